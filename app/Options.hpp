@@ -1,0 +1,30 @@
+#pragma once
+// What the command line asked for.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    std::filesystem::path dataDir;     ///< where the preferences database lives
+    std::optional<uint64_t> seed;      ///< random seed; a fresh one when absent
+    std::string locale;                ///< number formatting locale; empty = the system's
+    bool fullscreen = false;
+    int width = 1280;
+    int height = 720;
+    bool headless = false;             ///< no window, no sound
+    unsigned long long frames = 0;     ///< stop after this many frames (0 = no limit)
+    double seconds = 0.0;              ///< stop after this many seconds (0 = no limit)
+    std::filesystem::path screenshot;  ///< render offscreen and save the last frame here
+    bool play = false;                 ///< press Play in the main menu
+    bool autoplay = false;             ///< the built-in player plays
+};
+
+/// Parses the command line into `options`. Answers -1 to go on, else the exit status
+/// (0 after --help or --version, 2 for a wrong command line, with the usage on stderr).
+int ParseOptions(int argc, char** argv, Options& options);
+
+} // namespace app

@@ -1,0 +1,80 @@
+#include "app/Session.hpp"
+
+#include "engine/Engine.hpp"
+#include "engine/Input.hpp"
+#include "engine/Locale.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/Random.hpp"
+#include "engine/Renderer.hpp"
+#include "engine/Time.hpp"
+#include "game/scenes/GameScenes.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace app {
+
+int RunSession(const Options& options) {
+    const bool offscreen = !options.screenshot.empty();
+    if (offscreen) {
+        // A picture without a display: SDL's offscreen driver and no sound device.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    engine::Locale::SetCurrent(options.locale);
+    engine::Random::Seed(options.seed ? *options.seed
+                                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    engine::EngineDef def;
+    def.headless = options.headless;
+    def.windowWidth = options.width;
+    def.windowHeight = options.height;
+    def.fullscreen = options.fullscreen;
+    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
+    const bool simulated = options.headless || offscreen;
+    def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
+    def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
+    engine::Engine engine(std::move(def));
+
+    game::RegisterScenes(engine.Scenes());
+    game::SessionSettings settings;
+    settings.pressPlay = options.play;
+    settings.autoplay = options.autoplay;
+    game::OpenStartupScene(engine.Scenes(), settings);
+
+    const auto started = std::chrono::steady_clock::now();
+    unsigned long long frames = 0;
+    double simulatedSeconds = 0.0;
+    while (!engine.QuitRequested()) {
+        engine.Step();
+        ++frames;
+        simulatedSeconds += engine.unscaledDeltaTime;
+        if (options.frames > 0 && frames >= options.frames) {
+            break;
+        }
+        if (options.seconds > 0.0) {
+            const double elapsed =
+                simulated ? simulatedSeconds
+                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (elapsed >= options.seconds) {
+                break;
+            }
+        }
+        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && frames >= 2) {
+            break;  // a picture of the start: the first frames are enough
+        }
+        if (!simulated) {
+            engine.WaitForNextFrame();
+        }
+    }
+    game::PrintSessionSummary(settings);
+    if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace app

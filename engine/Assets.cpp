@@ -1,0 +1,69 @@
+#include "engine/Assets.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+std::filesystem::path& Override() {
+    static std::filesystem::path root;  // set by SetRoot; empty means "look it up"
+    return root;
+}
+
+std::filesystem::path Find() {
+    if (const char* env = std::getenv("CRATEFALL_ASSETS"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    std::error_code ec;
+    if (char* base = SDL_GetBasePath()) {
+        const std::filesystem::path exe(base);
+        SDL_free(base);
+        for (const auto& candidate : {exe / "assets", exe / ".." / "share" / "cratefall" / "assets"}) {
+            if (std::filesystem::is_directory(candidate, ec)) {
+                return candidate;
+            }
+        }
+    }
+    if (std::filesystem::is_directory(CRATEFALL_INSTALLED_ASSETS, ec)) {
+        return CRATEFALL_INSTALLED_ASSETS;
+    }
+    return CRATEFALL_SOURCE_ASSETS;
+}
+} // namespace
+
+std::filesystem::path Assets::Root() {
+    auto& root = Override();
+    if (root.empty()) {
+        root = Find();
+    }
+    return root;
+}
+
+void Assets::SetRoot(std::filesystem::path root) { Override() = std::move(root); }
+
+std::filesystem::path Assets::Path(const std::string& relative) { return Root() / relative; }
+
+std::filesystem::path Assets::FontFile() {
+    if (const char* env = std::getenv("CRATEFALL_FONT"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    return CRATEFALL_DEFAULT_FONT;
+}
+
+std::string Assets::ReadText(const std::string& relative) {
+    const auto path = Path(relative);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read asset " + path.string());
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace engine

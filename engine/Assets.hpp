@@ -1,0 +1,24 @@
+#pragma once
+// Where the game's assets and font are found.
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class Assets final {
+public:
+    /// The assets folder: $CRATEFALL_ASSETS, else next to the executable (../share/cratefall/assets),
+    /// else the source tree the program was built from.
+    static std::filesystem::path Root();
+    /// Overrides the folder (tests, command line).
+    static void SetRoot(std::filesystem::path root);
+    /// Full path of an asset below the folder.
+    static std::filesystem::path Path(const std::string& relative);
+    /// The UI font file: $CRATEFALL_FONT, else the system font found at build time.
+    static std::filesystem::path FontFile();
+    /// Reads a whole text asset; throws std::runtime_error when it cannot be read.
+    static std::string ReadText(const std::string& relative);
+};
+
+} // namespace engine

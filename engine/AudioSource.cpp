@@ -1,0 +1,52 @@
+#include "engine/AudioSource.hpp"
+
+#include "engine/AudioClip.hpp"
+#include "engine/AudioDevice.hpp"
+#include "engine/Engine.hpp"
+
+namespace engine {
+
+void AudioSource::Play() {
+    if (!clip) {
+        return;
+    }
+    AudioDevice& device = Engine::Current().Audio();
+    if (channel >= 0 && device.IsPlaying(channel, *clip)) {
+        device.Stop(channel);
+    }
+    channel = device.Play(*clip, loop, volume);
+    silentPlaying = true;
+    silentEndsAt = Engine::Current().realTime + clip->Seconds();
+}
+
+void AudioSource::Stop() {
+    if (channel >= 0 && clip) {
+        AudioDevice& device = Engine::Current().Audio();
+        if (device.IsPlaying(channel, *clip)) {
+            device.Stop(channel);
+        }
+    }
+    channel = -1;
+    silentPlaying = false;
+}
+
+bool AudioSource::IsPlaying() const {
+    if (!clip) {
+        return false;
+    }
+    const AudioDevice& device = Engine::Current().Audio();
+    if (device.IsOpen()) {
+        return channel >= 0 && device.IsPlaying(channel, *clip);
+    }
+    return silentPlaying && (loop || Engine::Current().realTime < silentEndsAt);
+}
+
+void AudioSource::OnStart() {
+    if (playOnStart) {
+        Play();
+    }
+}
+
+void AudioSource::OnDestroyed() { Stop(); }
+
+} // namespace engine

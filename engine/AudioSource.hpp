@@ -1,0 +1,32 @@
+#pragma once
+// An audio source: a clip, loop and volume; play, stop, is playing.
+
+#include "engine/Component.hpp"
+
+#include <memory>
+
+namespace engine {
+
+class AudioClip;
+
+class AudioSource final : public Component {
+public:
+    std::shared_ptr<AudioClip> clip;  ///< shared: several sources may play one clip
+    bool loop = false;
+    float volume = 1.0f;              ///< 0..1
+    bool playOnStart = false;         ///< start playing before the first frame
+
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+
+    void OnStart() override;
+    void OnDestroyed() override;
+
+private:
+    int channel = -1;
+    double silentEndsAt = 0.0;  // when no device is open: real time at which playback ends
+    bool silentPlaying = false;
+};
+
+} // namespace engine

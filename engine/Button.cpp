@@ -1,0 +1,22 @@
+#include "engine/Button.hpp"
+
+#include "engine/Engine.hpp"
+
+namespace engine {
+
+void Button::Click() {
+    if (!interactable || !IsActive()) {
+        return;
+    }
+    // A handler may destroy the button or load a scene; copy the list first.
+    const auto handlers = clickHandlers;
+    for (const auto& h : handlers) {
+        try {
+            h();
+        } catch (const std::exception& e) {
+            Engine::ReportError("button handler", &e);
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,28 @@
+#include "engine/Component.hpp"
+
+#include "engine/Engine.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/RoutineScheduler.hpp"
+
+namespace engine {
+
+Transform& Component::GetTransform() const { return owner->GetTransform(); }
+
+bool Component::IsActive() const { return !destroyed && owner != nullptr && owner->ActiveInHierarchy(); }
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!IsActive()) {
+        return {};  // an inactive component cannot run routines
+    }
+    return Engine::Current().Routines().Start(*this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+
+void Component::StopAllRoutines() {
+    if (Engine::HasCurrent()) {
+        Engine::Current().Routines().StopAll(this);
+    }
+}
+
+} // namespace engine

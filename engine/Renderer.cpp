@@ -1,0 +1,591 @@
+#include "engine/Renderer.hpp"
+
+#include "engine/Assets.hpp"
+#include "engine/Button.hpp"
+#include "engine/Camera.hpp"
+#include "engine/Engine.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Image.hpp"
+#include "engine/Label.hpp"
+#include "engine/Sprite.hpp"
+#include "engine/UiElement.hpp"
+#include "engine/WorldText.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace engine {
+
+namespace {
+constexpr size_t MaxTextures = 384;
+constexpr size_t MaxTexts = 256;
+
+// Rasters are made at sizes rounded up to a step, so animations that scale do not make a new
+// raster every frame; the draw call scales the last few percent.
+int Quantize(float px) {
+    const int p = std::max(1, static_cast<int>(std::ceil(px)));
+    const int step = p <= 64 ? 8 : (p <= 256 ? 16 : 32);
+    return std::min(4096, ((p + step - 1) / step) * step);
+}
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+} // namespace
+
+struct Renderer::Impl {
+    SDL_Renderer* sdl = nullptr;
+    std::vector<std::string> layers;
+    struct Texture {
+        SDL_Texture* tex = nullptr;
+        unsigned long long lastUsed = 0;
+    };
+    std::map<std::tuple<std::string, int, int>, Texture> textures;
+    std::map<std::string, Vec2> intrinsic;  // natural size of each asset (for its aspect)
+    std::set<std::string> missing;
+    struct Text {
+        SDL_Texture* fill = nullptr;
+        SDL_Texture* outline = nullptr;
+        int w = 0, h = 0, outlinePx = 0;
+        unsigned long long lastUsed = 0;
+    };
+    std::map<std::pair<std::string, int>, Text> texts;
+    std::map<int, TTF_Font*> fonts;
+    std::map<int, TTF_Font*> outlineFonts;
+    bool fontFailed = false;
+    unsigned long long frame = 0;
+    Handle<Camera> camera;
+    std::vector<UiElement*> ui;
+    struct Item {
+        int layer;
+        int order;
+        size_t seq;
+        Sprite* sprite;
+        WorldText* text;
+    };
+    std::vector<Item> items;
+
+    ~Impl() {
+        for (auto& [k, t] : textures) {
+            SDL_DestroyTexture(t.tex);
+        }
+        for (auto& [k, t] : texts) {
+            SDL_DestroyTexture(t.fill);
+            SDL_DestroyTexture(t.outline);
+        }
+        for (auto& [k, f] : fonts) {
+            TTF_CloseFont(f);
+        }
+        for (auto& [k, f] : outlineFonts) {
+            TTF_CloseFont(f);
+        }
+    }
+
+    int LayerIndex(const std::string& name) const {
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (layers[i] == name) {
+                return static_cast<int>(i);
+            }
+        }
+        return static_cast<int>(layers.size());
+    }
+
+    SDL_Surface* Load(const std::string& asset, int w, int h) {
+        const std::string path = Assets::Path(asset).string();
+        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+        if (rw == nullptr) {
+            return nullptr;
+        }
+        SDL_Surface* s = nullptr;
+        if (asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0) {
+            s = IMG_LoadSizedSVG_RW(rw, w, h);
+            SDL_RWclose(rw);
+        } else {
+            s = IMG_Load_RW(rw, 1);
+        }
+        return s;
+    }
+
+    Vec2 Intrinsic(const std::string& asset) {
+        auto it = intrinsic.find(asset);
+        if (it != intrinsic.end()) {
+            return it->second;
+        }
+        Vec2 size{1.0f, 1.0f};
+        if (SDL_Surface* s = Load(asset, 0, 0)) {
+            size = {static_cast<float>(s->w), static_cast<float>(s->h)};
+            SDL_FreeSurface(s);
+        }
+        intrinsic[asset] = size;
+        return size;
+    }
+
+    SDL_Texture* TextureFor(const std::string& asset, float pw, float ph) {
+        if (asset.empty() || missing.count(asset) != 0) {
+            return nullptr;
+        }
+        const int w = Quantize(pw);
+        const int h = Quantize(ph);
+        auto key = std::make_tuple(asset, w, h);
+        auto it = textures.find(key);
+        if (it != textures.end()) {
+            it->second.lastUsed = frame;
+            return it->second.tex;
+        }
+        if (textures.size() >= MaxTextures) {
+            Evict(textures, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+        }
+        SDL_Surface* s = Load(asset, w, h);
+        if (s == nullptr) {
+            std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(), IMG_GetError());
+            missing.insert(asset);
+            return nullptr;
+        }
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
+        SDL_FreeSurface(s);
+        if (tex != nullptr) {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        }
+        textures[key] = {tex, frame};
+        return tex;
+    }
+
+    template <class Map, class Free> void Evict(Map& map, Free free) {
+        // Drop the older half: cheap, and rare once a scene's images are loaded.
+        std::vector<unsigned long long> ages;
+        for (auto& [k, v] : map) {
+            ages.push_back(v.lastUsed);
+        }
+        std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2), ages.end());
+        const unsigned long long cut = ages[ages.size() / 2];
+        for (auto it = map.begin(); it != map.end();) {
+            if (it->second.lastUsed <= cut && it->second.lastUsed != frame) {
+                free(it->second);
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    TTF_Font* Font(int px, bool outline) {
+        if (fontFailed) {
+            return nullptr;
+        }
+        auto& cache = outline ? outlineFonts : fonts;
+        auto it = cache.find(px);
+        if (it != cache.end()) {
+            return it->second;
+        }
+        const std::string path = Assets::FontFile().string();
+        TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+        if (f == nullptr) {
+            std::fprintf(stderr, "cratefall: cannot open font %s: %s\n", path.c_str(), TTF_GetError());
+            fontFailed = true;
+            return nullptr;
+        }
+        if (outline) {
+            TTF_SetFontOutline(f, std::max(1, px / 12));
+        }
+        cache[px] = f;
+        return f;
+    }
+
+    Text* TextFor(const std::string& s, int px, bool wantOutline) {
+        if (s.empty()) {
+            return nullptr;
+        }
+        auto key = std::make_pair(s, px);
+        auto it = texts.find(key);
+        if (it != texts.end() && (!wantOutline || it->second.outline != nullptr)) {
+            it->second.lastUsed = frame;
+            return &it->second;
+        }
+        if (texts.size() >= MaxTexts) {
+            Evict(texts, [](Text& t) {
+                SDL_DestroyTexture(t.fill);
+                SDL_DestroyTexture(t.outline);
+            });
+        }
+        TTF_Font* font = Font(px, false);
+        if (font == nullptr) {
+            return nullptr;
+        }
+        Text t;
+        const SDL_Color white{255, 255, 255, 255};
+        if (SDL_Surface* surf = TTF_RenderUTF8_Blended(font, s.c_str(), white)) {
+            t.fill = SDL_CreateTextureFromSurface(sdl, surf);
+            t.w = surf->w;
+            t.h = surf->h;
+            SDL_FreeSurface(surf);
+        }
+        if (wantOutline) {
+            if (TTF_Font* of = Font(px, true)) {
+                t.outlinePx = TTF_GetFontOutline(of);
+                if (SDL_Surface* surf = TTF_RenderUTF8_Blended(of, s.c_str(), white)) {
+                    t.outline = SDL_CreateTextureFromSurface(sdl, surf);
+                    SDL_FreeSurface(surf);
+                }
+            }
+        }
+        t.lastUsed = frame;
+        if (it != texts.end()) {
+            SDL_DestroyTexture(it->second.fill);
+            SDL_DestroyTexture(it->second.outline);
+            it->second = t;
+            return &it->second;
+        }
+        return &texts.emplace(key, t).first->second;
+    }
+
+    static void Tint(SDL_Texture* tex, Color c) {
+        SDL_SetTextureColorMod(tex, Channel(c.r), Channel(c.g), Channel(c.b));
+        SDL_SetTextureAlphaMod(tex, Channel(c.a));
+    }
+
+    // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
+    void DrawText(const std::string& s, float cx, float cy, float linePx, Color fill, Color outline, TextAlign align,
+                  float boxW, float scaleX = 1.0f, float scaleY = 1.0f) {
+        if (linePx < 1.0f || fill.a <= 0.0f) {
+            return;
+        }
+        const int px = std::max(4, static_cast<int>(std::lround(linePx)));
+        Text* t = TextFor(s, px, outline.a > 0.0f);
+        if (t == nullptr || t->fill == nullptr) {
+            return;
+        }
+        const float k = linePx / static_cast<float>(px);
+        const float w = static_cast<float>(t->w) * k * scaleX;
+        const float h = static_cast<float>(t->h) * k * scaleY;
+        float left = cx - w * 0.5f;
+        if (align == TextAlign::Left) {
+            left = cx - boxW * 0.5f;
+        } else if (align == TextAlign::Right) {
+            left = cx + boxW * 0.5f - w;
+        }
+        const SDL_FRect dst{left, cy - h * 0.5f, w, h};
+        if (t->outline != nullptr) {
+            const float o = static_cast<float>(t->outlinePx) * k;
+            const SDL_FRect od{dst.x - o * scaleX, dst.y - o * scaleY, dst.w + 2 * o * scaleX, dst.h + 2 * o * scaleY};
+            Tint(t->outline, {outline.r, outline.g, outline.b, outline.a * fill.a});
+            SDL_RenderCopyF(sdl, t->outline, nullptr, &od);
+        }
+        Tint(t->fill, fill);
+        SDL_RenderCopyF(sdl, t->fill, nullptr, &dst);
+    }
+};
+
+Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title)
+    : impl(std::make_unique<Impl>()), headless(headlessMode), width(std::max(1, w)), height(std::max(1, h)) {
+    if (headless) {
+        return;
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "cratefall: cannot start video (%s); running without a window\n", SDL_GetError());
+        headless = true;
+        return;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    TTF_Init();
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window == nullptr) {
+        std::fprintf(stderr, "cratefall: cannot open a window (%s); running without one\n", SDL_GetError());
+        headless = true;
+        return;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
+    if (!offscreen) {
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
+    if (sdl == nullptr) {
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (sdl == nullptr) {
+        std::fprintf(stderr, "cratefall: cannot draw into the window (%s); running without one\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        headless = true;
+        return;
+    }
+    impl->sdl = sdl;
+    SDL_GetRendererOutputSize(sdl, &width, &height);
+}
+
+Renderer::~Renderer() {
+    impl.reset();
+    if (sdl != nullptr) {
+        SDL_DestroyRenderer(sdl);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        TTF_Quit();
+        IMG_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+void Renderer::Resize(int, int) {
+    if (sdl != nullptr) {
+        SDL_GetRendererOutputSize(sdl, &width, &height);
+    }
+}
+
+void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = std::move(layers); }
+
+void Renderer::Preload(const std::string& asset, int pixelW, int pixelH) {
+    if (sdl != nullptr) {
+        impl->TextureFor(asset, static_cast<float>(pixelW), static_cast<float>(pixelH));
+    }
+}
+
+namespace {
+void CollectWorld(GameObject& o, std::vector<Renderer::Impl::Item>& items, const Renderer::Impl& impl, size_t& seq) {
+    if (!o.ActiveSelf() || o.IsDestroyed()) {
+        return;
+    }
+    for (const auto& c : o.Components()) {
+        if (c->IsDestroyed()) {
+            continue;
+        }
+        if (auto* s = dynamic_cast<Sprite*>(c.get()); s != nullptr && s->visible && !s->image.empty()) {
+            items.push_back({impl.LayerIndex(s->layer), s->order, seq++, s, nullptr});
+        } else if (auto* t = dynamic_cast<WorldText*>(c.get()); t != nullptr && t->visible && !t->text.empty()) {
+            items.push_back({impl.LayerIndex(t->layer), t->order, seq++, nullptr, t});
+        }
+    }
+    for (Transform* child : o.GetTransform().Children()) {
+        CollectWorld(child->Object(), items, impl, seq);
+    }
+}
+} // namespace
+
+void Renderer::Render() {
+    if (sdl == nullptr) {
+        return;
+    }
+    Draw();
+    SDL_RenderPresent(sdl);
+}
+
+void Renderer::Draw() {
+    Impl& m = *impl;
+    ++m.frame;
+    SDL_RenderSetViewport(sdl, nullptr);
+    Camera* cam = m.camera.Get();
+    if (cam == nullptr || !cam->IsActive()) {
+        cam = Camera::Main();
+        m.camera = cam;
+    }
+    const Color clear = cam != nullptr ? cam->clearColor : Color{0.05f, 0.05f, 0.07f, 1.0f};
+    SDL_SetRenderDrawColor(sdl, Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255);
+    SDL_RenderClear(sdl);
+
+    if (cam != nullptr) {
+        const Camera::Viewport vp = cam->ViewportFor(width, height);
+        const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};
+        SDL_RenderSetClipRect(sdl, &clip);
+        SDL_SetRenderDrawColor(sdl, Channel(clear.r), Channel(clear.g), Channel(clear.b), 255);
+        SDL_RenderFillRect(sdl, &clip);
+        m.items.clear();
+        size_t seq = 0;
+        for (Scene* s : Engine::Current().Scenes().Loaded()) {
+            for (const auto& root : s->Roots()) {
+                CollectWorld(*root, m.items, m, seq);
+            }
+        }
+        std::sort(m.items.begin(), m.items.end(), [](const Impl::Item& a, const Impl::Item& b) {
+            return std::tie(a.layer, a.order, a.seq) < std::tie(b.layer, b.order, b.seq);
+        });
+        const float ppu = cam->PixelsPerUnit(vp);
+        for (const Impl::Item& it : m.items) {
+            Component* c = it.sprite != nullptr ? static_cast<Component*>(it.sprite) : it.text;
+            const Transform& tr = c->GetTransform();
+            const Vec3 pos = tr.Position();
+            const Vec3 scale = tr.LossyScale();
+            const Vec2 centre = cam->WorldToScreen(pos.XY(), vp);
+            if (it.sprite != nullptr) {
+                const Sprite& s = *it.sprite;
+                const float w = s.size.x * std::abs(scale.x) * ppu;
+                const float h = s.size.y * std::abs(scale.y) * ppu;
+                if (w < 0.5f || h < 0.5f || s.color.a <= 0.0f) {
+                    continue;
+                }
+                SDL_Texture* tex = m.TextureFor(s.image, w, h);
+                if (tex == nullptr) {
+                    continue;
+                }
+                const SDL_FRect dst{centre.x - w * s.pivot.x, centre.y - h * (1.0f - s.pivot.y), w, h};
+                Impl::Tint(tex, s.color);
+                const bool flip = s.flipX != (scale.x < 0.0f);
+                SDL_RenderCopyExF(sdl, tex, nullptr, &dst, 0.0, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            } else {
+                const WorldText& t = *it.text;
+                m.DrawText(t.text, centre.x, centre.y, t.height * std::abs(scale.y) * ppu, t.color, t.outline,
+                           TextAlign::Center, 0.0f);
+            }
+        }
+        SDL_RenderSetClipRect(sdl, nullptr);
+    }
+
+    // The UI covers the whole window; anchors keep controls at its edges.
+    UiElement::DrawOrder(m.ui);
+    const float k = CanvasMetrics::Scale(width, height);
+    for (UiElement* e : m.ui) {
+        if (!e->IsActive()) {
+            continue;
+        }
+        const Rect r = e->CanvasRect();
+        const float cx = r.center.x * k;
+        const float cy = static_cast<float>(height) - r.center.y * k;
+        const float w = r.size.x * k;
+        const float h = r.size.y * k;
+        Color tint{1, 1, 1, 1};
+        if (const auto* b = e->Object().GetComponent<Button>()) {
+            tint = !b->interactable ? b->disabledTint : (b->Pressed() ? b->pressedTint : tint);
+        }
+        if (const auto* img = e->Object().GetComponent<Image>(); img != nullptr && !img->IsDestroyed()) {
+            DrawImage(*img, cx, cy, w, h, Multiply(img->color, tint));
+        }
+        if (const auto* label = e->Object().GetComponent<Label>(); label != nullptr && !label->IsDestroyed()) {
+            const Vec2 s = e->CanvasScale();
+            const float base = std::max(std::abs(s.y), 0.0001f);
+            m.DrawText(label->text, cx, cy, label->fontSize * k * base, Multiply(label->color, tint), label->outline,
+                       label->align, w, std::abs(s.x) / base, 1.0f);
+        }
+    }
+}
+
+void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h, Color color) {
+    Impl& m = *impl;
+    if (color.a <= 0.0f || w < 0.5f || h < 0.5f) {
+        return;
+    }
+    if (img.sprite.empty()) {
+        const float f = img.fill == FillMethod::Horizontal ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
+        const float g = img.fill == FillMethod::Vertical ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
+        const SDL_FRect rect{cx - w * 0.5f, cy + h * 0.5f - h * g, w * f, h * g};
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
+        SDL_RenderFillRectF(sdl, &rect);
+        return;
+    }
+    if (img.preserveAspect) {
+        const Vec2 nat = m.Intrinsic(img.sprite);
+        const float aspect = nat.y > 0.0f ? nat.x / nat.y : 1.0f;
+        if (w / h > aspect) {
+            w = h * aspect;
+        } else {
+            h = w / aspect;
+        }
+    }
+    SDL_Texture* tex = m.TextureFor(img.sprite, w, h);
+    if (tex == nullptr) {
+        return;
+    }
+    Impl::Tint(tex, color);
+    const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    switch (img.fill) {
+    case FillMethod::None: {
+        const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+        SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+        return;
+    }
+    case FillMethod::Horizontal: {
+        const SDL_Rect src{0, 0, static_cast<int>(std::lround(static_cast<float>(tw) * fill)), th};
+        const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w * fill, h};
+        if (src.w > 0) {
+            SDL_RenderCopyF(sdl, tex, &src, &dst);
+        }
+        return;
+    }
+    case FillMethod::Vertical: {
+        const int sh = static_cast<int>(std::lround(static_cast<float>(th) * fill));
+        const SDL_Rect src{0, th - sh, tw, sh};
+        const SDL_FRect dst{cx - w * 0.5f, cy + h * 0.5f - h * fill, w, h * fill};
+        if (sh > 0) {
+            SDL_RenderCopyF(sdl, tex, &src, &dst);
+        }
+        return;
+    }
+    case FillMethod::Radial: {
+        if (fill <= 0.0f) {
+            return;
+        }
+        // A fan from the centre, clockwise from the top, textured with the image.
+        const int segments = std::max(2, static_cast<int>(std::ceil(64.0f * fill)));
+        const SDL_Color col{Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
+        std::vector<SDL_Vertex> verts;
+        verts.reserve(static_cast<size_t>(segments) * 3);
+        auto point = [&](float angle) {
+            // The corners of the square reach out of the circle: project on the rectangle edge.
+            const float sx = std::sin(angle);
+            const float cyv = std::cos(angle);
+            const float m2 = std::max(std::abs(sx), std::abs(cyv));
+            const float u = 0.5f + 0.5f * sx / m2;
+            const float v = 0.5f - 0.5f * cyv / m2;
+            return SDL_Vertex{{cx - w * 0.5f + u * w, cy - h * 0.5f + v * h}, col, {u, v}};
+        };
+        const SDL_Vertex centre{{cx, cy}, col, {0.5f, 0.5f}};
+        const float total = fill * 2.0f * 3.14159265f;
+        for (int i = 0; i < segments; ++i) {
+            const float a0 = total * static_cast<float>(i) / static_cast<float>(segments);
+            const float a1 = total * static_cast<float>(i + 1) / static_cast<float>(segments);
+            verts.push_back(centre);
+            verts.push_back(point(a0));
+            verts.push_back(point(a1));
+        }
+        SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+        return;
+    }
+    }
+}
+
+bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
+    if (sdl == nullptr) {
+        std::fprintf(stderr, "cratefall: no picture to save without a window (drop --headless)\n");
+        return false;
+    }
+    Draw();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        return false;
+    }
+    bool ok = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    if (ok) {
+        std::error_code ec;
+        if (file.has_parent_path()) {
+            std::filesystem::create_directories(file.parent_path(), ec);
+        }
+        ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "cratefall: cannot write screenshot %s: %s\n", file.string().c_str(), SDL_GetError());
+    }
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+} // namespace engine

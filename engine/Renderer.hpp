@@ -1,0 +1,57 @@
+#pragma once
+// Draws the loaded scenes: world sprites and texts through the main camera, then the UI.
+// The headless backend has no window and draws nothing; layout and hit-testing are shared.
+
+#include "engine/Math.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+class Renderer final {
+public:
+    /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver).
+    Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool Headless() const { return headless; }
+    /// Window size in pixels (the configured size when headless).
+    int Width() const { return width; }
+    int Height() const { return height; }
+    /// Follows a window resize.
+    void Resize(int w, int h);
+
+    /// Sets the order of draw layers, back to front. Unknown layers draw after the listed ones.
+    void SetLayerOrder(std::vector<std::string> layers);
+    /// Frame phase 6.
+    void Render();
+    /// Writes the last rendered frame as PNG. Answers false (with a message on stderr) on failure.
+    bool SaveScreenshot(const std::filesystem::path& file);
+
+    /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it.
+    void Preload(const std::string& asset, int pixelW, int pixelH);
+
+    SDL_Window* Window() const { return window; }
+
+    struct Impl;
+
+private:
+    void Draw();
+    void DrawImage(const class Image& img, float cx, float cy, float w, float h, Color color);
+    std::unique_ptr<Impl> impl;
+    bool headless;
+    int width;
+    int height;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+};
+
+} // namespace engine

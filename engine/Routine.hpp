@@ -1,0 +1,132 @@
+#pragma once
+// Timed routines: C++20 coroutines started on a component.
+//
+//   Routine Countdown() {
+//       while (left > 0) { left -= Time::UnscaledDeltaTime(); co_await NextFrame(); }
+//   }
+//   StartRoutine(Countdown());
+//
+// The first step runs inside StartRoutine. A routine ends when its body returns, when it is
+// stopped through its handle or with all routines of its component, and when its component's
+// object is deactivated or destroyed. Never co_await inside a routine that captured something
+// shorter-lived than its component.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+class Component;
+
+/// What a suspended routine waits for.
+enum class WaitKind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Until, While };
+
+/// Shared state of one running routine; owned by the scheduler, observed by handles.
+struct RoutineState {
+    std::coroutine_handle<> coroutine;
+    const Component* owner = nullptr;
+    std::weak_ptr<char> ownerLife;
+    WaitKind wait = WaitKind::None;
+    double until = 0.0;               ///< game or real seconds at which a timed wait ends
+    std::function<bool()> condition;  ///< for Until / While
+    unsigned long long suspendedInFrame = 0;
+    bool running = false;
+    bool stopped = false;
+    bool done = false;
+};
+
+/// The return type of every routine function.
+class Routine {
+public:
+    struct promise_type {
+        RoutineState* state = nullptr;
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception();
+    };
+
+    Routine(Routine&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+    Routine& operator=(Routine&&) = delete;
+    Routine(const Routine&) = delete;
+    ~Routine() {
+        if (handle) {
+            handle.destroy();
+        }
+    }
+    /// Hands the coroutine over to the scheduler.
+    std::coroutine_handle<promise_type> Release() {
+        auto h = handle;
+        handle = nullptr;
+        return h;
+    }
+
+private:
+    explicit Routine(std::coroutine_handle<promise_type> h) : handle(h) {}
+    std::coroutine_handle<promise_type> handle;
+};
+
+/// A handle to a running routine; reads as not running once it ended or was stopped.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state(std::move(s)) {}
+    /// True while the routine has neither ended nor been stopped.
+    bool Running() const {
+        auto s = state.lock();
+        return s && !s->done && !s->stopped;
+    }
+    explicit operator bool() const { return Running(); }
+    /// Stops the routine (it will not resume again).
+    void Stop();
+    void Reset() { state.reset(); }
+
+private:
+    std::weak_ptr<RoutineState> state;
+};
+
+namespace detail {
+template <WaitKind Kind> struct SimpleWait {
+    double seconds = 0.0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_resume() const noexcept {}
+};
+template <WaitKind Kind> struct ConditionWait {
+    std::function<bool()> condition;
+    bool await_ready() const { return Kind == WaitKind::Until ? condition() : !condition(); }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_resume() const noexcept {}
+};
+void Suspend(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
+             std::function<bool()> condition);
+template <WaitKind Kind>
+void SimpleWait<Kind>::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+    Suspend(h, Kind, seconds, nullptr);
+}
+template <WaitKind Kind> void ConditionWait<Kind>::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    Suspend(h, Kind, 0.0, std::move(condition));
+}
+} // namespace detail
+
+/// Resumes in the next frame's routine phase.
+inline detail::SimpleWait<WaitKind::NextFrame> NextFrame() { return {}; }
+/// Resumes after this frame has been rendered.
+inline detail::SimpleWait<WaitKind::EndOfFrame> EndOfFrame() { return {}; }
+/// Resumes once `seconds` of game time have passed (stands still while the time scale is 0).
+inline detail::SimpleWait<WaitKind::GameSeconds> WaitSeconds(double seconds) { return {seconds}; }
+/// Resumes once `seconds` of real time have passed, whatever the time scale.
+inline detail::SimpleWait<WaitKind::RealSeconds> WaitRealSeconds(double seconds) { return {seconds}; }
+/// Tests the condition at once, then once per frame; resumes when it holds.
+inline detail::ConditionWait<WaitKind::Until> WaitUntil(std::function<bool()> condition) {
+    return {std::move(condition)};
+}
+/// Tests the condition at once, then once per frame; resumes when it no longer holds.
+inline detail::ConditionWait<WaitKind::While> WaitWhile(std::function<bool()> condition) {
+    return {std::move(condition)};
+}
+
+} // namespace engine

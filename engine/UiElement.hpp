@@ -1,0 +1,45 @@
+#pragma once
+// Layout of a UI control against the reference resolution. The transform's local position is the
+// offset (reference pixels, y up) of the control's centre from its anchor point in the parent
+// control's rectangle (or the canvas when there is none); the local scale scales it.
+
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+
+#include <vector>
+
+namespace engine {
+
+class UiElement final : public Component {
+public:
+    UiElement() = default;
+    UiElement(Vec2 anchor, Vec2 size) : anchor(anchor), size(size) {}
+
+    Vec2 anchor{0.5f, 0.5f};   ///< point of the parent rectangle (0..1, y up) the offset starts from
+    Vec2 size{100.0f, 100.0f}; ///< width and height in reference pixels at scale 1
+    bool raycastTarget = true; ///< whether it can receive pointer presses
+    int order = 0;             ///< draw order among siblings' subtrees; higher is later (on top)
+    bool stretch = false;      ///< fill the parent rectangle (anchor, offset and size are ignored)
+
+    /// The rectangle in canvas units (reference pixels, origin bottom left, y up).
+    Rect CanvasRect() const;
+    /// The accumulated scale of this control (local scales up to the canvas).
+    Vec2 CanvasScale() const;
+
+    /// Every active UI element of the loaded scenes in draw order (back to front): the level's
+    /// scene first, the persistent scene last; siblings by `order`, then as added.
+    static void DrawOrder(std::vector<UiElement*>& out);
+};
+
+/// The canvas: the size of the reference resolution and how it maps to the window.
+struct CanvasMetrics {
+    static constexpr float ReferenceWidth = 1280.0f;
+    static constexpr float ReferenceHeight = 720.0f;
+    /// Canvas size in reference pixels for a window: at least the reference, grown along the
+    /// longer side so anchors stick to the window edges.
+    static Vec2 CanvasSize(int windowW, int windowH);
+    /// Window pixels per reference pixel.
+    static float Scale(int windowW, int windowH);
+};
+
+} // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// A world-space text: glyphs drawn like sprites, centred on the object.
+
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+
+#include <string>
+
+namespace engine {
+
+class WorldText final : public Component {
+public:
+    std::string text;            ///< UTF-8 text
+    float height = 0.5f;         ///< glyph line height in local units
+    Color color;                 ///< fill colour
+    Color outline{0, 0, 0, 1};   ///< outline colour (alpha 0: none)
+    std::string layer = "Default";  ///< draw layer name
+    int order = 0;               ///< order within the layer
+    bool visible = true;
+};
+
+} // namespace engine

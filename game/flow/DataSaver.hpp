@@ -1,0 +1,53 @@
+#pragma once
+// Writes and reads the game's records as XML text under preference keys.
+
+#include "engine/Component.hpp"
+#include "engine/Engine.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/RecordXml.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace game {
+
+class DataSaver final : public engine::Component {
+public:
+    /// Singleton accessor.
+    static DataSaver* Instance();
+    static void SetInstance(DataSaver* saver);
+
+    void OnStart() override;
+
+    /// Stores the record text of `record` under `key`. A failure throws and leaves the stored text as it was.
+    template <class Record> void SaveClass(const Record& record, const std::string& key) {
+        const std::string text = engine::WriteRecord(record);
+        engine::Engine::Current().Prefs().SetString(key, text);
+    }
+
+    /// Reads a record from `key`: none when the key is absent or empty. A stored text that cannot be
+    /// read as the record is kept under BackupKey(key) (so it is never lost), one line goes to stderr,
+    /// and none is answered, so the caller starts a fresh record instead of failing for ever.
+    template <class Record> std::optional<Record> LoadClass(const std::string& key) {
+        engine::Preferences& prefs = engine::Engine::Current().Prefs();
+        const std::string text = prefs.GetString(key);
+        if (text.empty()) {
+            return std::nullopt;
+        }
+        try {
+            return engine::ReadRecord<Record>(text);
+        } catch (const engine::RecordError& e) {
+            KeepUnreadable(key, text, e.what());
+            return std::nullopt;
+        }
+    }
+
+    /// The key under which an unreadable text of `key` is kept.
+    static std::string BackupKey(const std::string& key) { return key + ".unreadable"; }
+
+private:
+    static void KeepUnreadable(const std::string& key, const std::string& text, const char* why);
+};
+
+} // namespace game

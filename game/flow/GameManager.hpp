@@ -1,0 +1,72 @@
+#pragma once
+// The persistent manager that drives the flow of the game: states, level loading, pause,
+// resume and game over, and three saved flags.
+
+#include "engine/Component.hpp"
+#include "engine/Routine.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace game {
+
+class GameManager final : public engine::Component {
+public:
+    static constexpr const char* INGAME = "InGame";
+    static constexpr const char* PAUSE = "Pause";
+    static constexpr const char* GAMEOVER = "GameOver";
+    static constexpr const char* MENU = "Menu";
+    static constexpr const char* SIGNIN = "signIn";
+    static constexpr const char* HIGHSCORE = "HighScore";
+    static constexpr const char* ADIMPRESSIONS = "AdImpressions";
+    static constexpr int32_t MAXINTERSTITIALADSPERDAY = 5;
+    /// Key of the flag that tells whether a run has ever ended.
+    static constexpr const char* FIRSTTIME = "FirstTime";
+
+    /// Singleton accessor.
+    static GameManager* Instance();
+    static void SetInstance(GameManager* manager);
+
+    int32_t currentLevel = 0;              ///< selected level 0..3 (set by the main menu)
+    int32_t RewardedImpressionsShown = 0;  ///< rewarded advertisements shown in this run
+    bool IsMissionCompleted = false;       ///< a mission was completed in this run
+
+    /// The game state text: INGAME, PAUSE, GAMEOVER or MENU.
+    const std::string& GameState() const { return gameState; }
+    /// The signed-in flag kept under SIGNIN (1 signed in, 2 not; absent reads false and stores 2).
+    bool IsSignedIn();
+    void SetIsSignedIn(bool signedIn);
+    /// True until the first run has ended (kept under FIRSTTIME).
+    bool FirstTime() const;
+    /// Only false is stored; nothing sets it back to true.
+    void SetFirstTime(bool firstTime);
+    /// The key under which the high score is kept.
+    std::string HighScoreString() const { return HIGHSCORE; }
+
+    /// Back to the main menu.
+    void ExitMatch();
+    /// Starts a run of the selected level.
+    void PlayGame();
+    /// Opens the tutorial scene at once; state and time scale unchanged.
+    void LoadTutorial();
+    /// Called by the character of a new run.
+    void StartTimer();
+    void Pause();
+    /// Back into play; after a game over the falling objects are cleared first.
+    void Resume();
+    void GameOver();
+    /// True when the network is reachable by carrier data or local network.
+    bool IsInternetConnected() const;
+
+    /// The scene name of a level number, or empty for a number outside 0..3.
+    static std::string LevelScene(int32_t level);
+
+    void OnStart() override;
+
+private:
+    engine::Routine LoadGame();
+    std::string gameState = MENU;
+};
+
+} // namespace game

@@ -1,0 +1,23 @@
+#pragma once
+// Registers the game's scenes with the engine and opens the first one.
+
+#include "engine/SceneManager.hpp"
+
+#include <memory>
+
+namespace game {
+
+/// How this run of the program is driven.
+struct SessionSettings {
+    bool pressPlay = false;  ///< press Play in the main menu as soon as it shows
+    bool autoplay = false;   ///< the built-in player plays the level
+};
+
+/// Registers every scene builder by its scene name.
+void RegisterScenes(engine::SceneManager& scenes);
+/// Opens the start-up scene, which opens the main menu.
+void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& settings);
+/// Writes the one-line summary of an autoplay run to stdout (nothing otherwise).
+void PrintSessionSummary(const SessionSettings& settings);
+
+} // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// The builders of every scene and template: what an editor would hold.
+
+#include "engine/Scene.hpp"
+#include "engine/Template.hpp"
+
+#include <vector>
+
+namespace game {
+
+struct SessionSettings;
+
+/// Name of the scene the program opens first.
+inline constexpr const char* StartupSceneName = "Startup";
+
+/// The persistent managers; opens the main menu once.
+void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings);
+/// The main menu.
+void BuildMainMenuScene(engine::Scene& scene);
+/// The level "Game", shown as "(Summer)".
+void BuildSummerLevelScene(engine::Scene& scene);
+
+/// The playable characters, in roster order: a character's number is its index.
+std::vector<engine::Template> CharacterRoster();
+
+/// World layout shared by the level and its templates (world units).
+namespace layout {
+inline constexpr float CameraY = 0.5f;
+inline constexpr float CameraHalfHeight = 2.6f;
+inline constexpr float ViewHalfWidth = CameraHalfHeight * 16.0f / 9.0f;
+inline constexpr float GroundTop = -1.95f;
+inline constexpr float CharacterY = -1.6f;
+/// Characters and falling objects are drawn at this scale: a carried crate (4.5 local units
+/// apart on the stack) is a third of a world unit.
+inline constexpr float ObjectScale = 0.075f;
+} // namespace layout
+
+} // namespace game

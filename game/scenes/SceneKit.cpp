@@ -1,0 +1,88 @@
+#include "game/scenes/SceneKit.hpp"
+
+#include "engine/Button.hpp"
+#include "engine/Sprite.hpp"
+#include "engine/UiElement.hpp"
+
+namespace game::kit {
+
+engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight, engine::Color clear) {
+    engine::GameObject& o = scene.CreateObject("Main Camera");
+    o.GetTransform().SetLocalPosition(position);
+    auto& cam = o.AddComponent<engine::Camera>();
+    cam.halfHeight = halfHeight;
+    cam.clearColor = clear;
+    return cam;
+}
+
+engine::GameObject& MakeSprite(engine::Scene& scene, const std::string& name, const std::string& image,
+                               engine::Vec2 size, engine::Vec3 position, const std::string& layer, int order) {
+    engine::GameObject& o = scene.CreateObject(name);
+    o.GetTransform().SetLocalPosition(position);
+    o.AddComponent<engine::Sprite>(image, size, layer, order);
+    return o;
+}
+
+engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name) {
+    engine::GameObject& o = scene.CreateObject(name);
+    auto& e = o.AddComponent<engine::UiElement>();
+    e.stretch = true;
+    e.raycastTarget = false;
+    return o;
+}
+
+engine::GameObject& MakeUi(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor, engine::Vec2 offset,
+                           engine::Vec2 size) {
+    engine::GameObject& o = parent.CreateChild(name);
+    o.GetTransform().SetLocalPosition({offset.x, offset.y, 0.0f});
+    o.AddComponent<engine::UiElement>(anchor, size);
+    return o;
+}
+
+engine::GameObject& MakeStretched(engine::GameObject& parent, const std::string& name) {
+    engine::GameObject& o = parent.CreateChild(name);
+    o.AddComponent<engine::UiElement>().stretch = true;
+    return o;
+}
+
+engine::Image& AddImage(engine::GameObject& ui, const std::string& sprite, engine::Color color) {
+    auto& img = ui.AddComponent<engine::Image>(sprite);
+    img.color = color;
+    return img;
+}
+
+engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize, engine::Color color) {
+    if (auto* e = ui.GetComponent<engine::UiElement>()) {
+        e->raycastTarget = false;
+    }
+    auto& label = ui.AddComponent<engine::Label>(text, fontSize);
+    label.color = color;
+    label.outline = {Ink.r, Ink.g, Ink.b, 0.9f};
+    return label;
+}
+
+engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
+                               engine::Vec2 offset, engine::Vec2 size, const std::string& sprite,
+                               const std::string& caption, std::function<void()> onClick, const std::string& icon) {
+    engine::GameObject& b = MakeUi(parent, name, anchor, offset, size);
+    AddImage(b, sprite).preserveAspect = false;
+    auto& button = b.AddComponent<engine::Button>();
+    if (onClick) {
+        button.OnClick(std::move(onClick));
+    }
+    if (!icon.empty()) {
+        const float side = std::min(size.x, size.y) * 0.62f;
+        const float x = caption.empty() ? 0.0f : -size.x * 0.5f + size.y * 0.55f;
+        engine::GameObject& i = MakeUi(b, "Icon", {0.5f, 0.5f}, {x, size.y * 0.03f}, {side, side});
+        AddImage(i, icon);
+        i.GetComponent<engine::UiElement>()->raycastTarget = false;
+    }
+    if (!caption.empty()) {
+        const float shift = icon.empty() ? 0.0f : size.y * 0.3f;
+        engine::GameObject& c = MakeUi(b, "Caption", {0.5f, 0.5f}, {shift, size.y * 0.04f}, {size.x - shift * 2, size.y});
+        AddLabel(c, caption, size.y * 0.42f);
+    }
+    return b;
+}
+
+} // namespace game::kit

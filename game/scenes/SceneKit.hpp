@@ -1,0 +1,53 @@
+#pragma once
+// Small building blocks the scene builders share: cameras, sprites, UI panels, labels and buttons.
+
+#include "engine/Camera.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Image.hpp"
+#include "engine/Label.hpp"
+#include "engine/Math.hpp"
+#include "engine/Scene.hpp"
+
+#include <functional>
+#include <string>
+
+namespace game::kit {
+
+/// Palette of the game's interface.
+inline constexpr engine::Color White{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr engine::Color Cream{1.0f, 0.96f, 0.86f, 1.0f};
+inline constexpr engine::Color Gold{1.0f, 0.84f, 0.25f, 1.0f};
+inline constexpr engine::Color Ink{0.12f, 0.1f, 0.16f, 1.0f};
+inline constexpr engine::Color Shade{0.05f, 0.04f, 0.1f, 0.55f};
+
+/// A camera at `position` showing `halfHeight` world units above and below it.
+engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight, engine::Color clear);
+
+/// A top-level object with a sprite.
+engine::GameObject& MakeSprite(engine::Scene& scene, const std::string& name, const std::string& image,
+                               engine::Vec2 size, engine::Vec3 position, const std::string& layer, int order);
+
+/// The root of a scene's interface: fills the window.
+engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name = "Canvas");
+
+/// A UI element under `parent`: anchored at `anchor` (0..1 of the parent), centred at `offset`
+/// reference pixels from it, `size` reference pixels large.
+engine::GameObject& MakeUi(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor, engine::Vec2 offset,
+                           engine::Vec2 size);
+
+/// A UI element that fills its parent, e.g. a dimming layer behind a panel.
+engine::GameObject& MakeStretched(engine::GameObject& parent, const std::string& name);
+
+/// An image on a UI element.
+engine::Image& AddImage(engine::GameObject& ui, const std::string& sprite, engine::Color color = White);
+
+/// A text label on a UI element (does not take presses).
+engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize, engine::Color color = White);
+
+/// A button: an image with an optional caption and icon, calling `onClick`.
+engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
+                               engine::Vec2 offset, engine::Vec2 size, const std::string& sprite,
+                               const std::string& caption, std::function<void()> onClick,
+                               const std::string& icon = "");
+
+} // namespace game::kit

@@ -1,0 +1,177 @@
+#include "EngineTestFixture.hpp"
+
+#include "engine/RoutineScheduler.hpp"
+#include "engine/Time.hpp"
+
+#include <string>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+// Records the frame in which each step of a routine ran.
+class Recorder final : public Component {
+public:
+    std::vector<std::string> log;
+    bool flag = false;
+
+    void Note(const std::string& what) { log.push_back(what + "@" + std::to_string(Time::FrameCount())); }
+
+    Routine Frames() {
+        Note("a");
+        co_await NextFrame();
+        Note("b");
+        co_await NextFrame();
+        Note("c");
+    }
+    Routine EndOfFrames() {
+        Note("a");
+        co_await EndOfFrame();
+        Note("b");
+        co_await EndOfFrame();
+        Note("c");
+    }
+    Routine GameWait(double s) {
+        Note("a");
+        co_await WaitSeconds(s);
+        Note("b");
+    }
+    Routine RealWait(double s) {
+        Note("a");
+        co_await WaitRealSeconds(s);
+        Note("b");
+    }
+    Routine Until() {
+        Note("a");
+        co_await WaitUntil([this] { return flag; });
+        Note("b");
+    }
+    Routine While() {
+        Note("a");
+        co_await WaitWhile([this] { return flag; });
+        Note("b");
+    }
+    Routine Throws() {
+        Note("a");
+        co_await NextFrame();
+        throw std::runtime_error("boom");
+    }
+};
+
+class RoutineTest : public EngineTest {
+protected:
+    Recorder* rec = nullptr;
+    void SetUp() override {
+        Open([this](Scene& s) { rec = &s.CreateObject("R").AddComponent<Recorder>(); });
+    }
+};
+
+TEST_F(RoutineTest, FirstStepRunsInsideStartThenOncePerFrame) {
+    rec->StartRoutine(rec->Frames());
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"a@0"}));
+    Frames(2);
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"a@0", "b@1", "c@2"}));
+}
+
+TEST_F(RoutineTest, EndOfFrameWaitsRunAfterTheFrameAndGoOnWhileFrozen) {
+    Time::SetTimeScale(0.0f);
+    rec->StartRoutine(rec->EndOfFrames());
+    Frames(2);
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"a@0", "b@1", "c@2"}));
+}
+
+TEST_F(RoutineTest, GameTimeWaitsStopWhileTheTimeScaleIsZero) {
+    rec->StartRoutine(rec->GameWait(0.5));
+    Time::SetTimeScale(0.0f);
+    Frames(120);
+    EXPECT_EQ(rec->log.size(), 1u);
+    Time::SetTimeScale(1.0f);
+    Frames(29);
+    EXPECT_EQ(rec->log.size(), 1u);
+    Frames(2);
+    ASSERT_EQ(rec->log.size(), 2u);
+}
+
+TEST_F(RoutineTest, RealTimeWaitsIgnoreTheTimeScale) {
+    for (float scale : {0.0f, 1.0f}) {
+        rec->log.clear();
+        Time::SetTimeScale(scale);
+        rec->StartRoutine(rec->RealWait(0.5));
+        Frames(29);
+        EXPECT_EQ(rec->log.size(), 1u) << "scale " << scale;
+        Frames(2);
+        EXPECT_EQ(rec->log.size(), 2u) << "scale " << scale;
+    }
+}
+
+TEST_F(RoutineTest, ConditionsAreTestedAtOnceThenOncePerFrame) {
+    for (float scale : {0.0f, 1.0f}) {
+        Time::SetTimeScale(scale);
+        rec->log.clear();
+        rec->flag = true;
+        rec->StartRoutine(rec->Until());  // holds already: no suspension at all
+        EXPECT_EQ(rec->log.size(), 2u);
+
+        rec->log.clear();
+        rec->flag = false;
+        rec->StartRoutine(rec->Until());
+        Frames(3);
+        EXPECT_EQ(rec->log.size(), 1u);
+        rec->flag = true;
+        Frames(1);
+        EXPECT_EQ(rec->log.size(), 2u);
+
+        rec->log.clear();
+        rec->StartRoutine(rec->While());
+        EXPECT_EQ(rec->log.size(), 1u);
+        rec->flag = false;
+        Frames(1);
+        EXPECT_EQ(rec->log.size(), 2u);
+    }
+}
+
+TEST_F(RoutineTest, StoppingThroughHandleComponentOrDeactivation) {
+    RoutineHandle h = rec->StartRoutine(rec->Frames());
+    EXPECT_TRUE(h.Running());
+    h.Stop();
+    Frames(3);
+    EXPECT_EQ(rec->log.size(), 1u);
+
+    rec->log.clear();
+    RoutineHandle h2 = rec->StartRoutine(rec->Frames());
+    rec->StopAllRoutines();
+    Frames(3);
+    EXPECT_FALSE(h2.Running());
+    EXPECT_EQ(rec->log.size(), 1u);
+
+    rec->log.clear();
+    rec->StartRoutine(rec->Frames());
+    rec->Object().SetActive(false);
+    rec->Object().SetActive(true);
+    Frames(3);
+    EXPECT_EQ(rec->log.size(), 1u) << "deactivation stops routines for good";
+
+    rec->log.clear();
+    rec->Object().SetActive(false);
+    EXPECT_FALSE(rec->StartRoutine(rec->Frames()).Running()) << "an inactive component cannot start one";
+}
+
+TEST_F(RoutineTest, DestroyingTheObjectStopsItsRoutines) {
+    rec->StartRoutine(rec->GameWait(0.1));
+    GameObject::Destroy(&rec->Object());
+    Frames(30);
+    EXPECT_EQ(engine.Routines().RunningCount(), 0u);
+}
+
+TEST_F(RoutineTest, AnEscapingErrorEndsOnlyThatRoutine) {
+    testing::internal::CaptureStderr();
+    rec->StartRoutine(rec->Throws());
+    rec->StartRoutine(rec->GameWait(0.05));
+    Frames(10);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("boom"), std::string::npos);
+    EXPECT_EQ(rec->log.back().substr(0, 1), "b");
+}
+
+} // namespace
+} // namespace engine::test
