@@ -468,8 +468,7 @@ private:
             throw RecipeError(line, "unknown voice " + Quote(words[1]) + " (define it with 'voice' first)");
         }
         if (words[2] != "at") {
-            throw RecipeError(line,
-                              "expected 'at' after the voice name (usage: " + std::string(usage) + ")");
+            throw RecipeError(line, "expected 'at' after the voice name (usage: " + std::string(usage) + ")");
         }
         play.start = ParseRanged(words[3], line, "start time", 0.0, MaxEffectSeconds);
         if (words[4] != "for") {
