@@ -1,0 +1,308 @@
+#include "engine/Preferences.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Appending instead of NumberedKey("k", i) sidesteps a false -Wrestrict of GCC 12 at -O3.
+std::string NumberedKey(const char* prefix, int32_t index) {
+    std::string key(prefix);
+    key += std::to_string(index);
+    return key;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each test gets a folder of its own, so tests may run in parallel processes.
+class PreferencesFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() /
+                 (std::string("cratefall-preferences-") + info->name() + "-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        file = folder / "nested" / "preferences.db";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<fs::path> BrokenFiles() const {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("preferences.db.broken-", 0) == 0 && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    fs::path folder;
+    fs::path file;
+};
+
+TEST(Preferences, RoundTripsDefaultsAndTypeReplacement) {
+    const auto store = Preferences::OpenInMemory();
+    EXPECT_TRUE(store->IsInMemory());
+
+    EXPECT_FALSE(store->HasKey("missing"));
+    EXPECT_EQ(store->GetInt("missing"), 0);
+    EXPECT_EQ(store->GetInt("missing", -7), -7);
+    EXPECT_EQ(store->GetString("missing"), "");
+    EXPECT_EQ(store->GetString("missing", "fallback"), "fallback");
+
+    const struct {
+        std::string key;
+        int32_t value;
+    } ints[] = {{"sound", 1},
+                {"low", std::numeric_limits<int32_t>::min()},
+                {"high", std::numeric_limits<int32_t>::max()},
+                {"", 5},
+                {"quote'; DROP TABLE preferences; --", 9}};
+    for (const auto& c : ints) {
+        store->SetInt(c.key, c.value);
+    }
+    const struct {
+        std::string key;
+        std::string value;
+    } texts[] = {{"HighScore", "1234567"},
+                 {"empty", ""},
+                 {"unicode", "Gr\xC3\xBC\xC3\x9F"
+                             "e \xE2\x82\xAC"},
+                 {std::string("nul\0key", 7), std::string("a\0b", 3)}};
+    for (const auto& c : texts) {
+        store->SetString(c.key, c.value);
+    }
+    for (const auto& c : ints) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(store->HasKey(c.key));
+        EXPECT_EQ(store->GetInt(c.key, 42), c.value);
+        EXPECT_EQ(store->GetString(c.key, "default"), "default");
+    }
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(store->HasKey(c.key));
+        EXPECT_EQ(store->GetString(c.key, "default"), c.value);
+        EXPECT_EQ(store->GetInt(c.key, 42), 42);
+    }
+    EXPECT_FALSE(store->HasKey("nul")) << "a key is not cut at an embedded NUL";
+
+    // A key holds one value: the last set decides its kind.
+    store->SetString("sound", "on");
+    EXPECT_EQ(store->GetInt("sound", -1), -1);
+    EXPECT_EQ(store->GetString("sound"), "on");
+    store->SetInt("sound", 0);
+    EXPECT_EQ(store->GetInt("sound", -1), 0);
+    EXPECT_EQ(store->GetString("sound", "none"), "none");
+    store->SetString("HighScore", "12");
+    EXPECT_EQ(store->GetString("HighScore"), "12");
+}
+
+TEST(Preferences, InMemoryStoresAreIndependent) {
+    const auto first = Preferences::OpenInMemory();
+    const auto second = Preferences::OpenInMemory();
+    first->SetInt("signIn", 1);
+    EXPECT_FALSE(second->HasKey("signIn"));
+}
+
+TEST_F(PreferencesFileTest, ValuesSurviveReopening) {
+    {
+        const auto store = Preferences::OpenFile(file);
+        EXPECT_FALSE(store->IsInMemory());
+        store->SetInt("CurrentLevel", 3);
+        store->SetString("SavedData", "<SavedData />");
+        store->SetInt("music", 1);
+        store->SetString("music", "replaced");
+    }
+    ASSERT_TRUE(fs::exists(file));
+    const auto store = Preferences::OpenFile(file);
+    EXPECT_EQ(store->GetInt("CurrentLevel"), 3);
+    EXPECT_EQ(store->GetString("SavedData"), "<SavedData />");
+    EXPECT_EQ(store->GetString("music"), "replaced");
+    EXPECT_EQ(store->GetInt("music", -1), -1);
+    EXPECT_TRUE(BrokenFiles().empty());
+}
+
+TEST_F(PreferencesFileTest, UnreadableFilesAreMovedAsideIntact) {
+    // A real store cut in half: its pages beyond the cut are gone.
+    fs::create_directories(file.parent_path());
+    {
+        const auto store = Preferences::OpenFile(file);
+        for (int i = 0; i < 400; ++i) {
+            store->SetString(NumberedKey("key", i), std::string(100, static_cast<char>('a' + i % 26)));
+        }
+    }
+    const std::string whole = ReadBytes(file);
+    ASSERT_GT(whole.size(), 8192u);
+    const std::string truncated = whole.substr(0, whole.size() / 2);
+
+    // A valid SQLite file that belongs to somebody else.
+    const fs::path foreign = folder / "foreign.db";
+    {
+        const auto other = Preferences::OpenFile(foreign);
+        other->SetInt("x", 1);
+    }
+    std::string foreignBytes = ReadBytes(foreign);
+    // Rename the table inside the file: same length, so the database stays valid, just not ours.
+    for (size_t at = foreignBytes.find("preferences"); at != std::string::npos;
+         at = foreignBytes.find("preferences", at + 1)) {
+        foreignBytes.replace(at, 11, "otherthings");
+    }
+
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) {
+        garbage.push_back(static_cast<char>((i * 7919 + 13) % 256));
+    }
+
+    const struct {
+        const char* title;
+        std::string bytes;
+    } cases[] = {{"garbage", garbage},
+                 {"text", "this is not a database\n"},
+                 {"truncated", truncated},
+                 {"foreign schema", foreignBytes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        WriteBytes(file, c.bytes);
+
+        testing::internal::CaptureStderr();
+        const auto store = Preferences::OpenFile(file);
+        const std::string message = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(store->IsInMemory());
+        EXPECT_FALSE(store->HasKey("key1"));
+        store->SetInt("fresh", 1);
+        EXPECT_EQ(store->GetInt("fresh"), 1);
+
+        const std::vector<fs::path> moved = BrokenFiles();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(ReadBytes(moved.front()), c.bytes);
+        EXPECT_EQ(message, "cratefall: preferences file " + file.string() + " is unreadable; moved it to " +
+                               moved.front().string() + " and started fresh\n");
+    }
+}
+
+TEST_F(PreferencesFileTest, RepeatedBreakageNeverOverwritesAnEarlierCopy) {
+    fs::create_directories(file.parent_path());
+    const std::string contents[] = {"first broken file", "second broken file", "third broken file"};
+    for (const std::string& bytes : contents) {
+        WriteBytes(file, bytes);
+        testing::internal::CaptureStderr();
+        (void)Preferences::OpenFile(file);
+        (void)testing::internal::GetCapturedStderr();
+    }
+    const std::vector<fs::path> moved = BrokenFiles();
+    ASSERT_EQ(moved.size(), 3u);
+    std::vector<std::string> kept;
+    for (const fs::path& path : moved) {
+        kept.push_back(ReadBytes(path));
+    }
+    for (const std::string& bytes : contents) {
+        EXPECT_NE(std::find(kept.begin(), kept.end(), bytes), kept.end()) << bytes;
+    }
+}
+
+TEST_F(PreferencesFileTest, UnusableFolderFallsBackToMemoryWithOneWarning) {
+    // A plain file where a folder should be stops even root, unlike permission bits.
+    fs::create_directories(folder);
+    WriteBytes(folder / "blocker", "x");
+    const fs::path cases[] = {folder / "blocker" / "sub" / "preferences.db", folder};
+    for (const fs::path& target : cases) {
+        SCOPED_TRACE(target.string());
+        testing::internal::CaptureStderr();
+        const auto store = Preferences::OpenFile(target);
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(store->IsInMemory());
+        store->SetString("SavedData", "kept for this run");
+        EXPECT_EQ(store->GetString("SavedData"), "kept for this run");
+        EXPECT_EQ(warning.rfind("cratefall: ", 0), 0u) << warning;
+        EXPECT_EQ(warning.find('\n'), warning.size() - 1) << warning;
+    }
+    EXPECT_EQ(ReadBytes(folder / "blocker"), "x");
+}
+
+// The child sets keys as fast as it can and reports each one after SetInt returns; the parent kills
+// it mid-burst. Every reported key must be in the file afterwards.
+TEST_F(PreferencesFileTest, KillLosesNothingAlreadySet) {
+    fs::create_directories(file.parent_path());
+    int acknowledgements[2];
+    ASSERT_EQ(pipe(acknowledgements), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(acknowledgements[0]);
+        try {
+            const auto store = Preferences::OpenFile(file);
+            for (int32_t i = 0;; ++i) {
+                store->SetInt(NumberedKey("k", i), i * 3 + 1);
+                if (write(acknowledgements[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) {
+                    _exit(3);
+                }
+            }
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    close(acknowledgements[1]);
+
+    constexpr int32_t enough = 300;
+    const auto giveUp = std::chrono::milliseconds(400);
+    int32_t lastAcknowledged = -1;
+    bool killed = false;
+    std::chrono::steady_clock::time_point firstAcknowledgement;
+    int32_t index = 0;
+    while (read(acknowledgements[0], &index, sizeof index) == static_cast<ssize_t>(sizeof index)) {
+        lastAcknowledged = index;
+        if (index == 0) {
+            firstAcknowledgement = std::chrono::steady_clock::now();
+        }
+        if (!killed &&
+            (index >= enough || std::chrono::steady_clock::now() - firstAcknowledgement > giveUp)) {
+            kill(child, SIGKILL);
+            killed = true;
+        }
+    }
+    close(acknowledgements[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    ASSERT_GE(lastAcknowledged, 0);
+
+    const auto store = Preferences::OpenFile(file);
+    EXPECT_FALSE(store->IsInMemory());
+    for (int32_t i = 0; i <= lastAcknowledged; ++i) {
+        ASSERT_EQ(store->GetInt(NumberedKey("k", i), -1), i * 3 + 1) << "acknowledged key k" << i;
+    }
+    EXPECT_TRUE(BrokenFiles().empty());
+}
+
+} // namespace
+} // namespace engine

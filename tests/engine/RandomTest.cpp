@@ -1,0 +1,87 @@
+#include "engine/Random.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace engine {
+namespace {
+
+std::vector<double> Draws(uint64_t seed) {
+    Random::Seed(seed);
+    std::vector<double> draws;
+    for (int i = 0; i < 64; ++i) {
+        draws.push_back(Random::Range(0, 1000000));
+        draws.push_back(Random::Range(-1.0f, 1.0f));
+    }
+    return draws;
+}
+
+TEST(Random, SameSeedGivesSameSequence) {
+    const std::vector<double> first = Draws(42);
+    EXPECT_EQ(Draws(42), first);
+    EXPECT_NE(Draws(43), first);
+}
+
+TEST(Random, WholeNumbersStayInTheirHalfOpenRangeAndReachBothEnds) {
+    constexpr int32_t min = std::numeric_limits<int32_t>::min();
+    constexpr int32_t max = std::numeric_limits<int32_t>::max();
+    const struct {
+        int32_t low;
+        int32_t high;
+    } ranges[] = {{0, 1}, {0, 2}, {-5, 5}, {max - 3, max}, {min, min + 3}, {min, max}};
+    Random::Seed(7);
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(testing::Message() << "[" << range.low << ", " << range.high << ")");
+        std::set<int32_t> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const int32_t value = Random::Range(range.low, range.high);
+            ASSERT_GE(value, range.low);
+            ASSERT_LT(value, range.high);
+            seen.insert(value);
+        }
+        if (static_cast<int64_t>(range.high) - range.low <= 10) {
+            EXPECT_EQ(seen.size(), static_cast<size_t>(static_cast<int64_t>(range.high) - range.low));
+        }
+    }
+}
+
+TEST(Random, DegenerateWholeRangeAnswersItsMinimum) {
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    EXPECT_EQ(Random::Range(5, -3), 5);
+}
+
+TEST(Random, FloatsStayInTheirClosedRange) {
+    const struct {
+        float first;
+        float second;
+        float low;
+        float high;
+    } ranges[] = {{0.0f, 1.0f, 0.0f, 1.0f},
+                  {-2.5f, 2.5f, -2.5f, 2.5f},
+                  {5.0f, 1.0f, 1.0f, 5.0f},
+                  {-std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}};
+    Random::Seed(11);
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(testing::Message() << range.first << " .. " << range.second);
+        double sum = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const float value = Random::Range(range.first, range.second);
+            ASSERT_GE(value, range.low);
+            ASSERT_LE(value, range.high);
+            sum += value;
+        }
+        // A draw stuck at one end would put the mean there; uniform draws put it near the middle.
+        const double mean = sum / 2000;
+        const double middle = (static_cast<double>(range.low) + range.high) / 2;
+        EXPECT_NEAR(mean, middle, (static_cast<double>(range.high) - range.low) * 0.1);
+    }
+    EXPECT_EQ(Random::Range(3.0f, 3.0f), 3.0f);
+}
+
+} // namespace
+} // namespace engine
