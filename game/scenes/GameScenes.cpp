@@ -1,6 +1,9 @@
 #include "game/scenes/GameScenes.hpp"
 
+#include "game/flow/AutoPlayer.hpp"
 #include "game/scenes/SceneBuilders.hpp"
+
+#include <cstdio>
 
 namespace game {
 
@@ -14,6 +17,13 @@ void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& setti
     scenes.OpenFirst(StartupSceneName);
 }
 
-void PrintSessionSummary(const SessionSettings&) {}
+void PrintSessionSummary(const SessionSettings& settings) {
+    if (!settings.autoplay) {
+        return;
+    }
+    if (const AutoPlayer* player = AutoPlayer::Instance()) {
+        std::printf("%s\n", player->SummaryLine().c_str());
+    }
+}
 
 } // namespace game

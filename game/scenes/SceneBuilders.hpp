@@ -23,10 +23,17 @@ void BuildSummerLevelScene(engine::Scene& scene);
 /// The playable characters, in roster order: a character's number is its index.
 std::vector<engine::Template> CharacterRoster();
 
+/// The rising text shown on caught objects and above the chest.
+engine::Template FloatingTextTemplate();
+/// The three falling objects.
+engine::Template NormalBoxTemplate();
+engine::Template BombTemplate();
+engine::Template BonusItemTemplate();
+
 /// World layout shared by the level and its templates (world units).
 namespace layout {
-inline constexpr float CameraY = 0.5f;
-inline constexpr float CameraHalfHeight = 2.6f;
+inline constexpr float CameraY = -0.2f;
+inline constexpr float CameraHalfHeight = 2.8f;
 inline constexpr float ViewHalfWidth = CameraHalfHeight * 16.0f / 9.0f;
 inline constexpr float GroundTop = -1.95f;
 inline constexpr float CharacterY = -1.6f;

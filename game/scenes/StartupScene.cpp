@@ -1,14 +1,65 @@
+#include "engine/Assets.hpp"
+#include "engine/AudioClip.hpp"
+#include "engine/AudioSource.hpp"
+#include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/Renderer.hpp"
+#include "engine/Synth.hpp"
 #include "game/ads/AdsManager.hpp"
+#include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
+#include "game/flow/AutoPlayer.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/menus/MissionsManager.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
+#include "game/services/AchievementsManager.hpp"
+
+#include <cstdio>
 
 namespace game {
 
-void BuildStartupScene(engine::Scene& scene, const SessionSettings& /*settings*/) {
+namespace {
+
+std::shared_ptr<engine::AudioClip> Clip(const std::string& name) {
+    try {
+        engine::Synth::Pcm pcm = engine::Synth::RenderFile(engine::Assets::Path("sounds/" + name + ".recipe"));
+        return std::make_shared<engine::AudioClip>(name, std::move(pcm.samples));
+    } catch (const std::exception& e) {
+        // A broken or missing recipe costs that sound, not the game.
+        std::fprintf(stderr, "cratefall: sound \"%s\" unavailable: %s\n", name.c_str(), e.what());
+        return nullptr;
+    }
+}
+
+engine::AudioSource& Source(engine::GameObject& parent, const char* name, const std::string& clip, float volume,
+                            bool loop) {
+    auto& source = parent.CreateChild(name).AddComponent<engine::AudioSource>();
+    source.clip = Clip(clip);
+    source.volume = volume;
+    source.loop = loop;
+    return source;
+}
+
+void BuildSound(engine::Scene& scene) {
+    engine::GameObject& o = scene.CreateObject("SoundManager");
+    auto& sound = o.AddComponent<SoundManager>();
+    engine::AudioSource& music = Source(o, "Music", "music", 0.45f, true);
+    // The music switch is remembered: the music starts by itself only when it was left on.
+    music.playOnStart = engine::Engine::Current().Prefs().GetInt(SoundManager::MusicString) == 1;
+    sound.musicSource = &music;
+    sound.CollectObjectSound = &Source(o, "Collect", "collect", 0.8f, false);
+    sound.ExplodeSound = &Source(o, "Explode", "explode", 0.9f, false);
+    sound.CollectObjectSound2 = &Source(o, "Collect2", "collect2", 0.8f, false);
+}
+
+} // namespace
+
+void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
+    // Back to front. Deposited objects and rising texts use "Ground", above everything in play.
+    engine::Engine::Current().GetRenderer().SetLayerOrder(
+        {"Background", "Scenery", "Default", "Character", "Ground", "Effects"});
     // Each persistent manager sits on its own object and moves itself to the persistent
     // scene before its first frame; the game manager then opens the main menu.
     scene.CreateObject("GameManager").AddComponent<GameManager>();
@@ -19,7 +70,16 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& /*settings*/
     spawner.posX = -1.5f;
     spawner.posY = layout::CharacterY;
 
+    scene.CreateObject("MissionsManager").AddComponent<MissionsManager>();
+    BuildSound(scene);
     scene.CreateObject("AdsManager").AddComponent<AdsManager>();
+    scene.CreateObject("AchievementsManager").AddComponent<AchievementsManager>();
+
+    if (settings.pressPlay || settings.autoplay) {
+        auto& player = scene.CreateObject("AutoPlayer").AddComponent<AutoPlayer>();
+        player.pressPlay = true;
+        player.steer = settings.autoplay;
+    }
 }
 
 } // namespace game

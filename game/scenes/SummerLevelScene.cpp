@@ -1,29 +1,347 @@
+#include "engine/Animator.hpp"
+#include "engine/Body.hpp"
 #include "engine/Button.hpp"
+#include "engine/Collider.hpp"
+#include "engine/KeyShortcut.hpp"
 #include "engine/Renderer.hpp"
+#include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
+#include "game/audio/ToggleSounds.hpp"
+#include "game/character/LongClick.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/GameOverPanel.hpp"
+#include "game/flow/PauseControl.hpp"
+#include "game/objects/Blink.hpp"
+#include "game/objects/ChestButton.hpp"
+#include "game/objects/ChestController.hpp"
+#include "game/objects/CollectedObjects.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/ScoreManager.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
 namespace game {
 
-void BuildSummerLevelScene(engine::Scene& scene) {
+namespace {
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+
+// Tuning of the summer level (world units, seconds).
+constexpr float ChestX = 3.9f;
+constexpr float WallX = layout::ViewHalfWidth + 0.15f;
+constexpr float SpawnLeft = -4.5f;
+constexpr float SpawnRight = 4.5f;
+constexpr float SpawnHeight = 2.95f;
+constexpr float BaseFallSpeed = 1.0f;
+constexpr float SecondsBetweenDrops = 1.0f;
+constexpr float DepositFlightSpeed = 5.0f;
+constexpr float ContinueOfferSeconds = 5.0f;
+
+void Call(void (GameManager::*op)()) {
+    if (GameManager* gm = GameManager::Instance()) {
+        (gm->*op)();
+    }
+}
+
+GameObject& StaticCollider(engine::Scene& scene, const char* name, const char* tag, Vec3 at, Vec2 size, bool trigger) {
+    GameObject& o = scene.CreateObject(name);
+    o.tag = tag;
+    o.GetTransform().SetLocalPosition(at);
+    o.AddComponent<engine::Collider>(engine::ColliderDef{engine::ColliderShape::Box, size, {}, trigger, 0.0f});
+    return o;
+}
+
+void BuildWorld(engine::Scene& scene) {
     using namespace layout;
     kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, {0.6f, 0.85f, 1.0f, 1.0f});
     kit::MakeSprite(scene, "Background", "art/background_summer.svg", {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f},
                     {0.0f, CameraY, 0.0f}, "Background", 0);
-    const float groundHeight = ViewHalfWidth * 2.0f * 160.0f / 1600.0f;
+    // The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
+    const float viewBottom = CameraY - CameraHalfHeight;
+    const float groundHeight = GroundTop - viewBottom + 0.08f;
     kit::MakeSprite(scene, "Ground", "art/ground_summer.svg", {ViewHalfWidth * 2.0f, groundHeight},
-                    {0.0f, GroundTop - groundHeight * 0.5f + 0.12f, 0.0f}, "Background", 1);
+                    {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
 
-    engine::GameObject& canvas = kit::MakeCanvas(scene);
-    kit::MakeButton(canvas, "MenuButton", {1.0f, 1.0f}, {-70.0f, -70.0f}, {96.0f, 96.0f}, "art/button_round.svg", "",
-                    [] {
-                        if (GameManager* gm = GameManager::Instance()) {
-                            gm->ExitMatch();
+    // Walls keep the character on screen; the line below the ground ends every falling object.
+    StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {0.3f, 12.0f}, false);
+    StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {0.3f, 12.0f}, false);
+    StaticCollider(scene, "Destroyer", "Destroyer", {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
+                   true);
+
+    // Two little lamps on posts by the chest blink while the run goes on.
+    for (float x : {ChestX - 0.75f, ChestX + 0.75f}) {
+        GameObject& post = kit::MakeSprite(scene, "Lamp Post", "art/wall_post.svg", {0.12f, 0.6f},
+                                           {x, GroundTop + 0.3f, 0.0f}, "Scenery", 0);
+        GameObject& off = post.CreateChild("Lamp Off");
+        off.GetTransform().SetLocalPosition({0.0f, 0.36f, 0.0f});
+        off.AddComponent<engine::Sprite>("art/lamp_off.svg", Vec2{0.2f, 0.2f}, "Scenery", 1);
+        GameObject& on = post.CreateChild("Lamp");
+        on.GetTransform().SetLocalPosition({0.0f, 0.36f, 0.0f});
+        on.AddComponent<engine::Sprite>("art/lamp.svg", Vec2{0.2f, 0.2f}, "Scenery", 2);
+        auto& blink = post.AddComponent<Blink>();
+        blink.Light = &on;
+        blink.time = x < ChestX ? 0.45f : 0.6f;
+    }
+}
+
+struct Chest {
+    GameObject* chest;
+    engine::Animator* animator;
+};
+
+Chest BuildChest(engine::Scene& scene) {
+    const float w = 0.95f;
+    const float h = w * 130.0f / 160.0f;
+    GameObject& chest = kit::MakeSprite(scene, "Chest", "art/chest_closed.svg", {w, h},
+                                        {ChestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
+    auto& anim = chest.AddComponent<engine::Animator>();
+    anim.states = {{"Closed", {"art/chest_closed.svg"}, 1.0f, true, {}},
+                   {"Open", {"art/chest_open.svg"}, 1.0f, true, {}}};
+    anim.transitions = {{"Closed", "Open", {{"Open", true}}, "", false},
+                        {"Open", "Closed", {{"Close", true}}, "", false}};
+    return {&chest, &anim};
+}
+
+GameObject& RoundButton(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, float size, const char* icon,
+                        std::function<void()> onClick) {
+    return kit::MakeButton(parent, name, anchor, offset, {size, size}, "art/button_round.svg", "", std::move(onClick),
+                           icon);
+}
+
+GameObject& Panel(GameObject& canvas, const char* name, Vec2 size) {
+    GameObject& root = kit::MakeStretched(canvas, name);
+    kit::AddImage(root, "", kit::Shade);
+    GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, size);
+    kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+    return root;
+}
+
+void BuildHud(GameObject& canvas, ScoreManager& score) {
+    // Score and load, top left.
+    GameObject& scoreBox = kit::MakeUi(canvas, "ScorePanel", {0.0f, 1.0f}, {175.0f, -52.0f}, {300.0f, 72.0f});
+    kit::AddImage(scoreBox, "art/bar_back.svg", {1, 1, 1, 0.8f}).preserveAspect = false;
+    GameObject& scoreText = kit::MakeUi(scoreBox, "ScoreText", {0.5f, 0.5f}, {0.0f, 2.0f}, {280.0f, 64.0f});
+    score.ScoreText = &kit::AddLabel(scoreText, "0", 46.0f, kit::Gold);
+
+    GameObject& load = kit::MakeUi(canvas, "Load", {0.0f, 1.0f}, {175.0f, -122.0f}, {300.0f, 44.0f});
+    GameObject& icon = kit::MakeUi(load, "CrateIcon", {0.0f, 0.5f}, {22.0f, 0.0f}, {44.0f, 44.0f});
+    kit::AddImage(icon, "art/crate_icon.svg");
+    GameObject& back = kit::MakeUi(load, "Bar", {0.0f, 0.5f}, {160.0f, 0.0f}, {230.0f, 32.0f});
+    kit::AddImage(back, "art/bar_back.svg").preserveAspect = false;
+    GameObject& fill = kit::MakeUi(back, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
+    engine::Image& mask = kit::AddImage(fill, "art/bar_fill.svg");
+    mask.preserveAspect = false;
+    mask.fill = engine::FillMethod::Horizontal;
+    mask.fillAmount = 0.0f;
+    score.WeightMask = &mask;
+    GameObject& weight = kit::MakeUi(back, "WeightText", {0.5f, 0.5f}, {0.0f, 1.0f}, {220.0f, 32.0f});
+    score.WeightText = &kit::AddLabel(weight, "0/10", 26.0f);
+
+    // Speed, top centre.
+    GameObject& speed = kit::MakeUi(canvas, "SpeedText", {0.5f, 1.0f}, {0.0f, -50.0f}, {360.0f, 56.0f});
+    score.SpeedText = &kit::AddLabel(speed, "Speed : 1X", 38.0f, kit::Cream);
+
+    // Hearts, top right, left of the pause button.
+    for (int i = 0; i < 3; ++i) {
+        GameObject& heart = kit::MakeUi(canvas, "Heart", {1.0f, 1.0f}, {-390.0f + 62.0f * static_cast<float>(i), -52.0f},
+                                        {56.0f, 56.0f});
+        GameObject& empty = kit::MakeUi(heart, "Empty", {0.5f, 0.5f}, {0, 0}, {56.0f, 56.0f});
+        kit::AddImage(empty, "art/heart_empty.svg");
+        GameObject& full = kit::MakeUi(heart, "Full", {0.5f, 0.5f}, {0, 0}, {56.0f, 56.0f});
+        kit::AddImage(full, "art/heart_full.svg");
+        score.Hearts.push_back(&full);
+    }
+}
+
+void BuildControls(GameObject& canvas, GameObject& depositButtonOut, ChestButton*& chestButtonOut,
+                   GameObject*& depositOut) {
+    (void)depositButtonOut;
+    auto hold = [&](const char* name, float x, const char* icon, bool left, std::vector<engine::Key> keys) {
+        GameObject& b = RoundButton(canvas, name, {0.0f, 0.0f}, {x, 70.0f}, 124.0f, icon, nullptr);
+        b.AddComponent<LongClick>().moveLeft = left;
+        b.AddComponent<engine::KeyShortcut>(std::move(keys));
+    };
+    hold("MoveLeftButton", 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});
+    hold("MoveRightButton", 225.0f, "art/icon_right.svg", false, {engine::Key::Right, engine::Key::D});
+
+    GameObject& deposit = kit::MakeButton(canvas, "DepositButton", {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
+                                          "art/button_round.svg", "", nullptr, "art/icon_deposit.svg");
+    auto& chestButton = deposit.AddComponent<ChestButton>();
+    auto* button = deposit.GetComponent<engine::Button>();
+    button->interactable = false;
+    button->OnClick([handle = engine::Handle<ChestButton>(&chestButton)] {
+        if (ChestButton* c = handle.Get()) {
+            c->PutInChest();
+        }
+    });
+    deposit.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Space, engine::Key::Enter});
+    chestButtonOut = &chestButton;
+    depositOut = &deposit;
+}
+
+void BuildSoundToggles(GameObject& parent, Vec2 anchor, Vec2 first, float gap) {
+    auto& toggles = parent.AddComponent<ToggleSounds>();
+    GameObject& sound = RoundButton(parent, "SoundToggle", anchor, first, 84.0f, "art/icon_sound_on.svg",
+                                    [h = engine::Handle<ToggleSounds>(&toggles)] {
+                                        if (ToggleSounds* t = h.Get()) {
+                                            t->ToggleSound();
+                                        }
+                                    });
+    GameObject& music = RoundButton(parent, "MusicToggle", anchor, {first.x + gap, first.y}, 84.0f,
+                                    "art/icon_music_on.svg", [h = engine::Handle<ToggleSounds>(&toggles)] {
+                                        if (ToggleSounds* t = h.Get()) {
+                                            t->ToggleMusic();
+                                        }
+                                    });
+    toggles.SelfControlButton = true;
+    toggles.SoundButtonImage = {sound.FindChild("Icon")->GetComponent<engine::Image>()};
+    toggles.SoundPresetImages = {"art/icon_sound_on.svg", "art/icon_sound_off.svg"};
+    toggles.MusicButtonImage = {music.FindChild("Icon")->GetComponent<engine::Image>()};
+    toggles.MusicPresetImages = {"art/icon_music_on.svg", "art/icon_music_off.svg"};
+    toggles.IconColor = {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void BuildPause(GameObject& canvas, PauseControl& pause) {
+    GameObject& pauseButton = RoundButton(canvas, "PauseButton", {1.0f, 1.0f}, {-62.0f, -58.0f}, 92.0f,
+                                          "art/icon_pause.svg", [h = engine::Handle<PauseControl>(&pause)] {
+                                              if (PauseControl* p = h.Get()) {
+                                                  p->PauseGame();
+                                              }
+                                          });
+    GameObject& panel = Panel(canvas, "PausePanel", {620.0f, 440.0f});
+    GameObject& box = *panel.FindChild("Box");
+    GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -80.0f}, {500.0f, 80.0f});
+    kit::AddLabel(title, "PAUSED", 64.0f, kit::Gold);
+    GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
+                                         "art/button_green.svg", "RESUME", [h = engine::Handle<PauseControl>(&pause)] {
+                                             if (PauseControl* p = h.Get()) {
+                                                 p->ResumeGame();
+                                             }
+                                         },
+                                         "art/icon_play.svg");
+    kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
+                    [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
+    GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
+    BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
+    panel.SetActive(false);
+    pause.PauseButton = &pauseButton;
+    pause.ResumeButton = &resume;
+    pause.PausePanel = &panel;
+}
+
+void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
+    GameObject& panel = Panel(canvas, "GameOverPanel", {700.0f, 500.0f});
+    GameObject& box = *panel.FindChild("Box");
+    GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -78.0f}, {600.0f, 84.0f});
+    kit::AddLabel(title, "GAME OVER", 66.0f, {1.0f, 0.45f, 0.35f, 1.0f});
+    GameObject& score = kit::MakeUi(box, "ScoreText", {0.5f, 0.5f}, {0.0f, 50.0f}, {600.0f, 70.0f});
+    over.ScoreText = &kit::AddLabel(score, "Score : 0", 50.0f, kit::Cream);
+
+    GameObject& best = kit::MakeUi(box, "NewHighScore", {1.0f, 1.0f}, {-40.0f, -20.0f}, {200.0f, 100.0f});
+    kit::AddImage(best, "art/badge_new.svg");
+    GameObject& bestText = kit::MakeUi(best, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {170.0f, 60.0f});
+    kit::AddLabel(bestText, "NEW BEST!", 28.0f, kit::White);
+    best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
+    best.SetActive(false);
+
+    kit::MakeButton(box, "PlayAgainButton", {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f}, "art/button_green.svg",
+                    "PLAY AGAIN",
+                    [h = engine::Handle<GameOverPanel>(&over)] {
+                        if (GameOverPanel* p = h.Get()) {
+                            p->PlayAgain();
                         }
                     },
-                    "art/icon_home.svg");
+                    "art/icon_replay.svg");
+    kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {165.0f, 95.0f}, {230.0f, 104.0f}, "art/button_blue.svg", "MENU",
+                    [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
+
+    // The mission notice sits across the top of the panel.
+    GameObject& mission = kit::MakeUi(box, "MissionCompletePanel", {0.5f, 1.0f}, {0.0f, 40.0f}, {640.0f, 80.0f});
+    kit::AddImage(mission, "art/bar_fill.svg").preserveAspect = false;
+    GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {600.0f, 70.0f});
+    over.MissionCompleteText = &kit::AddLabel(missionText, "", 30.0f, kit::White);
+    mission.SetActive(false);
+
+    // The continue offer: a ring that fills while the seconds run out, a watch button and a no.
+    GameObject& offer = kit::MakeUi(canvas, "WatchAdPanel", {0.5f, 0.5f}, {490.0f, 0.0f}, {260.0f, 430.0f});
+    kit::AddImage(offer, "art/panel.svg").preserveAspect = false;
+    GameObject& ask = kit::MakeUi(offer, "Ask", {0.5f, 1.0f}, {0.0f, -50.0f}, {240.0f, 50.0f});
+    kit::AddLabel(ask, "Continue?", 36.0f, kit::Gold);
+    GameObject& ring = kit::MakeUi(offer, "Ring", {0.5f, 0.5f}, {0.0f, 45.0f}, {140.0f, 140.0f});
+    kit::AddImage(ring, "art/ring_back.svg");
+    GameObject& ringFill = kit::MakeUi(ring, "Fill", {0.5f, 0.5f}, {0, 0}, {140.0f, 140.0f});
+    engine::Image& timer = kit::AddImage(ringFill, "art/ring_fill.svg");
+    timer.fill = engine::FillMethod::Radial;
+    timer.fillAmount = 0.0f;
+    over.timerFill = &timer;
+    GameObject& seconds = kit::MakeUi(ring, "Seconds", {0.5f, 0.5f}, {0.0f, 2.0f}, {120.0f, 80.0f});
+    over.ADTimeRemaining = &kit::AddLabel(seconds, "5", 60.0f, kit::White);
+    kit::MakeButton(offer, "WatchButton", {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f}, "art/button_orange.svg", "+1",
+                    nullptr, "art/icon_video.svg");
+    kit::MakeButton(offer, "NoThanksButton", {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f}, "art/button_red.svg",
+                    "NO THANKS", [h = engine::Handle<GameOverPanel>(&over)] {
+                        if (GameOverPanel* p = h.Get()) {
+                            p->HideAdPanel();
+                        }
+                    });
+    offer.SetActive(false);
+
+    panel.SetActive(false);
+    over.Panel = &panel;
+    over.WatchAdPanel = &offer;
+    over.MissionCompletePanel = &mission;
+    over.NewHighScore = &best;
+    over.AdPanelTimer = ContinueOfferSeconds;
+}
+
+} // namespace
+
+void BuildSummerLevelScene(engine::Scene& scene) {
+    BuildWorld(scene);
+    const Chest chest = BuildChest(scene);
+
+    GameObject& grid = scene.CreateObject("Grid");
+    scene.CreateObject("CollectedObjects").AddComponent<CollectedObjects>();
+
+    // UI first, so that the managers below can be wired to its labels.
+    GameObject& canvas = kit::MakeCanvas(scene);
+    auto& score = scene.CreateObject("ScoreManager").AddComponent<ScoreManager>();
+    BuildHud(canvas, score);
+    ChestButton* chestButton = nullptr;
+    GameObject* deposit = nullptr;
+    BuildControls(canvas, canvas, chestButton, deposit);
+    chestButton->Chest = chest.chest;
+    chestButton->Grid = &grid;
+    chestButton->FloatingTextTemplate = FloatingTextTemplate();
+    chestButton->ObjectMoveSpeed = DepositFlightSpeed;
+
+    // Walking up to the chest opens it and enables the deposit button; walking off closes it.
+    auto zone = [&](const char* name, float x, float width, bool opens) {
+        GameObject& z = StaticCollider(scene, name, "Untagged", {x, layout::GroundTop + 0.5f, 0.0f}, {width, 1.0f}, true);
+        auto& c = z.AddComponent<ChestController>();
+        c.Enabler = opens;
+        c.ChestEnableButton = deposit->GetComponent<engine::Button>();
+        c.ChestAnimator = chest.animator;
+    };
+    zone("Chest Open Zone", ChestX - 0.25f, 1.1f, true);
+    zone("Chest Close Zone", ChestX - 1.45f, 0.3f, false);
+
+    auto& pause = canvas.AddComponent<PauseControl>();
+    BuildPause(canvas, pause);
+    auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
+    BuildGameOver(canvas, over);
+
+    auto& spawner = scene.CreateObject("ObjectSpawner").AddComponent<ObjectSpawner>();
+    spawner.LeftX = SpawnLeft;
+    spawner.RightX = SpawnRight;
+    spawner.TopY = SpawnHeight;
+    spawner.Speed = BaseFallSpeed;
+    spawner.SpawnTimer = SecondsBetweenDrops;
+    spawner.NormalBox = NormalBoxTemplate();
+    spawner.BonusItem = BonusItemTemplate();
+    spawner.ExplosiveBox = BombTemplate();
 }
 
 } // namespace game

@@ -1,0 +1,74 @@
+#include "game/audio/SoundManager.hpp"
+
+#include "engine/Engine.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/Singleton.hpp"
+
+namespace game {
+
+namespace {
+
+engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
+
+} // namespace
+
+SoundManager* SoundManager::Instance() { return engine::Singleton<SoundManager>::Get(); }
+
+void SoundManager::SetInstance(SoundManager* manager) { engine::Singleton<SoundManager>::Set(manager); }
+
+bool SoundManager::StoredSwitchOn(const char* key) { return Prefs().GetInt(key, 0) == 1; }
+
+void SoundManager::OnStart() {
+    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    engine::Preferences& prefs = Prefs();
+    if (prefs.HasKey(SoundString)) {
+        Sound = prefs.GetInt(SoundString, 0) == 1;
+    } else {
+        prefs.SetInt(SoundString, 1);
+        Sound = true;
+    }
+    // The music is left to its source's own settings.
+}
+
+void SoundManager::ToggleMusic() {
+    engine::AudioSource* music = musicSource.Get();
+    if (music == nullptr) {
+        return;
+    }
+    // What the player hears decides, not the stored switch: the two can disagree.
+    if (music->IsPlaying()) {
+        music->Stop();
+        Prefs().SetInt(MusicString, 0);
+    } else {
+        music->Play();
+        Prefs().SetInt(MusicString, 1);
+    }
+}
+
+void SoundManager::ToggleSound() {
+    if (SoundState()) {
+        Sound = false;
+        Prefs().SetInt(SoundString, 0);
+        return;
+    }
+    Sound = true;
+    Prefs().SetInt(SoundString, 1);
+    PlayCollectSound2();
+}
+
+void SoundManager::PlayCollectSound() { PlayEffect(CollectObjectSound); }
+
+void SoundManager::PlayCollectSound2() { PlayEffect(CollectObjectSound2); }
+
+void SoundManager::PlayExplodeSound() { PlayEffect(ExplodeSound); }
+
+void SoundManager::PlayEffect(const engine::Handle<engine::AudioSource>& source) const {
+    if (!Sound) {
+        return;
+    }
+    if (engine::AudioSource* effect = source.Get()) {
+        effect->Play();
+    }
+}
+
+} // namespace game

@@ -1,0 +1,249 @@
+#include "game/character/CharacterController.hpp"
+
+#include "engine/Animator.hpp"
+#include "engine/Body.hpp"
+#include "engine/Collider.hpp"
+#include "engine/Singleton.hpp"
+#include "engine/Sprite.hpp"
+#include "engine/Time.hpp"
+#include "engine/Transform.hpp"
+#include "game/audio/SoundManager.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/objects/Box.hpp"
+#include "game/objects/CollectedObjects.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/ScoreManager.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace game {
+
+namespace {
+
+int32_t CurrentSpeedFactor() {
+    const ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
+    return spawner != nullptr ? spawner->SpeedFactor() : 1;
+}
+
+void AddScore(int64_t points) {
+    if (ScoreManager* scores = ScoreManager::Instance()) {
+        scores->SetScore(scores->Score() + points);
+    }
+}
+
+void RefreshWeight() {
+    if (ScoreManager* scores = ScoreManager::Instance()) {
+        scores->SetWeight();
+    }
+}
+
+void PlayCollect() {
+    if (SoundManager* sounds = SoundManager::Instance()) {
+        sounds->PlayCollectSound();
+    }
+}
+
+} // namespace
+
+CharacterController* CharacterController::Instance() {
+    return engine::Singleton<CharacterController>::Get();
+}
+
+void CharacterController::SetInstance(CharacterController* controller) {
+    engine::Singleton<CharacterController>::Set(controller);
+}
+
+void CharacterController::OnStart() {
+    engine::GameObject& self = Object();
+    controllerBody = self.GetComponent<engine::Body>();
+    animator = self.GetComponent<engine::Animator>();
+    sprite = self.GetComponent<engine::Sprite>();
+    if (!controllerBody) {
+        std::fprintf(stderr, "cratefall: character \"%s\" has no physics body; it cannot move\n",
+                     characterName.c_str());
+    }
+    if (!PlayerPosition) {
+        std::fprintf(stderr,
+                     "cratefall: character \"%s\" has no PlayerPosition; its stack hangs from itself\n",
+                     characterName.c_str());
+    }
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->StartTimer();
+    }
+    if (ScoreManager* scores = ScoreManager::Instance()) {
+        scores->SetScore(0);
+        // A fixed index, not TotalLifes - 1: the display always starts with its three hearts.
+        scores->SetTotalHearts(2);
+        scores->SetWeight();
+    }
+}
+
+void CharacterController::MoveLeft() {
+    MoveStep(-1.0f);
+}
+
+void CharacterController::MoveRight() {
+    MoveStep(1.0f);
+}
+
+void CharacterController::MoveStep(float direction) {
+    Blink = false;
+    if (engine::Sprite* s = sprite.Get()) {
+        s->flipX = direction < 0.0f;
+    }
+    if (engine::Animator* a = animator.Get()) {
+        a->SetBool("Blink", false);
+        a->SetBool("Walk", true);
+        a->SetBool("HasObject", HasObject);
+    }
+    waitForStopAnimation();
+    engine::Body* body = controllerBody.Get();
+    if (body == nullptr) {
+        return;
+    }
+    // The physics step, not the frame time: a move step is worth the same at any frame rate or time scale.
+    const float step = static_cast<float>(engine::Time::FixedDeltaTime);
+    const float top = std::fabs(maxSpeed);
+    engine::Vec2 velocity = body->Velocity();
+    velocity.x = std::clamp(velocity.x + direction * acceleration * step, -top, top);
+    body->SetVelocity(velocity);
+}
+
+float CharacterController::HorizontalSpeed() const {
+    const engine::Body* body = controllerBody.Get();
+    return body != nullptr ? body->Velocity().x : 0.0f;
+}
+
+void CharacterController::waitForStopAnimation() {
+    if (WaitForAnimationStopRoutine.Running()) {
+        return;
+    }
+    WaitForAnimationStopRoutine = StartRoutine(WaitForAnimationStop());
+}
+
+engine::Routine CharacterController::WaitForAnimationStop() {
+    // The first look comes a frame later: the move step that starts this routine only sets the
+    // velocity after starting it, so a look now would find a character that has not moved yet.
+    do {
+        co_await engine::NextFrame();
+    } while (HorizontalSpeed() != 0.0f);
+    if (HasObject) {
+        if (engine::Animator* a = animator.Get()) {
+            a->SetBool("Blink", false);
+            a->SetBool("Walk", false);
+            a->SetBool("HasObject", true);
+        }
+    }
+    WaitForAnimationStopRoutine.Reset();
+}
+
+engine::Routine CharacterController::BlinkAnimation() {
+    // This loop runs on a button's component, which may outlive the character: look it up on every wake.
+    const engine::Handle<CharacterController> self(this);
+    while (self && self->HorizontalSpeed() != 0.0f) {
+        co_await engine::NextFrame();
+    }
+    if (!self) {
+        co_return;
+    }
+    Blink = true;
+    while (true) {
+        if (engine::Animator* a = animator.Get()) {
+            a->SetBool("Walk", false);
+        }
+        if (!Blink) {
+            co_return;
+        }
+        if (engine::Animator* a = animator.Get()) {
+            a->SetBool("Blink", false);
+        }
+        co_await engine::WaitSeconds(5.0);
+        if (!self) {
+            co_return;
+        }
+        if (engine::Animator* a = animator.Get()) {
+            a->SetBool("Blink", true);
+        }
+    }
+}
+
+void CharacterController::Reward1Life() {
+    if (TotalLifes > 2) {
+        return;
+    }
+    ++TotalLifes;
+    if (ScoreManager* scores = ScoreManager::Instance()) {
+        scores->SetTotalHearts(TotalLifes - 1);
+    }
+}
+
+void CharacterController::SetTopY(float value) {
+    // With two objects the second one is being placed: it goes on top of the first one's height.
+    TopObjectY = TotalObjects == 2 ? FirstObjectY + TopObjectY : value;
+}
+
+engine::Transform* CharacterController::Position() const {
+    if (engine::GameObject* anchor = PlayerPosition.Get()) {
+        return &anchor->GetTransform();
+    }
+    return &GetTransform();
+}
+
+void CharacterController::OnTriggerBegin(engine::Collider& other) {
+    // Once something is carried, the top of the stack does the catching.
+    if (TotalObjects != 0) {
+        return;
+    }
+    engine::GameObject& caught = other.Object();
+    const bool isBox = caught.CompareTag("NormalBox");
+    const bool isBonus = caught.CompareTag("Bonus");
+    if (!isBox && !isBonus) {
+        return;
+    }
+    const int32_t speedFactor = CurrentSpeedFactor();
+    AttachFirstObject(caught);
+    Box* caughtBox = caught.GetComponent<Box>();
+    if (isBox) {
+        if (caughtBox != nullptr) {
+            caughtBox->SpawnText(std::to_string(speedFactor * 10));
+        }
+        waitForStopAnimation();
+        PlayCollect();
+        AddScore(static_cast<int64_t>(speedFactor) * 10);
+    } else {
+        if (caughtBox != nullptr) {
+            caughtBox->SpawnText("1 Life");
+        }
+        Reward1Life();
+        waitForStopAnimation();
+        PlayCollect();
+        AddScore(static_cast<int64_t>(speedFactor) * 100);
+    }
+    RefreshWeight();
+    AddObjectInCollection(caught);
+}
+
+void CharacterController::AttachFirstObject(engine::GameObject& caught) {
+    TotalObjects = 1;
+    HasObject = true;
+    if (engine::Body* body = caught.GetComponent<engine::Body>()) {
+        engine::GameObject::Destroy(body);
+    }
+    engine::Transform& t = caught.GetTransform();
+    t.SetParent(&GetTransform(), true);
+    t.SetLocalPosition({0.0f, FirstObjectY, 0.0f});
+    if (Box* box = caught.GetComponent<Box>()) {
+        box->activated = true;
+    }
+}
+
+void CharacterController::AddObjectInCollection(engine::GameObject& caughtObject) {
+    if (CollectedObjects* collected = CollectedObjects::Instance.Get()) {
+        collected->EnQueue(caughtObject);
+    }
+}
+
+} // namespace game

@@ -1,0 +1,99 @@
+#include "game/flow/GameOverPanel.hpp"
+
+#include "engine/Image.hpp"
+#include "engine/Label.hpp"
+#include "engine/Locale.hpp"
+#include "engine/Time.hpp"
+#include "game/ads/AdsManager.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/objects/ScoreManager.hpp"
+
+#include <cstdint>
+
+namespace game {
+
+namespace {
+
+void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
+    if (engine::GameObject* target = object.Get()) {
+        target->SetActive(active);
+    }
+}
+
+} // namespace
+
+void GameOverPanel::OnCreated() { Instance = this; }
+
+void GameOverPanel::ShowPanel() {
+    ScoreManager* scores = ScoreManager::Instance();
+    const int64_t score = scores != nullptr ? scores->Score() : 0;
+    const int64_t highScore = scores != nullptr ? scores->GetHighScore() : 0;
+    // Decided against the old high score, before SaveScore raises it.
+    SetActive(NewHighScore, score > highScore);
+    if (engine::Label* label = ScoreText.Get()) {
+        label->text = "Score : " + engine::Locale::FormatN0(score);
+    }
+    if (scores != nullptr) {
+        scores->SaveScore();
+    }
+    SetActive(Panel, true);
+}
+
+void GameOverPanel::HidePanel() { SetActive(Panel, false); }
+
+void GameOverPanel::ShowAdPanel() {
+    SetActive(WatchAdPanel, true);
+    timer = AdPanelTimer;
+    timeLeft = AdPanelTimer;
+    StartRoutine(Countdown());
+}
+
+engine::Routine GameOverPanel::Countdown() {
+    float normalisedTime = 0.0f;
+    while (normalisedTime <= 1.0f) {
+        if (engine::Image* fill = timerFill.Get()) {
+            fill->fillAmount = normalisedTime;
+        }
+        // Real time: game time is frozen while the panel is up. A countdown without length ends at
+        // once instead of never.
+        const float elapsed = engine::Time::UnscaledDeltaTime();
+        normalisedTime += timer > 0.0f ? elapsed / timer : 2.0f;
+        timeLeft -= elapsed;
+        if (engine::Label* label = ADTimeRemaining.Get()) {
+            label->text = engine::Locale::FormatF0(timeLeft);
+        }
+        co_await engine::NextFrame();
+    }
+    SetActive(WatchAdPanel, false);
+}
+
+void GameOverPanel::HideAdPanel() {
+    StopTimer();
+    SetActive(WatchAdPanel, false);
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowInterstitial();
+    }
+}
+
+void GameOverPanel::StopTimer() {
+    StopAllRoutines();
+    if (engine::Image* fill = timerFill.Get()) {
+        fill->fillAmount = 0.0f;
+    }
+}
+
+void GameOverPanel::PlayAgain() {
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->PlayGame();
+    }
+}
+
+void GameOverPanel::ShowMissionCompletePanel() { SetActive(MissionCompletePanel, true); }
+
+void GameOverPanel::SetMissionCompleteText(const std::string& text) {
+    if (engine::Label* label = MissionCompleteText.Get()) {
+        label->text = text;
+    }
+}
+
+} // namespace game

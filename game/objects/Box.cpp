@@ -1,0 +1,180 @@
+#include "game/objects/Box.hpp"
+
+#include "engine/Body.hpp"
+#include "engine/Collider.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Sprite.hpp"
+#include "engine/Transform.hpp"
+#include "engine/WorldText.hpp"
+#include "game/audio/SoundManager.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/objects/CollectedObjects.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/ScoreManager.hpp"
+
+#include <cstdio>
+
+namespace game {
+
+namespace {
+
+/// Height added to the stack for each object put on it, local units.
+constexpr float StackStep = 4.5f;
+
+void ShowHearts(int32_t lastHeartIndex) {
+    if (ScoreManager* scores = ScoreManager::Instance()) {
+        scores->SetTotalHearts(lastHeartIndex);
+    }
+}
+
+} // namespace
+
+void Box::OnTriggerBegin(engine::Collider& other) {
+    // The explosion is already under way; its switched-off collider should meet nothing more.
+    if (exploded) {
+        return;
+    }
+    engine::GameObject& otherObject = other.Object();
+    if (Object().CompareTag("Bomb")) {
+        BombTouches(otherObject);
+        return;
+    }
+    if (Object().CompareTag("NormalBox") && otherObject.CompareTag("Destroyer")) {
+        Explode();
+        LoseLife(false);
+        return;
+    }
+    // Only the top of the stack catches; a falling object meeting the top does nothing itself.
+    if (!activated) {
+        return;
+    }
+    CharacterController* character = CharacterController::Instance();
+    if (character == nullptr) {
+        return;
+    }
+    if (character->GetTotalObjects() >= character->GetLiftCapacity()) {
+        SpawnText("FULL");
+        return;
+    }
+    if (otherObject.CompareTag("NormalBox")) {
+        Catch(otherObject, false);
+    } else if (otherObject.CompareTag("Bonus")) {
+        Catch(otherObject, true);
+    }
+}
+
+void Box::BombTouches(const engine::GameObject& other) {
+    if (other.CompareTag("Player")) {
+        Explode();
+        LoseLife(true);
+    } else if (other.CompareTag("Destroyer")) {
+        Explode();
+    }
+}
+
+void Box::LoseLife(bool byBomb) {
+    CharacterController* character = CharacterController::Instance();
+    if (character == nullptr) {
+        return;
+    }
+    const int32_t had = character->Lifes();
+    const int32_t left = had - 1;
+    character->SetLifes(left);
+    // The hearts take the index of the last heart to show; -1 hides the first one.
+    ShowHearts(left - 1);
+    if (had >= 2) {
+        return;
+    }
+    if (byBomb && character->FirstLifeGoneAt() == -1) {
+        const ScoreManager* scores = ScoreManager::Instance();
+        character->SetFirstLifeGoneAt(scores != nullptr ? scores->Score() : 0);
+    }
+    CheckMissionComplete();
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->GameOver();
+    }
+}
+
+void Box::Explode() {
+    exploded = true;
+    engine::GameObject& self = Object();
+    if (engine::Body* body = self.GetComponent<engine::Body>()) {
+        body->SetVelocity({0.0f, 0.0f});
+    }
+    if (engine::Collider* collider = self.GetComponent<engine::Collider>()) {
+        collider->SetEnabled(false);
+    }
+    if (engine::Sprite* sprite = self.GetComponent<engine::Sprite>()) {
+        sprite->visible = false;
+    }
+    if (engine::GameObject* explosion = self.FindChild("Explosion")) {
+        explosion->SetActive(true);
+    }
+    if (SoundManager* sounds = SoundManager::Instance()) {
+        sounds->PlayExplodeSound();
+    }
+    if (ObjectSpawner* spawner = ObjectSpawner::Instance.Get()) {
+        spawner->RemoveFromObjectsInScene(self);
+    }
+    engine::GameObject::Destroy(&self, 2.0);
+}
+
+void Box::Catch(engine::GameObject& caught, bool isBonus) {
+    Box* caughtBox = caught.GetComponent<Box>();
+    if (caughtBox == nullptr) {
+        std::fprintf(stderr, "cratefall: \"%s\" has no Box component and cannot be stacked\n",
+                     caught.name.c_str());
+        return;
+    }
+    CharacterController* character = CharacterController::Instance();
+    // The tier of the score before this catch is added.
+    const ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
+    const int32_t speedFactor = spawner != nullptr ? spawner->SpeedFactor() : 1;
+
+    character->AddObject();
+    if (engine::Body* body = caught.GetComponent<engine::Body>()) {
+        engine::GameObject::Destroy(body);
+    }
+    // From now on only the new top meets falling objects.
+    if (engine::Collider* collider = Object().GetComponent<engine::Collider>()) {
+        collider->SetEnabled(false);
+    }
+    engine::Transform& t = caught.GetTransform();
+    t.SetParent(character->Position(), true);
+    character->SetTopY(character->TopY() + StackStep);
+    t.SetLocalPosition({0.0f, character->TopY(), 0.0f});
+    activated = false;
+    caughtBox->activated = true;
+    caughtBox->SpawnText(isBonus ? std::string("1 Life") : std::to_string(speedFactor * 10));
+    if (SoundManager* sounds = SoundManager::Instance()) {
+        sounds->PlayCollectSound();
+    }
+    if (isBonus) {
+        character->Reward1Life();
+    }
+    if (ScoreManager* scores = ScoreManager::Instance()) {
+        const int64_t points = static_cast<int64_t>(speedFactor) * (isBonus ? 100 : 10);
+        scores->SetScore(scores->Score() + points);
+        scores->SetWeight();
+    }
+    if (CollectedObjects* collected = CollectedObjects::Instance.Get()) {
+        collected->EnQueue(caught);
+    }
+}
+
+void Box::SpawnText(const std::string& text) {
+    if (!FloatingTextTemplate) {
+        return;
+    }
+    engine::Transform& self = GetTransform();
+    engine::GameObject& floating = engine::Instantiate(FloatingTextTemplate, self.Position(), &self);
+    floating.GetTransform().SetLocalPosition({1.5f, 1.5f, 0.0f});
+    if (auto* worldText = floating.GetComponentInChildren<engine::WorldText>()) {
+        worldText->text = text;
+    }
+}
+
+void Box::CheckMissionComplete() {}
+
+} // namespace game

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/Component.hpp"
+#include "engine/Template.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+class Collider;
+class GameObject;
+} // namespace engine
+
+namespace game {
+
+/// The contact rules of every falling object (box, bomb, bonus item): explode on the character or the
+/// bottom line, refuse a full stack, or, as the top of the stack, catch the next object.
+class Box final : public engine::Component {
+public:
+    /// The floating text made by SpawnText (a FloatingText, a WorldText and a Body on it).
+    engine::Template FloatingTextTemplate;
+    /// True on the one object that tops the carried stack; falling objects have it false.
+    bool activated = false;
+
+    /// Applies the rule table with the other collider.
+    void OnTriggerBegin(engine::Collider& other) override;
+    /// Shows a rising text on this object, as its child at (1.5, 1.5); nothing without a template.
+    void SpawnText(const std::string& text);
+
+private:
+    void BombTouches(const engine::GameObject& other);
+    void LoseLife(bool byBomb);
+    void Explode();
+    void Catch(engine::GameObject& caught, bool isBonus);
+    // The mission chain plugs in here.
+    void CheckMissionComplete();
+
+    bool exploded = false;
+};
+
+} // namespace game

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/Component.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Handle.hpp"
+#include "engine/Routine.hpp"
+#include "engine/Template.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace game {
+
+/// The deposit at the chest: sends the carried stack flying into the chest, scores each object on
+/// arrival with the deposit's size as multiplier, and holds the character while the objects fly.
+/// One per level scene (on the deposit control).
+class ChestButton final : public engine::Component {
+public:
+    /// The live deposit control, or null (cached; found again after a scene load).
+    static ChestButton* Instance();
+    /// Replaces the cached deposit control.
+    static void SetInstance(ChestButton* chest);
+
+    /// The chest: target of every flight and anchor of the deposit texts. Must lie at depth 0.
+    engine::Handle<engine::GameObject> Chest;
+    /// Deposited objects hang from it during their flight.
+    engine::Handle<engine::GameObject> Grid;
+    /// The floating text shown above the chest on every arrival.
+    engine::Template FloatingTextTemplate;
+    bool MovingToChest = false;        ///< true while a deposit's objects fly
+    int32_t MovedObjects = 0;          ///< objects of the current deposit that have arrived
+    int32_t TotalObjects = 0;          ///< objects in the current deposit; also its multiplier
+    float ObjectMoveSpeed = 5.0f;      ///< flight speed, world units per second of game time
+    int32_t totalMaxObjectCombos = 0;  ///< full-stack deposits made in this level scene
+
+    /// True while a deposit's objects fly (the character cannot move then).
+    bool MovingObjects() const { return MovingToChest; }
+    /// Deposit button: flies the whole carried stack into the chest.
+    void PutInChest();
+    /// Shows `text` rising above the chest.
+    void SpawnText(const std::string& text);
+
+private:
+    engine::Routine WaitForAllObjects();
+    engine::Routine MoveToChest(engine::Handle<engine::GameObject> flying, engine::Handle<engine::GameObject> target);
+    void Arrive(engine::GameObject& object);
+    void CountFullStack();
+    static void PlayArrivalSound();
+};
+
+} // namespace game

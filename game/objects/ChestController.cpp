@@ -1,0 +1,32 @@
+#include "game/objects/ChestController.hpp"
+
+#include "engine/Collider.hpp"
+#include "engine/GameObject.hpp"
+#include "game/objects/ChestButton.hpp"
+
+namespace game {
+
+void ChestController::OnTriggerBegin(engine::Collider& other) {
+    if (!Enabler) {
+        // The chest stays open while a deposit is still flying into it.
+        const ChestButton* chest = ChestButton::Instance();
+        if (chest != nullptr && chest->MovingObjects()) {
+            return;
+        }
+    }
+    if (other.Object().NameContains("Character")) {
+        SetChestOpen(Enabler);
+    }
+}
+
+void ChestController::SetChestOpen(bool open) const {
+    if (engine::Button* button = ChestEnableButton.Get()) {
+        button->interactable = open;
+    }
+    if (engine::Animator* animator = ChestAnimator.Get()) {
+        animator->SetBool("Open", open);
+        animator->SetBool("Close", !open);
+    }
+}
+
+} // namespace game

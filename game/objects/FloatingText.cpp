@@ -1,0 +1,24 @@
+#include "game/objects/FloatingText.hpp"
+
+#include "engine/Body.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/WorldText.hpp"
+
+namespace game {
+
+void FloatingText::OnStart() {
+    engine::GameObject::Destroy(&Object(), DestroyTime);
+    body = Object().GetComponent<engine::Body>();
+    if (auto* text = Object().GetComponentInChildren<engine::WorldText>()) {
+        text->layer = "Ground";
+        text->order = 3;
+    }
+}
+
+void FloatingText::OnUpdate() {
+    if (engine::Body* own = body.Get()) {
+        own->SetVelocity({0.0f, speed});
+    }
+}
+
+} // namespace game

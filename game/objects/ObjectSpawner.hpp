@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/Component.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Handle.hpp"
+#include "engine/Routine.hpp"
+#include "engine/Template.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace game {
+
+/// Drops a box, a bomb or a bonus item every `SpawnTimer` seconds of game time from a random point of
+/// the spawn line, raises the fall speed in seven one-time steps keyed to the score, and keeps the list
+/// of objects still falling. One per level scene.
+class ObjectSpawner final : public engine::Component {
+public:
+    /// The live spawner, set when it is created; reads empty once its scene is gone.
+    static inline engine::Handle<ObjectSpawner> Instance;
+
+    /// Number of one-shot speed steps.
+    static constexpr size_t SpeedSteps = 7;
+
+    float LeftX = -50.0f;          ///< left end of the spawn line, world units
+    float RightX = -37.0f;         ///< right end of the spawn line, world units
+    float TopY = 35.0f;            ///< height of the spawn line, world units
+    float Speed = 1.0f;            ///< base fall speed, world units per second
+    float SpawnTimer = 1.0f;       ///< seconds of game time between two drops (read at each wait)
+    engine::Template NormalBox;    ///< the box the player catches (tag "NormalBox")
+    engine::Template BonusItem;    ///< the item that gives a life (tag "Bonus")
+    engine::Template ExplosiveBox; ///< the bomb (tag "Bomb")
+    bool KeepSpawning = false;     ///< the drop loop goes on while true; set by each spawn routine start
+    float speedFactor = 0.0f;      ///< speed bonus added to `Speed`, world units per second
+    /// One-shot flags of the speed steps; every spawn routine start sets them all true.
+    std::array<bool, SpeedSteps> ScoreUpdate{};
+    /// Dropped objects still falling. The list does not own them; caught and exploded ones leave it.
+    std::vector<engine::Handle<engine::GameObject>> ObjectsInScene;
+
+    /// Sets `Instance` and starts dropping.
+    void OnCreated() override;
+
+    /// Starts another spawn routine from its first step (it does not look for a running one).
+    void StartSpawner();
+    /// Stops every spawn routine; objects already falling go on falling.
+    void StopSpawner();
+
+    /// Score tier 1 to 8 from the current score (1 without a score manager).
+    int32_t SpeedFactor() const;
+    /// Score tier 1 to 8 for a score: the thresholds of the speed steps.
+    static int32_t SpeedFactorForScore(int64_t score);
+
+    /// The list of falling objects itself.
+    std::vector<engine::Handle<engine::GameObject>>& SceneObjects() { return ObjectsInScene; }
+    /// Replaces the list of falling objects.
+    void SetSceneObjects(std::vector<engine::Handle<engine::GameObject>> objects) {
+        ObjectsInScene = std::move(objects);
+    }
+    /// Takes an object out of `ObjectsInScene` (and drops entries whose object is gone); no allocation.
+    void RemoveFromObjectsInScene(const engine::GameObject& object);
+
+private:
+    engine::Routine SpawnRoutine();
+    void IncreaseSpeed();
+    void Drop();
+    bool warnedNoBody = false;
+    bool warnedNoTemplate = false;
+};
+
+} // namespace game

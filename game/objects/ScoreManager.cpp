@@ -1,0 +1,211 @@
+#include "game/objects/ScoreManager.hpp"
+
+#include "engine/Engine.hpp"
+#include "engine/Image.hpp"
+#include "engine/Label.hpp"
+#include "engine/Locale.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/Singleton.hpp"
+#include "engine/Transform.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/services/AchievementsManager.hpp"
+#include "game/services/GPGSIds.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace game {
+
+namespace {
+
+engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
+
+std::string HighScoreKey() {
+    if (const GameManager* manager = GameManager::Instance()) {
+        return manager->HighScoreString();
+    }
+    // The same key the game manager names; the score must not be lost just because it is missing.
+    return GameManager::HIGHSCORE;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// Reads decimal text as a signed 64-bit number, allowing surrounding blanks and a leading '+'.
+std::optional<int64_t> ParseScore(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+ScoreManager* ScoreManager::Instance() { return engine::Singleton<ScoreManager>::Get(); }
+
+void ScoreManager::SetInstance(ScoreManager* manager) { engine::Singleton<ScoreManager>::Set(manager); }
+
+void ScoreManager::OnCreated() {
+    SetInstance(this);
+    ReadLeaderboardHighScore();
+}
+
+void ScoreManager::ReadLeaderboardHighScore() {
+    if (!LocalUserAuthenticated()) {
+        return;
+    }
+    // With a client: load one player-centred row of leaderboard_endless (public, all time) and,
+    // when it carries the player's own score, store that under the high-score key as decimal text.
+}
+
+void ScoreManager::SetScore(int64_t value) {
+    if (value < MaxScore) {
+        score = value;
+        if (engine::Label* label = ScoreText.Get()) {
+            label->text = engine::Locale::FormatN0(value);
+        }
+        return;
+    }
+    score = MaxScore;
+    if (engine::Label* label = ScoreText.Get()) {
+        label->text = "999,999,999";
+    }
+}
+
+void ScoreManager::SetSpeed(const std::string& speedText) {
+    if (engine::Label* label = SpeedText.Get()) {
+        label->text = "Speed : " + speedText + "X";
+    }
+    StartRoutine(SpeedTextAnimation());
+}
+
+engine::Routine ScoreManager::SpeedTextAnimation() {
+    float height = 2.0f;
+    SetSpeedTextHeight(height);
+    while (height > 1.0f) {
+        SetSpeedTextHeight(height);
+        height -= 0.4f;
+        // Game time, so the label stays stretched while the game is frozen.
+        co_await engine::WaitSeconds(0.1);
+    }
+    SetSpeedTextHeight(1.0f);
+}
+
+void ScoreManager::SetSpeedTextHeight(float height) {
+    if (engine::Label* label = SpeedText.Get()) {
+        label->GetTransform().SetLocalScale({1.0f, height, 1.0f});
+    }
+}
+
+void ScoreManager::SetTotalHearts(int32_t total) {
+    const auto count = static_cast<int64_t>(Hearts.size());
+    if (total >= 0 && total < count) {
+        for (int64_t i = 0; i < count; ++i) {
+            if (engine::GameObject* heart = Hearts[static_cast<size_t>(i)].Get()) {
+                heart->SetActive(i <= total);
+            }
+        }
+    } else if (total == -1 && count > 0) {
+        // The last life is gone: only the first heart is still on.
+        if (engine::GameObject* heart = Hearts.front().Get()) {
+            heart->SetActive(false);
+        }
+    }
+}
+
+void ScoreManager::SetWeight() {
+    const CharacterController* character = CharacterController::Instance();
+    if (character == nullptr) {
+        return;
+    }
+    const int32_t carried = character->GetTotalObjects();
+    const int32_t capacity = character->GetLiftCapacity();
+    if (engine::Image* mask = WeightMask.Get()) {
+        // A character without capacity counts as fully loaded rather than dividing by zero.
+        const float fill =
+            capacity > 0 ? 1.0f - static_cast<float>(carried) / static_cast<float>(capacity) : 0.0f;
+        mask->fillAmount = std::clamp(fill, 0.0f, 1.0f);
+    }
+    if (engine::Label* label = WeightText.Get()) {
+        label->text = std::to_string(carried) + "/" + std::to_string(capacity);
+    }
+}
+
+std::optional<int64_t> ScoreManager::ReadStoredHighScore() {
+    const engine::Preferences& prefs = Prefs();
+    const std::string key = HighScoreKey();
+    if (!prefs.HasKey(key)) {
+        return std::nullopt;
+    }
+    const std::string text = prefs.GetString(key);
+    if (text.empty()) {
+        // An integer under the key reads as empty text; it is still a usable score.
+        const int32_t asZero = prefs.GetInt(key, 0);
+        if (asZero == prefs.GetInt(key, 1)) {
+            return asZero;
+        }
+    }
+    if (std::optional<int64_t> value = ParseScore(text)) {
+        return value;
+    }
+    std::fprintf(stderr, "cratefall: stored high score \"%.40s\" is not a number; it counts as 0\n", text.c_str());
+    return std::nullopt;
+}
+
+int64_t ScoreManager::GetHighScore() { return ReadStoredHighScore().value_or(0); }
+
+void ScoreManager::SaveScore() {
+    const std::optional<int64_t> stored = ReadStoredHighScore();
+    // Missing or damaged text makes way for the run's score; a good value only ever rises.
+    if (!stored || *stored < score) {
+        Prefs().SetString(HighScoreKey(), std::to_string(score));
+    }
+    AchievementsManager* achievements = AchievementsManager::Instance();
+    if (achievements == nullptr) {
+        return;
+    }
+    achievements->UpLoadScore();
+    for (const std::string_view id : ScoreAchievements(score)) {
+        achievements->GrantAchievement(std::string(id));
+    }
+}
+
+std::vector<std::string_view> ScoreManager::ScoreAchievements(int64_t runScore) {
+    std::vector<std::string_view> granted;
+    if (runScore == 0) {
+        granted.emplace_back(GPGSIds::achievement_zero_hero);
+    }
+    // Tiers in rising order; the first one not reached ends the list. The top tier gets the hall
+    // of fame, the one unused achievement that fits a ten-million score.
+    struct Tier {
+        int64_t atLeast;
+        const char* id;
+    };
+    static constexpr Tier tiers[] = {
+        {1'000, GPGSIds::achievement_this_is_too_easy},   {10'000, GPGSIds::achievement_box_collector_pro},
+        {50'000, GPGSIds::achievement_box_catch_king},    {100'000, GPGSIds::achievement_100000_club},
+        {10'000'000, GPGSIds::achievement_hall_of_fame},
+    };
+    for (const Tier& tier : tiers) {
+        if (runScore < tier.atLeast) {
+            break;
+        }
+        granted.emplace_back(tier.id);
+    }
+    return granted;
+}
+
+} // namespace game

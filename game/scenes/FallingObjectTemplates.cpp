@@ -1,0 +1,84 @@
+#include "engine/Animator.hpp"
+#include "engine/Body.hpp"
+#include "engine/Collider.hpp"
+#include "engine/Sprite.hpp"
+#include "engine/WorldText.hpp"
+#include "game/objects/Box.hpp"
+#include "game/objects/FloatingText.hpp"
+#include "game/scenes/SceneBuilders.hpp"
+
+namespace game {
+
+namespace {
+
+// Falling objects are 4.5 local units across, like the spacing of the carried stack.
+constexpr float ObjectSize = 4.5f;
+// A little gravity on top of the spawner's push makes drops accelerate: easy to judge, never floaty.
+constexpr float FallGravityScale = 0.1f;
+
+void AddExplosion(engine::GameObject& o) {
+    engine::GameObject& boom = o.CreateChild("Explosion");
+    boom.AddComponent<engine::Sprite>("art/explosion.svg", engine::Vec2{ObjectSize * 1.6f, ObjectSize * 1.6f}, "Effects",
+                                      0);
+    auto& pop = boom.AddComponent<engine::Animator>();
+    engine::AnimState burst{"Burst", {}, 0.15f, false, {}};
+    burst.keys = {{0.0f, std::nullopt, engine::Vec3{0.4f, 0.4f, 1.0f}, 1.0f},
+                  {0.12f, std::nullopt, engine::Vec3{1.15f, 1.15f, 1.0f}, 1.0f},
+                  {0.5f, std::nullopt, engine::Vec3{1.0f, 1.0f, 1.0f}, 0.9f},
+                  {1.2f, std::nullopt, engine::Vec3{1.3f, 1.3f, 1.0f}, 0.0f}};
+    pop.states = {burst};
+    boom.SetActive(false);
+}
+
+engine::Template Falling(const char* name, const char* tag, const char* image, engine::ColliderDef collider) {
+    return [=] {
+        auto o = std::make_unique<engine::GameObject>(name);
+        o->tag = tag;
+        o->GetTransform().SetLocalScale({layout::ObjectScale, layout::ObjectScale, 1.0f});
+        o->AddComponent<engine::Sprite>(image, engine::Vec2{ObjectSize, ObjectSize}, "Default", 0);
+        engine::BodyDef body;
+        body.type = engine::BodyType::Dynamic;
+        body.gravityScale = FallGravityScale;
+        o->AddComponent<engine::Body>(body);
+        o->AddComponent<engine::Collider>(collider);
+        o->AddComponent<Box>().FloatingTextTemplate = FloatingTextTemplate();
+        AddExplosion(*o);
+        return o;
+    };
+}
+
+} // namespace
+
+engine::Template FloatingTextTemplate() {
+    return [] {
+        auto o = std::make_unique<engine::GameObject>("FloatingText");
+        auto& text = o->AddComponent<engine::WorldText>();
+        text.height = 0.3f;
+        text.ignoreScale = true;
+        text.color = {1.0f, 0.93f, 0.35f, 1.0f};
+        text.outline = {0.2f, 0.1f, 0.05f, 1.0f};
+        engine::BodyDef body;
+        body.type = engine::BodyType::Kinematic;
+        body.gravityScale = 0.0f;
+        o->AddComponent<engine::Body>(body);
+        o->AddComponent<FloatingText>();
+        return o;
+    };
+}
+
+engine::Template NormalBoxTemplate() {
+    return Falling("Normal Box", "NormalBox", "art/crate.svg",
+                   {engine::ColliderShape::Box, {ObjectSize * 0.92f, ObjectSize * 0.92f}, {}, true, 0.0f});
+}
+
+engine::Template BombTemplate() {
+    return Falling("Bomb", "Bomb", "art/bomb.svg",
+                   {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
+}
+
+engine::Template BonusItemTemplate() {
+    return Falling("Bonus", "Bonus", "art/bonus.svg",
+                   {engine::ColliderShape::Circle, {ObjectSize * 0.85f, ObjectSize * 0.85f}, {}, true, 0.0f});
+}
+
+} // namespace game

@@ -1,0 +1,113 @@
+#include "game/services/AchievementsManager.hpp"
+
+#include "engine/Engine.hpp"
+#include "engine/Handle.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/Singleton.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/objects/ScoreManager.hpp"
+#include "game/services/GPGSIds.hpp"
+
+#include <cstdio>
+#include <optional>
+
+namespace game {
+
+const std::array<const char*, 8> AchievementsManager::ReplayList = {
+    GPGSIds::achievement_100000_club,       GPGSIds::achievement_a_registered_box_catcher,
+    GPGSIds::achievement_back_to_work,      GPGSIds::achievement_box_catch_king,
+    GPGSIds::achievement_box_collector_pro, GPGSIds::achievement_hall_of_fame,
+    GPGSIds::achievement_this_is_too_easy,  GPGSIds::achievement_zero_hero,
+};
+
+AchievementsManager* AchievementsManager::Instance() { return engine::Singleton<AchievementsManager>::Get(); }
+
+void AchievementsManager::SetInstance(AchievementsManager* manager) {
+    engine::Singleton<AchievementsManager>::Set(manager);
+}
+
+bool AchievementsManager::SignedIn() {
+    GameManager* manager = GameManager::Instance();
+    return manager != nullptr && manager->IsSignedIn();
+}
+
+void AchievementsManager::OnCreated() {
+    if (!SignedIn()) {
+        return;
+    }
+    if (LocalUserAuthenticated()) {
+        ReplayAndReport();
+        return;
+    }
+    // The answer may come after this manager is gone; a weak handle keeps that safe.
+    AuthenticateSilently([self = engine::Handle<AchievementsManager>(this)](bool success) {
+        if (success && self) {
+            self->ReplayAndReport();
+        }
+    });
+}
+
+void AchievementsManager::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
+
+void AchievementsManager::ReplayAndReport() {
+    const engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    for (const char* id : ReplayList) {
+        if (prefs.HasKey(id)) {
+            GrantAchievement(id);
+        }
+    }
+    if (const std::optional<int64_t> stored = ScoreManager::ReadStoredHighScore()) {
+        ReportScore(*stored, GPGSIds::leaderboard_endless);
+    }
+}
+
+void AchievementsManager::GrantAchievement(const std::string& id) {
+    if (id.empty()) {
+        std::fprintf(stderr, "cratefall: an achievement without identifier was granted; ignored\n");
+        return;
+    }
+    if (SignedIn() && LocalUserAuthenticated()) {
+        ReportProgress(id, 100.0);
+    }
+    // Remembered in every case, so an achievement earned while signed out is reported later.
+    engine::Engine::Current().Prefs().SetInt(id, 1);
+}
+
+void AchievementsManager::UpLoadScore() {
+    if (!SignedIn()) {
+        const GameManager* manager = GameManager::Instance();
+        // Only the main menu asks; a game over never interrupts the player with it.
+        if (manager != nullptr && manager->GameState() == GameManager::MENU) {
+            ShowSignInConfirmationPanel(1);
+        }
+        return;
+    }
+    ReportStoredHighScore();
+}
+
+void AchievementsManager::ReportStoredHighScore() {
+    const std::optional<int64_t> stored = ScoreManager::ReadStoredHighScore();
+    if (!stored) {
+        return;
+    }
+    const int64_t value = *stored;
+    if (LocalUserAuthenticated()) {
+        ReportScore(value, GPGSIds::leaderboard_endless);
+        return;
+    }
+    AuthenticateSilently([self = engine::Handle<AchievementsManager>(this), value](bool success) {
+        if (success && self) {
+            self->ReportScore(value, GPGSIds::leaderboard_endless);
+        }
+    });
+}
+
+void AchievementsManager::AuthenticateSilently(std::function<void(bool success)> /*onResult*/) {}
+
+void AchievementsManager::ReportProgress(const std::string& /*id*/, double /*percent*/) {}
+
+void AchievementsManager::ReportScore(int64_t /*value*/, const char* /*leaderboard*/) {}
+
+void AchievementsManager::ShowSignInConfirmationPanel(int32_t /*textId*/) {}
+
+} // namespace game

@@ -1,0 +1,383 @@
+#include "GameTestFixture.hpp"
+
+#include "engine/Animator.hpp"
+#include "engine/AudioClip.hpp"
+#include "engine/AudioDevice.hpp"
+#include "engine/AudioSource.hpp"
+#include "engine/Body.hpp"
+#include "engine/Button.hpp"
+#include "engine/Collider.hpp"
+#include "engine/Label.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/SceneManager.hpp"
+#include "engine/Sprite.hpp"
+#include "engine/Time.hpp"
+#include "engine/Transform.hpp"
+#include "engine/WorldText.hpp"
+#include "game/audio/SoundManager.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/menus/MissionsManager.hpp"
+#include "game/objects/Box.hpp"
+#include "game/objects/ChestButton.hpp"
+#include "game/objects/ChestController.hpp"
+#include "game/objects/CollectedObjects.hpp"
+#include "game/objects/FloatingText.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/ScoreManager.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace game::test {
+namespace {
+
+constexpr const char* ArrivalClip = "chest-arrival";
+
+engine::Template FloatingTextTemplate() {
+    return [] {
+        auto text = std::make_unique<engine::GameObject>("FloatingText");
+        text->AddComponent<engine::WorldText>();
+        engine::BodyDef floating;
+        floating.gravityScale = 0.0f;
+        text->AddComponent<engine::Body>(floating);
+        text->AddComponent<FloatingText>();
+        return text;
+    };
+}
+
+class ChestTest : public GameTestFixture {
+protected:
+    /// A level with the chest at the origin, the character standing beside it with an empty stack,
+    /// the score display, the spawner (that never drops in a test) and the sound manager.
+    void OpenLevel(bool wireChest = true) {
+        OpenScene([this, wireChest](engine::Scene& scene) {
+            engine::GameObject& managerObject = scene.CreateObject("GameManager");
+            managerObject.SetActive(false);  // its start-up would open the main menu
+            manager = &managerObject.AddComponent<GameManager>();
+            GameManager::SetInstance(manager);
+            scene.CreateObject("Missions").AddComponent<MissionsManager>();
+
+            scores = &scene.CreateObject("Status").AddComponent<ScoreManager>();
+            scores->ScoreText = &scene.CreateObject("ScoreText").AddComponent<engine::Label>();
+            scores->WeightText = &scene.CreateObject("WeightText").AddComponent<engine::Label>();
+            collected = &scene.CreateObject("Collected").AddComponent<CollectedObjects>();
+            scene.CreateObject("Spawner").AddComponent<ObjectSpawner>().SpawnTimer = 1.0e6f;
+
+            engine::GameObject& sounds = scene.CreateObject("Sounds");
+            auto& arrival = sounds.AddComponent<engine::AudioSource>();
+            arrival.clip = std::make_shared<engine::AudioClip>(ArrivalClip, std::vector<int16_t>(8, 0));
+            sounds.AddComponent<SoundManager>().CollectObjectSound2 = &arrival;
+
+            engine::GameObject& body = scene.CreateObject("Character Robot");
+            body.GetTransform().SetPosition({3.0f, -2.0f, 0.0f});
+            engine::BodyDef still;
+            still.gravityScale = 0.0f;
+            body.AddComponent<engine::Body>(still);
+            character = &body.AddComponent<CharacterController>();
+            character->PlayerPosition = &body.CreateChild("PlayerPosition");
+
+            chest = &scene.CreateObject("Chest");
+            grid = &scene.CreateObject("Grid");
+            grid->GetTransform().SetPosition({-4.0f, 1.0f, 0.0f});
+            deposit = &scene.CreateObject("DepositButton").AddComponent<ChestButton>();
+            if (wireChest) {
+                deposit->Chest = chest;
+            }
+            deposit->Grid = grid;
+            deposit->FloatingTextTemplate = FloatingTextTemplate();
+        });
+        StepFrames(1);
+        engine.Audio().ClearLog();
+    }
+
+    /// Puts an object on the carried stack, as a catch would.
+    engine::GameObject& Carry(const std::string& name, engine::Vec3 at) {
+        engine::GameObject& object = ActiveScene().CreateObject(name);
+        object.GetTransform().SetPosition(at);
+        object.AddComponent<engine::Sprite>();
+        object.AddComponent<engine::Collider>();
+        object.AddComponent<Box>();
+        collected->EnQueue(object);
+        character->AddObject();
+        character->SetHasObject(true);
+        return object;
+    }
+
+    /// Steps until the deposit has let the character go; answers the score added per frame.
+    std::vector<int64_t> FlyDeposit(int maxFrames = 600) {
+        std::vector<int64_t> added;
+        int64_t last = scores->Score();
+        for (int frame = 0; frame < maxFrames && deposit->MovingObjects(); ++frame) {
+            StepFrames(1);
+            if (scores->Score() != last) {
+                added.push_back(scores->Score() - last);
+                last = scores->Score();
+            }
+        }
+        EXPECT_FALSE(deposit->MovingObjects());
+        return added;
+    }
+
+    int TextsAboveChest(const std::string& text) const {
+        int count = 0;
+        for (const engine::Transform* child : chest->GetTransform().Children()) {
+            const auto* worldText = child->Object().GetComponent<engine::WorldText>();
+            if (worldText != nullptr && worldText->text == text && !child->Object().IsDestroyed()) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    long ArrivalSounds() {
+        const auto& log = engine.Audio().PlayLog();
+        return std::count(log.begin(), log.end(), std::string(ArrivalClip));
+    }
+
+    GameManager* manager = nullptr;
+    ScoreManager* scores = nullptr;
+    CollectedObjects* collected = nullptr;
+    CharacterController* character = nullptr;
+    engine::GameObject* chest = nullptr;
+    engine::GameObject* grid = nullptr;
+    ChestButton* deposit = nullptr;
+};
+
+struct DepositCase {
+    const char* name;
+    std::vector<std::string> objects;  // oldest first; each lies 0.5 further from the chest
+    std::vector<int64_t> added;        // score added at each arrival
+    const char* text;                  // shown above the chest at each scoring arrival
+};
+
+void PrintTo(const DepositCase& c, std::ostream* os) { *os << c.name; }
+
+class DepositScoreTest : public ChestTest, public ::testing::WithParamInterface<DepositCase> {};
+
+TEST_P(DepositScoreTest, EachArrivalScoresWithTheDepositAsMultiplier) {
+    const DepositCase& c = GetParam();
+    OpenLevel();
+    std::vector<engine::Handle<engine::GameObject>> flying;
+    for (size_t i = 0; i < c.objects.size(); ++i) {
+        flying.emplace_back(&Carry(c.objects[i], {0.5f * static_cast<float>(i + 1), 0.0f, 0.0f}));
+    }
+    deposit->PutInChest();
+    EXPECT_EQ(FlyDeposit(), c.added);
+    EXPECT_EQ(TextsAboveChest(c.text), static_cast<int>(c.added.size()));
+    EXPECT_EQ(ArrivalSounds(), static_cast<long>(c.objects.size()));
+    StepFrames(1);
+    for (const auto& object : flying) {
+        EXPECT_FALSE(object);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deposits, DepositScoreTest,
+    ::testing::Values(
+        DepositCase{"ThreeBoxes", {"Normal Box", "Normal Box", "Normal Box"}, {60, 60, 60}, "X3"},
+        DepositCase{"OneBonusItem", {"Bonus"}, {200}, "X1"},
+        DepositCase{"BoxThenBonus", {"Normal Box(Clone)", "Bonus(Clone)"}, {40, 400}, "X2"},
+        // Each arrival raises the score, and with it the tier of the next one.
+        DepositCase{"FullStackOfTen",
+                    std::vector<std::string>(10, "Normal Box"),
+                    {200, 200, 200, 300, 300, 400, 500, 500, 500, 600},
+                    "X10"},
+        DepositCase{"UnknownObjectOnlySounds", {"Rock"}, {}, "X1"}),
+    [](const ::testing::TestParamInfo<DepositCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChestTest, DepositEmptiesTheStackAtOnce) {
+    OpenLevel();
+    engine::GameObject& first = Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+    first.GetTransform().SetParent(&character->GetTransform(), true);
+    first.GetTransform().SetLocalPosition({0.0f, 4.5f, 0.0f});
+    engine::GameObject& top = Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+    top.GetTransform().SetParent(&character->PlayerPosition->GetTransform(), true);
+    top.GetTransform().SetLocalPosition({0.0f, 9.0f, 0.0f});
+    top.GetComponent<Box>()->activated = true;
+    character->SetTopY(9.0f);
+    const engine::Vec3 topWorld = top.GetTransform().Position();
+
+    deposit->PutInChest();
+
+    EXPECT_EQ(collected->QueueSize(), 0);
+    EXPECT_EQ(character->GetTotalObjects(), 0);
+    EXPECT_FALSE(character->HasObjects());
+    EXPECT_FLOAT_EQ(character->TopY(), 4.5f);
+    EXPECT_EQ(scores->WeightText->text, "0/10");
+    for (engine::GameObject* object : {&first, &top}) {
+        EXPECT_EQ(object->GetTransform().Parent(), &grid->GetTransform());
+        EXPECT_FALSE(object->GetComponent<engine::Collider>()->Enabled());
+        EXPECT_EQ(object->GetComponent<engine::Sprite>()->layer, "Ground");
+        EXPECT_FALSE(object->GetComponent<Box>()->activated);
+    }
+    // Its place in the world is kept through both re-parentings; the flight's first step, inside
+    // the deposit, has moved it one frame's flight towards the chest.
+    const engine::Vec3 origin{};
+    EXPECT_NEAR(engine::Vec3::Distance(top.GetTransform().Position(), origin),
+                engine::Vec3::Distance(topWorld, origin) - deposit->ObjectMoveSpeed * static_cast<float>(FrameTime),
+                1e-4f);
+    EXPECT_EQ(deposit->TotalObjects, 2);
+    EXPECT_TRUE(deposit->MovingObjects());
+}
+
+TEST_F(ChestTest, CharacterIsHeldUntilTheFrameAfterTheLastArrival) {
+    OpenLevel();
+    Carry("Normal Box", {0.5f, 0.0f, 0.0f});
+    Carry("Normal Box", {1.0f, 0.0f, 0.0f});
+    deposit->PutInChest();
+    int arrivals = 0;
+    while (arrivals < 2) {
+        ASSERT_TRUE(deposit->MovingObjects());
+        const int64_t before = scores->Score();
+        StepFrames(1);
+        arrivals += scores->Score() != before ? 1 : 0;
+        ASSERT_LT(engine::Time::FrameCount(), 200u);
+    }
+    EXPECT_TRUE(deposit->MovingObjects());
+    StepFrames(1);
+    EXPECT_FALSE(deposit->MovingObjects());
+}
+
+TEST_F(ChestTest, EmptyDepositHoldsTheCharacterForOneFrame) {
+    OpenLevel();
+    deposit->PutInChest();
+    EXPECT_EQ(deposit->TotalObjects, 0);
+    EXPECT_TRUE(deposit->MovingObjects());
+    StepFrames(1);
+    EXPECT_FALSE(deposit->MovingObjects());
+    EXPECT_EQ(scores->Score(), 0);
+}
+
+TEST_F(ChestTest, ObjectAtTheChestScoresInItsFirstStep) {
+    OpenLevel();
+    Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+    deposit->PutInChest();
+    EXPECT_EQ(scores->Score(), 20);
+    EXPECT_EQ(TextsAboveChest("X1"), 1);
+}
+
+TEST_F(ChestTest, FlightsStandStillWhileTheGameIsFrozen) {
+    OpenLevel();
+    engine::GameObject& box = Carry("Normal Box", {2.0f, 0.0f, 0.0f});
+    deposit->PutInChest();
+    StepFrames(3);
+    const engine::Vec3 frozenAt = box.GetTransform().Position();
+    engine::Time::SetTimeScale(0.0f);
+    StepFrames(120);
+    EXPECT_EQ(box.GetTransform().Position(), frozenAt);
+    EXPECT_TRUE(deposit->MovingObjects());
+    engine::Time::SetTimeScale(1.0f);
+    EXPECT_EQ(FlyDeposit(), std::vector<int64_t>{20});
+}
+
+TEST_F(ChestTest, VanishedCarriedObjectDoesNotHoldTheCharacter) {
+    OpenLevel();
+    engine::GameObject& gone = Carry("Normal Box", {1.0f, 0.0f, 0.0f});
+    Carry("Normal Box", {0.5f, 0.0f, 0.0f});
+    engine::GameObject::Destroy(&gone);
+    StepFrames(1);
+    deposit->PutInChest();
+    EXPECT_EQ(FlyDeposit(), std::vector<int64_t>{40});
+}
+
+TEST_F(ChestTest, UnwiredChestDoesNotHoldTheCharacter) {
+    OpenLevel(false);
+    engine::Handle<engine::GameObject> box = &Carry("Normal Box", {1.0f, 0.0f, 0.0f});
+    deposit->PutInChest();
+    EXPECT_TRUE(FlyDeposit().empty());
+    StepFrames(1);
+    EXPECT_FALSE(box);
+}
+
+TEST_F(ChestTest, OnlyFullStacksCountAsCombos) {
+    OpenLevel();
+    character->LiftCapacity = 2;
+    struct Step {
+        int objects;
+        int32_t combos;
+    };
+    const Step steps[] = {{2, 1}, {2, 2}, {1, 2}, {0, 2}, {2, 3}, {2, 4}};
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.objects; ++i) {
+            Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+        }
+        deposit->PutInChest();
+        FlyDeposit();
+        EXPECT_EQ(deposit->totalMaxObjectCombos, step.combos) << step.objects;
+    }
+    // No mission chain is configured, so no mission can be completed by the deposits.
+    EXPECT_FALSE(manager->IsMissionCompleted);
+}
+
+TEST_F(ChestTest, MissionsManagerWithoutChainHasNoCurrentMissionAndSurvivesLoads) {
+    OpenLevel();
+    MissionsManager* missions = MissionsManager::Instance();
+    ASSERT_NE(missions, nullptr);
+    EXPECT_EQ(missions->CurrentMissionID(), -1);
+    missions->CompleteCurrentMission();
+    EXPECT_EQ(missions->CurrentMissionID(), -1);
+    engine.Scenes().Register("Other", [](engine::Scene&) {});
+    engine.Scenes().LoadScene("Other");
+    StepFrames(2);
+    EXPECT_EQ(MissionsManager::Instance(), missions);
+}
+
+struct ZoneCase {
+    const char* name;
+    bool enabler;
+    const char* visitor;
+    bool depositFlying;
+    bool interactableBefore;
+    bool interactableAfter;
+    bool open;
+    bool close;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class ChestZoneTest : public GameTestFixture, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(ChestZoneTest, ZonesOpenAndCloseTheChestForTheCharacterOnly) {
+    const ZoneCase& c = GetParam();
+    ChestController* zone = nullptr;
+    engine::Button* button = nullptr;
+    engine::Animator* animator = nullptr;
+    engine::Collider* visitor = nullptr;
+    ChestButton* chestButton = nullptr;
+    OpenScene([&](engine::Scene& scene) {
+        chestButton = &scene.CreateObject("DepositButton").AddComponent<ChestButton>();
+        button = &scene.CreateObject("Button").AddComponent<engine::Button>();
+        animator = &scene.CreateObject("Chest").AddComponent<engine::Animator>();
+        zone = &scene.CreateObject("Zone").AddComponent<ChestController>();
+        zone->Enabler = c.enabler;
+        zone->ChestEnableButton = button;
+        zone->ChestAnimator = animator;
+        visitor = &scene.CreateObject(c.visitor).AddComponent<engine::Collider>();
+    });
+    button->interactable = c.interactableBefore;
+    chestButton->MovingToChest = c.depositFlying;
+
+    zone->OnTriggerBegin(*visitor);
+
+    EXPECT_EQ(button->interactable, c.interactableAfter);
+    EXPECT_EQ(animator->GetBool("Open"), c.open);
+    EXPECT_EQ(animator->GetBool("Close"), c.close);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ChestZoneTest,
+    ::testing::Values(ZoneCase{"OpeningZoneOpens", true, "Character Sleepy", false, false, true, true, false},
+                      ZoneCase{"OpeningZoneOpensDuringAFlight", true, "Character", true, false, true, true, false},
+                      ZoneCase{"OpeningZoneIgnoresBoxes", true, "Normal Box", false, false, false, false, false},
+                      ZoneCase{"ClosingZoneCloses", false, "Character Penguin", false, true, false, false, true},
+                      ZoneCase{"ClosingZoneWaitsForTheFlight", false, "Character", true, true, true, false, false},
+                      ZoneCase{"ClosingZoneIgnoresBombs", false, "Bomb", false, true, true, false, false}),
+    [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace game::test
