@@ -1,0 +1,145 @@
+// Whole runs through the real scenes, driven only through the controls a player touches.
+
+#include "GameTestFixture.hpp"
+
+#include "engine/Button.hpp"
+#include "engine/Input.hpp"
+#include "engine/Label.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/Random.hpp"
+#include "engine/Time.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/AutoPlayer.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/flow/GameOverPanel.hpp"
+#include "game/objects/ScoreManager.hpp"
+#include "game/scenes/GameScenes.hpp"
+
+namespace game::test {
+namespace {
+
+engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
+    if (o.name == name && !o.IsDestroyed()) {
+        return &o;
+    }
+    for (engine::Transform* c : o.GetTransform().Children()) {
+        if (engine::GameObject* hit = FindIn(c->Object(), name)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+class RunScenarioTest : public GameTestFixture {
+protected:
+    void Start(bool autoplay = false) {
+        engine::Random::Seed(7);
+        RegisterScenes(engine.Scenes());
+        SessionSettings settings;
+        settings.autoplay = autoplay;
+        OpenStartupScene(engine.Scenes(), settings);
+        StepFrames(2);
+    }
+    engine::GameObject& Find(std::string_view name) {
+        for (const auto& root : ActiveScene().Roots()) {
+            if (engine::GameObject* hit = FindIn(*root, name)) {
+                return *hit;
+            }
+        }
+        ADD_FAILURE() << "no control named " << name;
+        throw std::runtime_error("missing control");
+    }
+    void Click(std::string_view name) {
+        engine.GetInput().ClickControl(Find(name));
+        StepFrames(1);
+    }
+    GameManager& Gm() { return *GameManager::Instance(); }
+    bool StepUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) {
+                return true;
+            }
+            engine.Step();
+        }
+        return done();
+    }
+};
+
+TEST_F(RunScenarioTest, PlayToGameOverAndPlayAgainThroughTheControls) {
+    Start();
+    ASSERT_EQ(ActiveScene().Name(), "MainMenu");
+    Click("PlayButton");
+    ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
+    EXPECT_EQ(ActiveScene().Name(), "Game");
+    StepFrames(1);
+    EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
+
+    // Holding the right button walks right; letting go, the character comes to rest.
+    const float x0 = CharacterController::Instance()->GetTransform().Position().x;
+    engine.GetInput().PressControl(Find("MoveRightButton"));
+    StepFrames(20);
+    engine.GetInput().ReleaseControl(Find("MoveRightButton"));
+    StepFrames(60);
+    const float x1 = CharacterController::Instance()->GetTransform().Position().x;
+    EXPECT_GT(x1, x0 + 0.5f);
+
+    // Standing still, the run ends by itself: missed crates and bombs take the three lives.
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::GAMEOVER; }, 60 * 120));
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_TRUE(Find("GameOverPanel").ActiveSelf());
+    EXPECT_EQ(GameOverPanel::Instance->ScoreText->text.rfind("Score : ", 0), 0u);
+    EXPECT_FALSE(Find("WatchAdPanel").ActiveSelf()) << "no advertisement is ready, so no offer";
+    EXPECT_EQ(engine.Prefs().GetInt("FirstTime"), 1);
+
+    Click("PlayAgainButton");
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
+    StepFrames(1);
+    EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
+    EXPECT_EQ(CharacterController::Instance()->Lifes(), 3);
+    EXPECT_EQ(ScoreManager::Instance()->Score(), 0);
+}
+
+TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
+    Start();
+    Click("PlayButton");
+    StepFrames(3);
+    ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
+    const float x0 = CharacterController::Instance()->GetTransform().Position().x;
+    engine.GetInput().KeyDown(engine::Key::Left);
+    StepFrames(20);
+    engine.GetInput().KeyUp(engine::Key::Left);
+    StepFrames(30);
+    EXPECT_LT(CharacterController::Instance()->GetTransform().Position().x, x0 - 0.5f);
+
+    engine.GetInput().KeyDown(engine::Key::Escape);
+    StepFrames(2);
+    EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
+    EXPECT_TRUE(Find("PausePanel").ActiveSelf());
+    engine.GetInput().KeyUp(engine::Key::Escape);
+    engine.GetInput().KeyDown(engine::Key::Escape);
+    StepFrames(2);
+    EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
+    EXPECT_FALSE(Find("PausePanel").ActiveSelf());
+
+    engine.GetInput().FocusLost();
+    StepFrames(2);
+    EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
+    Click("MenuButton");
+    StepFrames(1);
+    EXPECT_EQ(ActiveScene().Name(), "MainMenu");
+    EXPECT_EQ(Gm().GameState(), GameManager::MENU);
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(RunScenarioTest, TheAutoplayerCatchesDepositsAndScores) {
+    Start(true);
+    StepFrames(60 * 90);
+    const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
+    EXPECT_GT(s.objectsSpawned, 50);
+    EXPECT_GT(s.deposits, 0);
+    EXPECT_GT(std::max(s.bestScore, ScoreManager::Instance() ? ScoreManager::Instance()->Score() : 0), 100);
+}
+
+} // namespace
+} // namespace game::test
