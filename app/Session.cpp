@@ -38,6 +38,9 @@ int RunSession(const Options& options) {
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
     engine::Engine engine(std::move(def));
+    if (offscreen) {
+        engine.GetRenderer().SetDrawEveryFrame(false);  // only the picture at the end is drawn
+    }
 
     game::RegisterScenes(engine.Scenes());
     game::SessionSettings settings;

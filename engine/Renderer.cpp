@@ -380,7 +380,7 @@ void CollectWorld(GameObject& o, std::vector<Renderer::Impl::Item>& items, const
 } // namespace
 
 void Renderer::Render() {
-    if (sdl == nullptr) {
+    if (sdl == nullptr || !drawEveryFrame) {
         return;
     }
     Draw();
@@ -440,7 +440,7 @@ void Renderer::Draw() {
                 SDL_RenderCopyExF(sdl, tex, nullptr, &dst, 0.0, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
             } else {
                 const WorldText& t = *it.text;
-                m.DrawText(t.text, centre.x, centre.y, t.height * std::abs(scale.y) * ppu, t.color, t.outline,
+                m.DrawText(t.text, centre.x, centre.y, t.height * (t.ignoreScale ? 1.0f : std::abs(scale.y)) * ppu, t.color, t.outline,
                            TextAlign::Center, 0.0f);
             }
         }

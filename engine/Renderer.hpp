@@ -31,8 +31,10 @@ public:
 
     /// Sets the order of draw layers, back to front. Unknown layers draw after the listed ones.
     void SetLayerOrder(std::vector<std::string> layers);
-    /// Frame phase 6.
+    /// Frame phase 6 (does nothing while drawing is off).
     void Render();
+    /// Turns per-frame drawing off (fast simulated runs); screenshots still draw their frame.
+    void SetDrawEveryFrame(bool draw) { drawEveryFrame = draw; }
     /// Writes the last rendered frame as PNG. Answers false (with a message on stderr) on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
 
@@ -48,6 +50,7 @@ private:
     void DrawImage(const class Image& img, float cx, float cy, float w, float h, Color color);
     std::unique_ptr<Impl> impl;
     bool headless;
+    bool drawEveryFrame = true;
     int width;
     int height;
     SDL_Window* window = nullptr;

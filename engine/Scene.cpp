@@ -1,5 +1,7 @@
 #include "engine/Scene.hpp"
 
+#include <vector>
+
 namespace engine {
 
 Scene::~Scene() { DestroyAll(); }
@@ -39,8 +41,16 @@ std::unique_ptr<GameObject> Scene::Take(GameObject* root) {
 
 void Scene::MakeLive() {
     live = true;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        roots[i]->MakeLive();
+    // A created hook may move its object to the persistent scene or add new roots: walk a copy.
+    std::vector<Handle<GameObject>> snapshot;
+    snapshot.reserve(roots.size());
+    for (const auto& r : roots) {
+        snapshot.emplace_back(r.get());
+    }
+    for (auto& h : snapshot) {
+        if (GameObject* o = h.Get()) {
+            o->MakeLive();
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
 
+#include <algorithm>
+
 namespace game::kit {
 
 engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight, engine::Color clear) {
@@ -78,9 +80,13 @@ engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& na
         i.GetComponent<engine::UiElement>()->raycastTarget = false;
     }
     if (!caption.empty()) {
-        const float shift = icon.empty() ? 0.0f : size.y * 0.3f;
-        engine::GameObject& c = MakeUi(b, "Caption", {0.5f, 0.5f}, {shift, size.y * 0.04f}, {size.x - shift * 2, size.y});
-        AddLabel(c, caption, size.y * 0.42f);
+        const float room = size.x - (icon.empty() ? 0.0f : size.y * 0.95f) - 28.0f;
+        // Bold capitals run about 0.68 of the font size wide: shrink long captions to fit.
+        const float fit = room / (0.68f * static_cast<float>(caption.size()));
+        const float fontSize = std::min(size.y * 0.42f, fit);
+        const float centre = icon.empty() ? 0.0f : size.y * 0.95f * 0.5f - 6.0f;
+        engine::GameObject& c = MakeUi(b, "Caption", {0.5f, 0.5f}, {centre, size.y * 0.04f}, {room, size.y});
+        AddLabel(c, caption, fontSize);
     }
     return b;
 }

@@ -254,7 +254,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
                         }
                     },
                     "art/icon_replay.svg");
-    kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {165.0f, 95.0f}, {230.0f, 104.0f}, "art/button_blue.svg", "MENU",
+    kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
                     [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
 
     // The mission notice sits across the top of the panel.
