@@ -28,12 +28,26 @@ namespace {
 constexpr size_t MaxTextures = 384;
 constexpr size_t MaxTexts = 256;
 
-// Rasters are made at sizes rounded up to a step, so animations that scale do not make a new
-// raster every frame; the draw call scales the last few percent.
-int Quantize(float px) {
-    const int p = std::max(1, static_cast<int>(std::ceil(px)));
-    const int step = p <= 64 ? 8 : (p <= 256 ? 16 : 32);
-    return std::min(4096, ((p + step - 1) / step) * step);
+// Rasters are made at the whole-pixel size they are drawn at, so a copy is a plain blit (the
+// software renderer is slow at scaling); sizes that animate make a few more, which the cache evicts.
+int PixelSize(float px) { return std::clamp(static_cast<int>(std::lround(px)), 1, 4096); }
+
+bool FullyOpaque(SDL_Surface* s) {
+    if (s->format->Amask == 0) {
+        return true;
+    }
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) {
+        return false;
+    }
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -132,8 +146,8 @@ struct Renderer::Impl {
         if (asset.empty() || missing.count(asset) != 0) {
             return nullptr;
         }
-        const int w = Quantize(pw);
-        const int h = Quantize(ph);
+        const int w = PixelSize(pw);
+        const int h = PixelSize(ph);
         auto key = std::make_tuple(asset, w, h);
         auto it = textures.find(key);
         if (it != textures.end()) {
@@ -149,10 +163,12 @@ struct Renderer::Impl {
             missing.insert(asset);
             return nullptr;
         }
+        // Opaque art (backgrounds) is copied without blending: much cheaper for big images.
+        const bool opaque = FullyOpaque(s);
         SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
         SDL_FreeSurface(s);
         if (tex != nullptr) {
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         }
         textures[key] = {tex, frame};
@@ -397,14 +413,18 @@ void Renderer::Draw() {
         m.camera = cam;
     }
     const Color clear = cam != nullptr ? cam->clearColor : Color{0.05f, 0.05f, 0.07f, 1.0f};
-    SDL_SetRenderDrawColor(sdl, Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255);
-    SDL_RenderClear(sdl);
+    if (cam == nullptr || cam->ViewportFor(width, height).w != width || cam->ViewportFor(width, height).h != height) {
+        // Letterbox bars: the part of the window the camera does not cover.
+        SDL_SetRenderDrawColor(sdl, Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255);
+        SDL_RenderClear(sdl);
+    }
 
     if (cam != nullptr) {
         const Camera::Viewport vp = cam->ViewportFor(width, height);
         const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};
         SDL_RenderSetClipRect(sdl, &clip);
         SDL_SetRenderDrawColor(sdl, Channel(clear.r), Channel(clear.g), Channel(clear.b), 255);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(sdl, &clip);
         m.items.clear();
         size_t seq = 0;
@@ -434,10 +454,16 @@ void Renderer::Draw() {
                 if (tex == nullptr) {
                     continue;
                 }
-                const SDL_FRect dst{centre.x - w * s.pivot.x, centre.y - h * (1.0f - s.pivot.y), w, h};
+                const SDL_Rect dst{static_cast<int>(std::lround(centre.x - w * s.pivot.x)),
+                                   static_cast<int>(std::lround(centre.y - h * (1.0f - s.pivot.y))), PixelSize(w),
+                                   PixelSize(h)};
                 Impl::Tint(tex, s.color);
                 const bool flip = s.flipX != (scale.x < 0.0f);
-                SDL_RenderCopyExF(sdl, tex, nullptr, &dst, 0.0, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+                if (flip) {
+                    SDL_RenderCopyEx(sdl, tex, nullptr, &dst, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
+                } else {
+                    SDL_RenderCopy(sdl, tex, nullptr, &dst);
+                }
             } else {
                 const WorldText& t = *it.text;
                 m.DrawText(t.text, centre.x, centre.y, t.height * (t.ignoreScale ? 1.0f : std::abs(scale.y)) * ppu, t.color, t.outline,
@@ -509,8 +535,9 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     switch (img.fill) {
     case FillMethod::None: {
-        const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
-        SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+        const SDL_Rect dst{static_cast<int>(std::lround(cx - w * 0.5f)), static_cast<int>(std::lround(cy - h * 0.5f)),
+                           PixelSize(w), PixelSize(h)};
+        SDL_RenderCopy(sdl, tex, nullptr, &dst);
         return;
     }
     case FillMethod::Horizontal: {

@@ -1,0 +1,117 @@
+// The Summer level: its busiest headless frame, autoplay speed, and a rendered frame.
+
+#include "engine/Body.hpp"
+#include "engine/Engine.hpp"
+#include "engine/Locale.hpp"
+#include "engine/Random.hpp"
+#include "engine/Renderer.hpp"
+#include "engine/Template.hpp"
+#include "engine/WorldText.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/FloatingText.hpp"
+#include "game/scenes/GameScenes.hpp"
+#include "game/scenes/SceneBuilders.hpp"
+
+#include <box2d/box2d.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+engine::EngineDef Def(bool headless) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::EngineDef def;
+    def.headless = headless;
+    def.fixedFrameTime = 1.0 / 60.0;
+    return def;
+}
+
+void StartLevel(engine::Engine& engine, bool autoplay) {
+    engine::Random::Seed(1);
+    game::RegisterScenes(engine.Scenes());
+    game::SessionSettings settings;
+    settings.pressPlay = true;
+    settings.autoplay = autoplay;
+    game::OpenStartupScene(engine.Scenes(), settings);
+    for (int i = 0; i < 10 && game::CharacterController::Instance() == nullptr; ++i) {
+        engine.Step();
+    }
+}
+
+// 30 objects hanging in the air, a full stack of 10 and 20 texts that stay.
+void FillBusiestScene(engine::Engine& engine) {
+    game::ObjectSpawner& spawner = *game::ObjectSpawner::Instance;
+    spawner.StopSpawner();
+    const engine::Template templates[] = {game::NormalBoxTemplate(), game::BombTemplate(), game::BonusItemTemplate()};
+    for (int i = 0; i < 30; ++i) {
+        engine::GameObject& o = engine::Instantiate(templates[i % 3], {-4.0f + 0.27f * static_cast<float>(i), 0.5f + 0.05f * static_cast<float>(i % 7), 0});
+        o.GetComponent<engine::Body>()->Native()->SetGravityScale(0.0f);
+        spawner.ObjectsInScene.push_back(&o);
+    }
+    game::CharacterController& me = *game::CharacterController::Instance();
+    engine::Transform& stack = me.PlayerPosition->GetTransform();
+    for (int i = 0; i < 10; ++i) {
+        engine::GameObject& crate = engine::Instantiate(game::NormalBoxTemplate(), {0, 0, 0});
+        engine::GameObject::Destroy(crate.GetComponent<engine::Body>());
+        crate.GetTransform().SetParent(&stack);
+        crate.GetTransform().SetLocalPosition({0.0f, 4.5f * static_cast<float>(i + 1), 0.0f});
+    }
+    me.TotalObjects = 10;
+    me.HasObject = true;
+    for (int i = 0; i < 20; ++i) {
+        engine::GameObject& t = engine::Instantiate(game::FloatingTextTemplate(), {-3.0f + 0.3f * static_cast<float>(i), 1.0f, 0});
+        t.GetComponent<game::FloatingText>()->DestroyTime = 1e6f;
+        t.GetComponent<engine::WorldText>()->text = "80";
+    }
+    engine.Step();
+}
+
+void BM_BusiestLevelFrame(benchmark::State& state) {
+    engine::Engine engine(Def(true));
+    StartLevel(engine, false);
+    FillBusiestScene(engine);
+    for (auto _ : state) {
+        engine.Step();
+    }
+}
+BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_AutoplayGameTime(benchmark::State& state) {
+    engine::Engine engine(Def(true));
+    StartLevel(engine, true);
+    constexpr int Frames = 60 * 60;  // one minute of play per iteration
+    double wall = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) {
+            engine.Step();
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["game_s_per_wall_s"] = 60.0 * static_cast<double>(state.iterations()) / wall;
+}
+BENCHMARK(BM_AutoplayGameTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RenderedLevelFrame(benchmark::State& state) {
+    engine::Engine engine(Def(false));
+    if (engine.GetRenderer().Headless()) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    StartLevel(engine, true);
+    for (int i = 0; i < 60 * 20; ++i) {
+        engine.Step();  // twenty seconds in: a stack, falling objects, texts
+    }
+    for (auto _ : state) {
+        engine.GetRenderer().Render();
+    }
+}
+BENCHMARK(BM_RenderedLevelFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
