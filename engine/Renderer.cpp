@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -128,18 +130,49 @@ struct Renderer::Impl {
         return s;
     }
 
+    // The natural size of an image, for its proportions. SVG files state it on their root element,
+    // so there is no need to rasterise them for it.
     Vec2 Intrinsic(const std::string& asset) {
         auto it = intrinsic.find(asset);
         if (it != intrinsic.end()) {
             return it->second;
         }
         Vec2 size{1.0f, 1.0f};
-        if (SDL_Surface* s = Load(asset, 0, 0)) {
+        if (auto svg = SvgSize(asset)) {
+            size = *svg;
+        } else if (SDL_Surface* s = Load(asset, 0, 0)) {
             size = {static_cast<float>(s->w), static_cast<float>(s->h)};
             SDL_FreeSurface(s);
         }
         intrinsic[asset] = size;
         return size;
+    }
+
+    static std::optional<Vec2> SvgSize(const std::string& asset) {
+        if (asset.size() < 4 || asset.compare(asset.size() - 4, 4, ".svg") != 0) {
+            return std::nullopt;
+        }
+        std::string head;
+        try {
+            head = Assets::ReadText(asset).substr(0, 2048);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        const size_t root = head.find("<svg");
+        if (root == std::string::npos) {
+            return std::nullopt;
+        }
+        auto attribute = [&](const char* name) -> float {
+            const std::string key = std::string(" ") + name + "=\"";
+            const size_t at = head.find(key, root);
+            return at == std::string::npos ? 0.0f : std::strtof(head.c_str() + at + key.size(), nullptr);
+        };
+        const float w = attribute("width");
+        const float h = attribute("height");
+        if (w > 0.0f && h > 0.0f) {
+            return Vec2{w, h};
+        }
+        return std::nullopt;
     }
 
     SDL_Texture* TextureFor(const std::string& asset, float pw, float ph) {
@@ -322,14 +355,18 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
+    if (offscreen) {
+        // Drawn in software: keep SDL from bringing up a GL stack just to present the frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window == nullptr) {
         std::fprintf(stderr, "cratefall: cannot open a window (%s); running without one\n", SDL_GetError());
         headless = true;
         return;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
     if (!offscreen) {
         sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
