@@ -1,6 +1,6 @@
 #include "engine/Button.hpp"
 
-#include "engine/Engine.hpp"
+#include "engine/SafeCall.hpp"
 
 namespace engine {
 
@@ -11,11 +11,7 @@ void Button::Click() {
     // A handler may destroy the button or load a scene; copy the list first.
     const auto handlers = clickHandlers;
     for (const auto& h : handlers) {
-        try {
-            h();
-        } catch (const std::exception& e) {
-            Engine::ReportError("button handler", &e);
-        }
+        SafeCall("button handler", h);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Preferences.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/RoutineScheduler.hpp"
+#include "engine/SafeCall.hpp"
 #include "engine/Time.hpp"
 
 #include <SDL2/SDL.h>
@@ -18,15 +19,6 @@ namespace engine {
 namespace {
 Engine* current = nullptr;
 
-template <class F> void Guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Engine::ReportError(where, &e);
-    } catch (...) {
-        Engine::ReportError(where, nullptr);
-    }
-}
 
 void CollectComponents(GameObject& o, std::vector<Component*>& out) {
     if (!o.ActiveSelf() || o.IsDestroyed()) {
@@ -156,12 +148,12 @@ void Engine::RunUpdates() {
     for (Component* c : updateList) {
         if (!c->started && !c->destroyed && c->created && c->owner->ActiveInHierarchy()) {
             c->started = true;
-            Guarded("start", [&] { c->OnStart(); });
+            SafeCall("start", [&] { c->OnStart(); });
         }
     }
     for (Component* c : updateList) {
         if (c->started && !c->destroyed && c->owner->ActiveInHierarchy()) {
-            Guarded("update", [&] { c->OnUpdate(); });
+            SafeCall("update", [&] { c->OnUpdate(); });
         }
     }
 }

@@ -2,23 +2,12 @@
 
 #include "engine/Engine.hpp"
 #include "engine/RoutineScheduler.hpp"
+#include "engine/SafeCall.hpp"
 #include "engine/Scene.hpp"
 
 #include <algorithm>
 
 namespace engine {
-
-namespace {
-template <class F> void Guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Engine::ReportError(where, &e);
-    } catch (...) {
-        Engine::ReportError(where, nullptr);
-    }
-}
-} // namespace
 
 GameObject::GameObject(std::string name) : name(std::move(name)), transform(*this) {}
 
@@ -59,13 +48,13 @@ void GameObject::OnHierarchyActiveChanged(bool nowActive) {
         if (nowActive) {
             if (!c->created) {
                 c->created = true;
-                Guarded("created", [&] { c->OnCreated(); });
+                SafeCall("created", [&] { c->OnCreated(); });
             } else {
-                Guarded("activated", [&] { c->OnActivated(); });
+                SafeCall("activated", [&] { c->OnActivated(); });
             }
         } else {
             c->StopAllRoutines();
-            Guarded("deactivated", [&] { c->OnDeactivated(); });
+            SafeCall("deactivated", [&] { c->OnDeactivated(); });
         }
     }
     for (size_t i = 0; i < transform.children.size(); ++i) {
@@ -82,7 +71,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     components.push_back(std::move(c));
     if (live && ActiveInHierarchy()) {
         raw->created = true;
-        Guarded("created", [&] { raw->OnCreated(); });
+        SafeCall("created", [&] { raw->OnCreated(); });
     }
 }
 
@@ -96,7 +85,7 @@ void GameObject::MakeLive() {
             Component* c = components[i].get();
             if (!c->created && !c->destroyed) {
                 c->created = true;
-                Guarded("created", [&] { c->OnCreated(); });
+                SafeCall("created", [&] { c->OnCreated(); });
             }
         }
     }
@@ -144,7 +133,7 @@ void GameObject::Destroy(Component* component) {
     component->StopAllRoutines();
     component->destroyed = true;
     if (component->created) {
-        Guarded("destroyed", [&] { component->OnDestroyed(); });
+        SafeCall("destroyed", [&] { component->OnDestroyed(); });
     }
     component->life.End();
     if (Engine::HasCurrent() && component->owner != nullptr) {
@@ -166,7 +155,7 @@ void GameObject::MarkDestroyed() {
         c->StopAllRoutines();
         c->destroyed = true;
         if (c->created) {
-            Guarded("destroyed", [&] { c->OnDestroyed(); });
+            SafeCall("destroyed", [&] { c->OnDestroyed(); });
         }
         c->life.End();
     }

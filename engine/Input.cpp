@@ -4,6 +4,7 @@
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Renderer.hpp"
+#include "engine/SafeCall.hpp"
 #include "engine/UiElement.hpp"
 
 #include <SDL2/SDL.h>
@@ -29,11 +30,7 @@ template <class F> void EachComponent(GameObject& o, F&& f) {
         if (c->IsDestroyed() || !c->IsActive()) {
             continue;
         }
-        try {
-            f(*c);
-        } catch (const std::exception& e) {
-            Engine::ReportError("pointer handler", &e);
-        }
+        SafeCall("pointer handler", [&] { f(*c); });
     }
 }
 

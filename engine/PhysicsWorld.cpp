@@ -4,6 +4,7 @@
 #include "engine/Collider.hpp"
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/SafeCall.hpp"
 
 #include <box2d/box2d.h>
 
@@ -185,11 +186,7 @@ void PhysicsWorld::DispatchContacts() {
             if (!usable(self) || !usable(other)) {
                 return;
             }
-            try {
-                comp->OnTriggerBegin(*other);
-            } catch (const std::exception& e) {
-                Engine::ReportError("trigger contact", &e);
-            }
+            SafeCall("trigger contact", [&] { comp->OnTriggerBegin(*other); });
         }
     };
     for (auto& p : batch) {

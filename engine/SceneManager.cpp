@@ -1,6 +1,6 @@
 #include "engine/SceneManager.hpp"
 
-#include "engine/Engine.hpp"
+#include "engine/SafeCall.hpp"
 
 #include <cstdio>
 
@@ -21,11 +21,7 @@ std::unique_ptr<Scene> SceneManager::Build(const std::string& name) {
         std::fprintf(stderr, "cratefall: no scene named \"%s\"\n", name.c_str());
         return nullptr;
     }
-    try {
-        it->second(*scene);
-    } catch (const std::exception& e) {
-        Engine::ReportError("scene builder", &e);
-    }
+    SafeCall("scene builder", [&] { it->second(*scene); });
     return scene;
 }
 
