@@ -1,5 +1,6 @@
 #include "game/flow/AutoPlayer.hpp"
 
+#include "engine/Body.hpp"
 #include "engine/Button.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
@@ -104,44 +105,58 @@ void AutoPlayer::CountSpawns() {
     }
 }
 
+namespace {
+// Seconds until a falling object has dropped `height`, from its body's speed and its gravity.
+float TimeToDrop(const engine::GameObject& o, float height) {
+    const auto* body = o.GetComponent<engine::Body>();
+    const float v = body != nullptr ? std::max(0.0f, -body->Velocity().y) : 1.0f;
+    constexpr float Pull = 0.3f;  // a little gravity helps the fall
+    if (height <= 0.0f) {
+        return 0.0f;
+    }
+    return (-v + std::sqrt(v * v + 2.0f * Pull * height)) / Pull;
+}
+} // namespace
+
 float AutoPlayer::Decide(float x, float topY, float maxSpeed) {
     ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
     CharacterController* me = CharacterController::Instance();
     if (spawner == nullptr || me == nullptr) {
         return x;
     }
-    const bool full = me->GetTotalObjects() >= me->GetLiftCapacity();
-    // Dodge first: a bomb about to reach the character's height close by.
+    const float bodyY = me->GetTransform().Position().y + 0.25f;
+    const float speed = std::max(0.5f, maxSpeed * 0.8f);
+    // Dodge first: bombs fall through the stack and hit the character itself.
     for (const auto& h : spawner->ObjectsInScene) {
         const engine::GameObject* o = h.Get();
         if (o == nullptr || !o->CompareTag("Bomb")) {
             continue;
         }
         const engine::Vec3 p = o->GetTransform().Position();
-        if (std::abs(p.x - x) < BombClearance && p.y - topY < 1.1f && p.y > topY - 1.0f) {
+        const float t = TimeToDrop(*o, p.y - bodyY);
+        if (std::abs(p.x - x) < BombClearance && p.y > bodyY - 0.3f && t < 0.9f) {
             const float away = p.x > x ? -1.0f : 1.0f;
-            const float target = x + away * (BombClearance + 0.1f);
-            return std::abs(target) > 4.5f ? x - away * (BombClearance + 0.1f) : target;
+            const float target = x + away * (BombClearance + 0.15f);
+            return std::abs(target) > 4.5f ? x - away * (BombClearance + 0.15f) : target;
         }
     }
-    if (full) {
+    if (me->GetTotalObjects() >= me->GetLiftCapacity()) {
         return ChestX;
     }
-    // Catch the reachable object that arrives first.
+    // Catch the reachable object that lands first on the top of the stack.
     float best = 1e9f;
-    float bestX = me->GetTotalObjects() > 0 ? ChestX : x;
+    float bestX = me->GetTotalObjects() >= 4 ? ChestX : x;
     for (const auto& h : spawner->ObjectsInScene) {
         const engine::GameObject* o = h.Get();
         if (o == nullptr || o->CompareTag("Bomb")) {
             continue;
         }
         const engine::Vec3 p = o->GetTransform().Position();
-        const float height = p.y - topY;
-        if (height < 0.05f) {
+        if (p.y - topY < 0.05f) {
             continue;
         }
-        const float arrival = height / 1.6f;
-        const float travel = std::abs(p.x - x) / std::max(0.5f, maxSpeed * 0.8f);
+        const float arrival = TimeToDrop(*o, p.y - topY);
+        const float travel = std::abs(p.x - x) / speed;
         if (travel <= arrival && arrival < best) {
             best = arrival;
             bestX = p.x;
@@ -205,7 +220,7 @@ void AutoPlayer::InLevel() {
         engine::GameObject* deposit = FindControl("DepositButton");
         ChestButton* chest = ChestButton::Instance();
         auto* button = deposit != nullptr ? deposit->GetComponent<engine::Button>() : nullptr;
-        const bool worthIt = me->GetTotalObjects() >= me->GetLiftCapacity() || target == ChestX;
+        const bool worthIt = me->GetTotalObjects() >= me->GetLiftCapacity() || std::abs(target - ChestX) < 0.01f;
         if (button != nullptr && button->interactable && worthIt && chest != nullptr && !chest->MovingObjects()) {
             engine::Engine::Current().GetInput().ClickControl(*deposit);
             ++stats.deposits;
