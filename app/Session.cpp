@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace app {
 
@@ -38,6 +39,16 @@ int RunSession(const Options& options) {
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
     engine::Engine engine(std::move(def));
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string chosen = driver != nullptr ? driver : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible = !offscreen && (chosen == "offscreen" || chosen == "dummy") &&
+                           (asked == nullptr || chosen != asked);
+    if (!options.headless && (engine.Headless() || invisible)) {
+        // The reason is already on stderr; a window that never appears would run for ever unseen.
+        std::fprintf(stderr, "cratefall: nothing to draw on; try --headless --seconds N or --screenshot FILE\n");
+        return 1;
+    }
     if (offscreen) {
         engine.GetRenderer().SetDrawEveryFrame(false);  // only the picture at the end is drawn
     }
