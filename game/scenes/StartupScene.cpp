@@ -46,8 +46,9 @@ void BuildSound(engine::Scene& scene) {
     engine::GameObject& o = scene.CreateObject("SoundManager");
     auto& sound = o.AddComponent<SoundManager>();
     engine::AudioSource& music = Source(o, "Music", "music", 0.45f, true);
-    // The music switch is remembered: the music starts by itself only when it was left on.
-    music.playOnStart = engine::Engine::Current().Prefs().GetInt(SoundManager::MusicString) == 1;
+    // The music plays from the start unless the player switched it off (a stored 0 or an odd value).
+    engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    music.playOnStart = !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
     sound.musicSource = &music;
     sound.CollectObjectSound = &Source(o, "Collect", "collect", 0.8f, false);
     sound.ExplodeSound = &Source(o, "Explode", "explode", 0.9f, false);
