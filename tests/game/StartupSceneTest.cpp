@@ -1,0 +1,66 @@
+#include "GameTestFixture.hpp"
+
+#include "engine/AudioSource.hpp"
+#include "engine/Preferences.hpp"
+#include "game/ads/AdsManager.hpp"
+#include "game/audio/SoundManager.hpp"
+#include "game/character/CharacterSpawner.hpp"
+#include "game/flow/DataSaver.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/menus/MissionsManager.hpp"
+#include "game/scenes/GameScenes.hpp"
+#include "game/services/AchievementsManager.hpp"
+
+namespace game::test {
+namespace {
+
+class StartupSceneTest : public GameTestFixture {
+protected:
+    void Start() {
+        RegisterScenes(engine.Scenes());
+        OpenStartupScene(engine.Scenes(), {});
+        StepFrames(2);
+    }
+};
+
+TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpens) {
+    Start();
+    EXPECT_EQ(ActiveScene().Name(), "MainMenu");
+    engine::Scene* persistent = &engine.Scenes().Persistent();
+    EXPECT_EQ(GameManager::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(DataSaver::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(CharacterSpawner::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(MissionsManager::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(SoundManager::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(AdsManager::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(AchievementsManager::Instance()->Object().GetScene(), persistent);
+    EXPECT_EQ(persistent->Roots().size(), 7u);
+    EXPECT_EQ(CharacterSpawner::Instance()->characters.size(), 4u);
+
+    // Back to the menu again and again: still one of each.
+    for (int i = 0; i < 3; ++i) {
+        GameManager::Instance()->ExitMatch();
+        StepFrames(1);
+    }
+    EXPECT_EQ(persistent->Roots().size(), 7u);
+}
+
+TEST_F(StartupSceneTest, MusicPlaysUntilThePlayerSwitchesItOff) {
+    Start();
+    EXPECT_TRUE(SoundManager::Instance()->musicSource->IsPlaying()) << "a first start has music";
+    EXPECT_FALSE(engine.Prefs().HasKey("music")) << "nothing is stored before the switch is used";
+    SoundManager::Instance()->ToggleMusic();
+    EXPECT_EQ(engine.Prefs().GetInt("music"), 0);
+}
+
+TEST_F(StartupSceneTest, AStoredOffKeepsTheMusicSilent) {
+    for (int stored : {0, 7}) {
+        engine.Prefs().SetInt("music", stored);
+        Start();
+        EXPECT_FALSE(SoundManager::Instance()->musicSource->IsPlaying()) << stored;
+        engine.Scenes().Shutdown();
+    }
+}
+
+} // namespace
+} // namespace game::test
