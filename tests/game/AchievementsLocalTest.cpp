@@ -33,10 +33,7 @@ protected:
     void OpenLevel(std::optional<bool> signedIn = std::nullopt) {
         OpenScene([this, signedIn](engine::Scene& scene) {
             if (signedIn) {
-                engine::GameObject& managerObject = scene.CreateObject("GameManager");
-                managerObject.SetActive(false);
-                manager = &managerObject.AddComponent<GameManager>();
-                GameManager::SetInstance(manager);
+                manager = &AddDormantGameManager(scene);
                 manager->SetIsSignedIn(*signedIn);
             }
             scores = &scene.CreateObject("Status").AddComponent<ScoreManager>();

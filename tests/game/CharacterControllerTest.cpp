@@ -26,19 +26,9 @@ protected:
     /// A level with a score display of three hearts and one character; `def` is the character's body.
     void OpenLevel(engine::BodyDef def) {
         OpenScene([this, def](engine::Scene& scene) {
-            // Inactive, so its own start-up (which opens the main menu) never runs.
-            engine::GameObject& managerObject = scene.CreateObject("GameManager");
-            managerObject.SetActive(false);
-            manager = &managerObject.AddComponent<GameManager>();
-            GameManager::SetInstance(manager);
+            manager = &AddDormantGameManager(scene);
 
-            engine::GameObject& display = scene.CreateObject("Score");
-            scores = &display.AddComponent<ScoreManager>();
-            for (int i = 0; i < 3; ++i) {
-                scores->Hearts.emplace_back(&scene.CreateObject("Heart" + std::to_string(i)));
-            }
-            scores->ScoreText = &scene.CreateObject("ScoreText").AddComponent<engine::Label>();
-            scores->WeightText = &scene.CreateObject("WeightText").AddComponent<engine::Label>();
+            scores = &AddScoreDisplay(scene);
 
             engine::GameObject& body = scene.CreateObject("Character");
             body.tag = "Player";

@@ -38,17 +38,7 @@ namespace {
 
 constexpr const char* ArrivalClip = "chest-arrival";
 
-engine::Template FloatingTextTemplate() {
-    return [] {
-        auto text = std::make_unique<engine::GameObject>("FloatingText");
-        text->AddComponent<engine::WorldText>();
-        engine::BodyDef floating;
-        floating.gravityScale = 0.0f;
-        text->AddComponent<engine::Body>(floating);
-        text->AddComponent<FloatingText>();
-        return text;
-    };
-}
+engine::Template FloatingTextTemplate() { return PlainFloatingText(); }
 
 class ChestTest : public GameTestFixture {
 protected:
@@ -56,10 +46,7 @@ protected:
     /// the score display, the spawner (that never drops in a test) and the sound manager.
     void OpenLevel(bool wireChest = true) {
         OpenScene([this, wireChest](engine::Scene& scene) {
-            engine::GameObject& managerObject = scene.CreateObject("GameManager");
-            managerObject.SetActive(false);  // its start-up would open the main menu
-            manager = &managerObject.AddComponent<GameManager>();
-            GameManager::SetInstance(manager);
+            manager = &AddDormantGameManager(scene);
             scene.CreateObject("Missions").AddComponent<MissionsManager>();
 
             scores = &scene.CreateObject("Status").AddComponent<ScoreManager>();

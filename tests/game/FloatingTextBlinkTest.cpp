@@ -18,17 +18,7 @@
 namespace game::test {
 namespace {
 
-engine::Template RisingText() {
-    return [] {
-        auto text = std::make_unique<engine::GameObject>("FloatingText");
-        text->AddComponent<engine::WorldText>();
-        engine::BodyDef floating;
-        floating.gravityScale = 0.0f;
-        text->AddComponent<engine::Body>(floating);
-        text->AddComponent<FloatingText>();
-        return text;
-    };
-}
+engine::Template RisingText() { return PlainFloatingText(); }
 
 class FloatingTextTest : public GameTestFixture {
 protected:

@@ -2,9 +2,17 @@
 // Shared fixture of the game tests: a headless engine that counts exactly 1/60 s per frame,
 // with an in-memory preferences store and the en_US number format.
 
+#include "engine/Body.hpp"
 #include "engine/Engine.hpp"
+#include "engine/Template.hpp"
+#include "engine/WorldText.hpp"
+#include "game/objects/FloatingText.hpp"
+#include "engine/Label.hpp"
 #include "engine/Locale.hpp"
+#include "engine/Preferences.hpp"
 #include "engine/Scene.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/objects/ScoreManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +20,19 @@
 #include <string>
 
 namespace game::test {
+
+/// A plain floating-text template: a text, a weightless body and the rising behaviour.
+inline engine::Template PlainFloatingText() {
+    return [] {
+        auto text = std::make_unique<engine::GameObject>("FloatingText");
+        text->AddComponent<engine::WorldText>();
+        engine::BodyDef floating;
+        floating.gravityScale = 0.0f;
+        text->AddComponent<engine::Body>(floating);
+        text->AddComponent<FloatingText>();
+        return text;
+    };
+}
 
 class GameTestFixture : public ::testing::Test {
 protected:
@@ -32,6 +53,27 @@ protected:
         for (int i = 0; i < frames; ++i) {
             engine.Step();
         }
+    }
+
+    /// A game manager that stays inactive, so its start-up (which opens the main menu) never runs;
+    /// it is the manager every Instance() call finds.
+    static GameManager& AddDormantGameManager(engine::Scene& scene) {
+        engine::GameObject& object = scene.CreateObject("GameManager");
+        object.SetActive(false);
+        GameManager& manager = object.AddComponent<GameManager>();
+        GameManager::SetInstance(&manager);
+        return manager;
+    }
+
+    /// A score display with `hearts` heart objects and its score and load labels.
+    static ScoreManager& AddScoreDisplay(engine::Scene& scene, int hearts = 3) {
+        ScoreManager& scores = scene.CreateObject("Score").AddComponent<ScoreManager>();
+        for (int i = 0; i < hearts; ++i) {
+            scores.Hearts.emplace_back(&scene.CreateObject("Heart" + std::to_string(i)));
+        }
+        scores.ScoreText = &scene.CreateObject("ScoreText").AddComponent<engine::Label>();
+        scores.WeightText = &scene.CreateObject("WeightText").AddComponent<engine::Label>();
+        return scores;
     }
 
     /// The loaded scene new objects go into.
