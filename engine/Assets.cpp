@@ -10,10 +10,8 @@
 namespace engine {
 
 namespace {
-std::filesystem::path& Override() {
-    static std::filesystem::path root;  // set by SetRoot; empty means "look it up"
-    return root;
-}
+// The assets folder once found or set; empty means "look it up".
+std::filesystem::path assetsRoot;
 
 std::filesystem::path Find() {
     if (const char* env = std::getenv("CRATEFALL_ASSETS"); env != nullptr && *env != '\0') {
@@ -37,14 +35,13 @@ std::filesystem::path Find() {
 } // namespace
 
 std::filesystem::path Assets::Root() {
-    auto& root = Override();
-    if (root.empty()) {
-        root = Find();
+    if (assetsRoot.empty()) {
+        assetsRoot = Find();
     }
-    return root;
+    return assetsRoot;
 }
 
-void Assets::SetRoot(std::filesystem::path root) { Override() = std::move(root); }
+void Assets::SetRoot(std::filesystem::path root) { assetsRoot = std::move(root); }
 
 std::filesystem::path Assets::Path(const std::string& relative) { return Root() / relative; }
 
