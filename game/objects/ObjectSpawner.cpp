@@ -6,6 +6,7 @@
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace game {
@@ -23,29 +24,14 @@ void ObjectSpawner::StopSpawner() {
     StopAllRoutines();
 }
 
+namespace {
+// The scores at which the fall speed steps up; the score tier counts how many are reached.
+constexpr std::array<int64_t, ObjectSpawner::SpeedSteps> StepScores{500, 1000, 1500, 3000, 8000, 12000, 20000};
+} // namespace
+
 int32_t ObjectSpawner::SpeedFactorForScore(int64_t score) {
-    if (score < 500) {
-        return 1;
-    }
-    if (score < 1000) {
-        return 2;
-    }
-    if (score < 1500) {
-        return 3;
-    }
-    if (score < 3000) {
-        return 4;
-    }
-    if (score < 8000) {
-        return 5;
-    }
-    if (score < 12000) {
-        return 6;
-    }
-    if (score < 20000) {
-        return 7;
-    }
-    return 8;
+    const auto reached = std::count_if(StepScores.begin(), StepScores.end(), [score](int64_t s) { return score >= s; });
+    return 1 + static_cast<int32_t>(reached);
 }
 
 int32_t ObjectSpawner::SpeedFactor() const {
@@ -75,38 +61,39 @@ void ObjectSpawner::IncreaseSpeed() {
     ScoreManager* scores = ScoreManager::Instance();
     const int64_t score = scores != nullptr ? scores->Score() : 0;
     // One step per drop at most, so a score that jumps far climbs one step at each drop.
+    size_t step = 0;
+    while (step < StepScores.size() && !(score >= StepScores[step] && ScoreUpdate[step])) {
+        ++step;
+    }
+    if (step == StepScores.size()) {
+        return;
+    }
+    ScoreUpdate[step] = false;
     float shownSpeed = 0.0f;
-    if (score >= 500 && ScoreUpdate[0]) {
+    switch (step) {
+    case 0:
         speedFactor = 0.2f;
-        ScoreUpdate[0] = false;
         shownSpeed = Speed + speedFactor;
-    } else if (score >= 1000 && ScoreUpdate[1]) {
+        break;
+    case 1:
+    case 2:
+    case 3:
         speedFactor *= 2.0f;
-        ScoreUpdate[1] = false;
         shownSpeed = Speed + speedFactor;
-    } else if (score >= 1500 && ScoreUpdate[2]) {
-        speedFactor *= 2.0f;
-        ScoreUpdate[2] = false;
-        shownSpeed = Speed + speedFactor;
-    } else if (score >= 3000 && ScoreUpdate[3]) {
-        speedFactor *= 2.0f;
-        ScoreUpdate[3] = false;
-        shownSpeed = Speed + speedFactor;
-    } else if (score >= 8000 && ScoreUpdate[4]) {
+        break;
+    case 4:
         speedFactor += 0.1f;
-        ScoreUpdate[4] = false;
         shownSpeed = Speed + speedFactor;
-    } else if (score >= 12000 && ScoreUpdate[5]) {
+        break;
+    case 5:
         // This step only shortens the interval, but the label still promises a faster game.
         SpawnTimer = 0.9f;
-        ScoreUpdate[5] = false;
         shownSpeed = Speed + speedFactor + 0.1f;
-    } else if (score >= 20000 && ScoreUpdate[6]) {
+        break;
+    default:
         speedFactor += 0.1f;
-        ScoreUpdate[6] = false;
         shownSpeed = Speed + speedFactor + 0.1f;
-    } else {
-        return;
+        break;
     }
     if (scores != nullptr) {
         scores->SetSpeed(engine::Locale::FormatGeneral(shownSpeed));
