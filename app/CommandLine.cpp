@@ -2,6 +2,7 @@
 
 #include "app/Options.hpp"
 #include "app/Session.hpp"
+#include "engine/UiElement.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -30,8 +31,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--seed", options.seed, "Seed of the random numbers, for a reproducible run");
     cli.add_option("--locale", options.locale, "Locale for numbers shown, e.g. en_US or de_DE");
     cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
-    cli.add_option("--width", options.width, "Window width in pixels")->check(CLI::Range(320, 7680));
-    cli.add_option("--height", options.height, "Window height in pixels")->check(CLI::Range(240, 4320));
+    // The window cannot be made smaller than this either (the interface would be too small to touch).
+    cli.add_option("--width", options.width, "Window width in pixels")
+        ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowWidth, 7680));
+    cli.add_option("--height", options.height, "Window height in pixels")
+        ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowHeight, 4320));
     cli.add_flag("--headless", options.headless, "Run without a window or sound (needs --frames or --seconds)");
     cli.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     cli.add_option("--seconds", options.seconds, "Stop after this many seconds of play (simulated when headless)")

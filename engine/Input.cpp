@@ -36,8 +36,7 @@ template <class F> void EachComponent(GameObject& o, F&& f) {
 
 Vec2 ToCanvas(Vec2 windowPixel) {
     Renderer& r = Engine::Current().GetRenderer();
-    const float s = CanvasMetrics::Scale(r.Width(), r.Height());
-    return {windowPixel.x / s, (static_cast<float>(r.Height()) - windowPixel.y) / s};
+    return CanvasMetrics::ToCanvas(windowPixel, r.Width(), r.Height());
 }
 } // namespace
 
@@ -64,9 +63,7 @@ Vec2 Input::ControlCenter(const GameObject& control) {
         return {-1.0f, -1.0f};
     }
     Renderer& r = Engine::Current().GetRenderer();
-    const float s = CanvasMetrics::Scale(r.Width(), r.Height());
-    const Vec2 c = e->CanvasRect().center;
-    return {c.x * s, static_cast<float>(r.Height()) - c.y * s};
+    return CanvasMetrics::ToWindow(e->CanvasRect().center, r.Width(), r.Height());
 }
 
 UiElement* Input::ControlAt(Vec2 windowPixel) {
@@ -221,6 +218,12 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         return;
     }
     case SDL_KEYDOWN:
+        if (ev.key.keysym.sym == SDLK_F11) {
+            if (ev.key.repeat == 0) {
+                renderer.ToggleFullscreen();
+            }
+            return;
+        }
         if (ev.key.repeat == 0) {
             KeyDown(FromSdl(ev.key.keysym.sym));
         }

@@ -29,6 +29,8 @@ namespace engine {
 namespace {
 constexpr size_t MaxTextures = 384;
 constexpr size_t MaxTexts = 256;
+// The bars beside a letterboxed picture: a calm dark slate that suits every level's sky.
+constexpr Color BarColor{0.07f, 0.08f, 0.11f, 1.0f};
 
 // Rasters are made at the whole-pixel size they are drawn at, so a copy is a plain blit (the
 // software renderer is slow at scaling); sizes that animate make a few more, which the cache evicts.
@@ -367,6 +369,7 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
         headless = true;
         return;
     }
+    SDL_SetWindowMinimumSize(window, CanvasMetrics::MinimumWindowWidth, CanvasMetrics::MinimumWindowHeight);
     if (!offscreen) {
         sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -401,6 +404,17 @@ void Renderer::Resize(int, int) {
     if (sdl != nullptr) {
         SDL_GetRendererOutputSize(sdl, &width, &height);
     }
+}
+
+void Renderer::ToggleFullscreen() {
+    if (window == nullptr) {
+        return;
+    }
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "cratefall: cannot switch fullscreen: %s\n", SDL_GetError());
+    }
+    Resize(0, 0);
 }
 
 void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = std::move(layers); }
@@ -450,9 +464,10 @@ void Renderer::Draw() {
         m.camera = cam;
     }
     const Color clear = cam != nullptr ? cam->clearColor : Color{0.05f, 0.05f, 0.07f, 1.0f};
-    if (cam == nullptr || cam->ViewportFor(width, height).w != width || cam->ViewportFor(width, height).h != height) {
-        // Letterbox bars: the part of the window the camera does not cover.
-        SDL_SetRenderDrawColor(sdl, Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255);
+    const CanvasMetrics::Area area = CanvasMetrics::AreaFor(width, height);
+    if (cam == nullptr || area.w != width || area.h != height) {
+        // Letterbox bars: the part of the window that neither the world nor the interface covers.
+        SDL_SetRenderDrawColor(sdl, Channel(BarColor.r), Channel(BarColor.g), Channel(BarColor.b), 255);
         SDL_RenderClear(sdl);
     }
 
@@ -510,16 +525,19 @@ void Renderer::Draw() {
         SDL_RenderSetClipRect(sdl, nullptr);
     }
 
-    // The UI covers the whole window; anchors keep controls at its edges.
+    // The UI shares the world's letterboxed viewport, so the HUD sits on the level at any window shape.
     UiElement::DrawOrder(m.ui);
     const float k = CanvasMetrics::Scale(width, height);
+    const SDL_Rect uiClip{area.x, area.y, area.w, area.h};
+    SDL_RenderSetClipRect(sdl, &uiClip);
     for (UiElement* e : m.ui) {
         if (!e->IsActive()) {
             continue;
         }
         const Rect r = e->CanvasRect();
-        const float cx = r.center.x * k;
-        const float cy = static_cast<float>(height) - r.center.y * k;
+        const Vec2 centre = CanvasMetrics::ToWindow(r.center, width, height);
+        const float cx = centre.x;
+        const float cy = centre.y;
         const float w = r.size.x * k;
         const float h = r.size.y * k;
         Color tint{1, 1, 1, 1};
@@ -536,6 +554,7 @@ void Renderer::Draw() {
                        label->align, w, std::abs(s.x) / base, 1.0f);
         }
     }
+    SDL_RenderSetClipRect(sdl, nullptr);
 }
 
 void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h, Color color) {

@@ -28,6 +28,8 @@ public:
     int Height() const { return height; }
     /// Follows a window resize.
     void Resize(int w, int h);
+    /// Switches between a window and desktop fullscreen (F11).
+    void ToggleFullscreen();
 
     /// Sets the order of draw layers, back to front. Unknown layers draw after the listed ones.
     void SetLayerOrder(std::vector<std::string> layers);

@@ -5,18 +5,42 @@
 #include "engine/Renderer.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
-Vec2 CanvasMetrics::CanvasSize(int windowW, int windowH) {
-    const float s = Scale(windowW, windowH);
-    return {static_cast<float>(windowW) / s, static_cast<float>(windowH) / s};
+CanvasMetrics::Area CanvasMetrics::AreaFor(int windowW, int windowH) {
+    // Rounded as the camera rounds its viewport, so the interface and the world line up.
+    const int ww = std::max(1, windowW);
+    const int wh = std::max(1, windowH);
+    const float aspect = ReferenceWidth / ReferenceHeight;
+    if (static_cast<float>(ww) / static_cast<float>(wh) > aspect) {
+        const int w = static_cast<int>(std::lround(static_cast<float>(wh) * aspect));
+        return {(ww - w) / 2, 0, w, wh};
+    }
+    const int h = static_cast<int>(std::lround(static_cast<float>(ww) / aspect));
+    return {0, (wh - h) / 2, ww, h};
 }
+
+Vec2 CanvasMetrics::CanvasSize(int, int) { return {ReferenceWidth, ReferenceHeight}; }
 
 float CanvasMetrics::Scale(int windowW, int windowH) {
     const float w = static_cast<float>(std::max(1, windowW));
     const float h = static_cast<float>(std::max(1, windowH));
     return std::min(w / ReferenceWidth, h / ReferenceHeight);
+}
+
+Vec2 CanvasMetrics::ToCanvas(Vec2 windowPixel, int windowW, int windowH) {
+    const Area a = AreaFor(windowW, windowH);
+    const float s = Scale(windowW, windowH);
+    return {(windowPixel.x - static_cast<float>(a.x)) / s,
+            (static_cast<float>(a.y + a.h) - windowPixel.y) / s};
+}
+
+Vec2 CanvasMetrics::ToWindow(Vec2 canvasPoint, int windowW, int windowH) {
+    const Area a = AreaFor(windowW, windowH);
+    const float s = Scale(windowW, windowH);
+    return {static_cast<float>(a.x) + canvasPoint.x * s, static_cast<float>(a.y + a.h) - canvasPoint.y * s};
 }
 
 namespace {

@@ -31,15 +31,27 @@ public:
     static void DrawOrder(std::vector<UiElement*>& out);
 };
 
-/// The canvas: the size of the reference resolution and how it maps to the window.
+/// The canvas: the reference resolution, shown in the largest part of the window with its
+/// proportions (the same letterboxed viewport as the camera's), with bars on the other sides.
+/// Layout, drawing and hit-testing all map through here, so a press lands where a control is drawn.
 struct CanvasMetrics {
     static constexpr float ReferenceWidth = 1280.0f;
     static constexpr float ReferenceHeight = 720.0f;
-    /// Canvas size in reference pixels for a window: at least the reference, grown along the
-    /// longer side so anchors stick to the window edges.
+    /// The smallest window the game opens or can be made: half the reference resolution.
+    static constexpr int MinimumWindowWidth = 640;
+    static constexpr int MinimumWindowHeight = 360;
+    /// The part of the window that shows the canvas, in window pixels (y down).
+    struct Area {
+        int x, y, w, h;
+    };
+    static Area AreaFor(int windowW, int windowH);
+    /// Canvas size in reference pixels (the reference resolution, whatever the window).
     static Vec2 CanvasSize(int windowW, int windowH);
     /// Window pixels per reference pixel.
     static float Scale(int windowW, int windowH);
+    /// A window pixel (y down) as a canvas point (reference pixels, y up), and back.
+    static Vec2 ToCanvas(Vec2 windowPixel, int windowW, int windowH);
+    static Vec2 ToWindow(Vec2 canvasPoint, int windowW, int windowH);
 };
 
 } // namespace engine

@@ -1,0 +1,107 @@
+// The interface is laid out in the camera's letterboxed viewport, and presses land where it is drawn.
+
+#include "engine/Camera.hpp"
+#include "engine/Engine.hpp"
+#include "engine/Input.hpp"
+#include "engine/Renderer.hpp"
+#include "engine/Scene.hpp"
+#include "engine/UiElement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace engine::test {
+namespace {
+
+struct WindowShape {
+    int w, h;
+};
+
+// A window of one shape with a camera and one control in each corner, as the HUD and the move
+// buttons sit.
+class Window {
+public:
+    explicit Window(WindowShape shape) : engine(Def(shape)) {
+        engine.Scenes().Register("T", [this](Scene& s) {
+            camera = &s.CreateObject("Camera").AddComponent<Camera>();
+            GameObject& canvas = s.CreateObject("Canvas");
+            auto& root = canvas.AddComponent<UiElement>();
+            root.stretch = true;
+            root.raycastTarget = false;
+            const Vec2 anchors[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            const Vec2 offsets[] = {{80, 70}, {-85, 70}, {175, -52}, {-62, -58}};
+            for (int i = 0; i < 4; ++i) {
+                GameObject& c = canvas.CreateChild("Corner" + std::to_string(i));
+                c.GetTransform().SetLocalPosition({offsets[i].x, offsets[i].y, 0.0f});
+                c.AddComponent<UiElement>(anchors[i], Vec2{100.0f, 100.0f});
+                corners[i] = &c;
+            }
+        });
+        engine.Scenes().OpenFirst("T");
+    }
+    Engine engine;
+    Camera* camera = nullptr;
+    GameObject* corners[4] = {};
+
+private:
+    static EngineDef Def(WindowShape shape) {
+        EngineDef def;
+        def.headless = true;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.windowWidth = shape.w;
+        def.windowHeight = shape.h;
+        return def;
+    }
+};
+
+class CanvasMetricsTest : public ::testing::TestWithParam<WindowShape> {};
+
+TEST_P(CanvasMetricsTest, TheInterfaceSharesTheWorldsViewport) {
+    const auto [w, h] = GetParam();
+    Window window(GetParam());
+    const Camera::Viewport vp = window.camera->ViewportFor(w, h);
+    const CanvasMetrics::Area area = CanvasMetrics::AreaFor(w, h);
+    EXPECT_EQ(area.x, vp.x);
+    EXPECT_EQ(area.y, vp.y);
+    EXPECT_EQ(area.w, vp.w);
+    EXPECT_EQ(area.h, vp.h);
+
+    for (GameObject* c : window.corners) {
+        SCOPED_TRACE(c->name);
+        const Vec2 at = Input::ControlCenter(*c);
+        EXPECT_GE(at.x, static_cast<float>(vp.x));
+        EXPECT_LE(at.x, static_cast<float>(vp.x + vp.w));
+        EXPECT_GE(at.y, static_cast<float>(vp.y));
+        EXPECT_LE(at.y, static_cast<float>(vp.y + vp.h));
+        // Where it is drawn, a press finds it; a canvas point maps back to itself.
+        EXPECT_EQ(Input::ControlAt(at), c->GetComponent<UiElement>());
+        const Vec2 back = CanvasMetrics::ToCanvas(at, w, h);
+        const Vec2 centre = c->GetComponent<UiElement>()->CanvasRect().center;
+        EXPECT_NEAR(back.x, centre.x, 0.01f);
+        EXPECT_NEAR(back.y, centre.y, 0.01f);
+    }
+}
+
+TEST(CanvasMetricsBarsTest, APressInTheBarsHitsNothing) {
+    for (const WindowShape shape : {WindowShape{640, 1080}, WindowShape{2560, 1080}, WindowShape{844, 390}}) {
+        SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+        Window window(shape);
+        const Camera::Viewport vp = window.camera->ViewportFor(shape.w, shape.h);
+        // Just outside the picture, level with (or under) the bottom left control.
+        const Vec2 corner = Input::ControlCenter(*window.corners[0]);
+        const Vec2 outside = vp.w < shape.w ? Vec2{static_cast<float>(vp.x) - 2.0f, corner.y}
+                                            : Vec2{corner.x, static_cast<float>(vp.y + vp.h) + 2.0f};
+        EXPECT_EQ(Input::ControlAt(outside), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CanvasMetricsTest,
+                         ::testing::Values(WindowShape{1280, 720}, WindowShape{640, 1080}, WindowShape{640, 360},
+                                           WindowShape{2560, 1080}, WindowShape{844, 390}, WindowShape{1366, 768}),
+                         [](const ::testing::TestParamInfo<WindowShape>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+} // namespace
+} // namespace engine::test
