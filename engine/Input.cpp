@@ -3,6 +3,7 @@
 #include "engine/Button.hpp"
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/KeyShortcut.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/SafeCall.hpp"
 #include "engine/UiElement.hpp"
@@ -39,6 +40,25 @@ Vec2 ToCanvas(Vec2 windowPixel) {
     return CanvasMetrics::ToCanvas(windowPixel, r.Width(), r.Height());
 }
 } // namespace
+
+void Input::PressOn(GameObject& target) {
+    if (auto* b = target.GetComponent<Button>()) {
+        b->pressed = true;
+    }
+    EachComponent(target, [](Component& c) { c.OnPointerDown(); });
+}
+
+// The pointer lets go of a control; `click` when it let go over the control.
+void Input::ReleaseFrom(GameObject& target, bool click) {
+    auto* button = target.GetComponent<Button>();
+    if (button != nullptr) {
+        button->pressed = false;
+    }
+    EachComponent(target, [](Component& c) { c.OnPointerUp(); });
+    if (click && button != nullptr && target.ActiveInHierarchy()) {
+        button->Click();
+    }
+}
 
 void Input::PointerDown(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Down, windowPixel, pointerId, Key::Other, {}}); }
 void Input::PointerUp(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Up, windowPixel, pointerId, Key::Other, {}}); }
@@ -79,6 +99,14 @@ UiElement* Input::ControlAt(Vec2 windowPixel) {
     return nullptr;
 }
 
+bool Input::Reachable(const GameObject& control) {
+    if (!control.ActiveInHierarchy() || control.IsDestroyed() || control.GetComponent<UiElement>() == nullptr) {
+        return false;
+    }
+    UiElement* hit = ControlAt(ControlCenter(control));
+    return hit != nullptr && ControlOf(hit->Object()) == &control;
+}
+
 void Input::Down(const Event& e) {
     GameObject* target = e.control.Get();
     if (target == nullptr) {
@@ -95,10 +123,7 @@ void Input::Down(const Event& e) {
     auto* element = target->GetComponent<UiElement>();
     std::erase_if(held, [&](const Held& h) { return h.pointer == e.pointer; });
     held.push_back({e.pointer, element});
-    if (auto* b = target->GetComponent<Button>()) {
-        b->pressed = true;
-    }
-    EachComponent(*target, [](Component& c) { c.OnPointerDown(); });
+    PressOn(*target);
 }
 
 void Input::Up(const Event& e) {
@@ -112,18 +137,80 @@ void Input::Up(const Event& e) {
         return;
     }
     GameObject& target = element->Object();
-    auto* button = target.GetComponent<Button>();
-    if (button != nullptr) {
-        button->pressed = false;
-    }
-    EachComponent(target, [](Component& c) { c.OnPointerUp(); });
     bool over = e.control.Get() == &target;
     if (!over) {
         UiElement* hit = ControlAt(e.at);
         over = hit != nullptr && ControlOf(hit->Object()) == &target;
     }
-    if (over && button != nullptr && target.ActiveInHierarchy()) {
-        button->Click();
+    ReleaseFrom(target, over);
+}
+
+void Input::PressKey(Key key) {
+    std::vector<UiElement*> order;
+    UiElement::DrawOrder(order);
+    std::vector<Handle<GameObject>> targets;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        GameObject& o = (*it)->Object();
+        const auto* shortcut = o.GetComponent<KeyShortcut>();
+        if (shortcut != nullptr && shortcut->IsActive() && shortcut->Handles(key) && Reachable(o)) {
+            targets.emplace_back(&o);
+        }
+    }
+    // Pressed after the search: a press handler may open a panel over the other targets.
+    for (const Handle<GameObject>& h : targets) {
+        if (GameObject* o = h.Get(); o != nullptr && Reachable(*o)) {
+            keyHolds.push_back({key, o});
+            PressOn(*o);
+        }
+    }
+}
+
+void Input::ReleaseKey(Key key) {
+    std::vector<KeyHold> letGo;
+    for (auto it = keyHolds.begin(); it != keyHolds.end();) {
+        if (it->key == key) {
+            letGo.push_back(*it);
+            it = keyHolds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const KeyHold& h : letGo) {
+        if (GameObject* o = h.control.Get()) {
+            ReleaseFrom(*o, Reachable(*o));
+        }
+    }
+}
+
+// A panel that opened over a control a key holds takes the key's press away, without a click:
+// a held arrow must not keep walking under the pause panel nor walk on after it.
+void Input::ReleaseCoveredKeys() {
+    std::vector<Handle<GameObject>> covered;
+    for (auto it = keyHolds.begin(); it != keyHolds.end();) {
+        GameObject* o = it->control.Get();
+        if (o == nullptr || !Reachable(*o)) {
+            if (o != nullptr) {
+                covered.emplace_back(o);
+            }
+            it = keyHolds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Handle<GameObject>& h : covered) {
+        if (GameObject* o = h.Get()) {
+            ReleaseFrom(*o, false);
+        }
+    }
+}
+
+void Input::ReleaseAllKeys() {
+    std::vector<KeyHold> letGo;
+    letGo.swap(keyHolds);
+    for (const KeyHold& h : letGo) {
+        if (GameObject* o = h.control.Get()) {
+            ReleaseFrom(*o, false);
+        }
     }
 }
 
@@ -132,6 +219,9 @@ void Input::Dispatch() {
     focusLostNow = false;
     std::vector<Event> events;
     events.swap(queue);
+    if (!keyHolds.empty()) {
+        ReleaseCoveredKeys();  // a panel may have opened since the last frame
+    }
     for (const Event& e : events) {
         switch (e.kind) {
         case Event::Kind::Down:
@@ -144,15 +234,24 @@ void Input::Dispatch() {
             if (!IsHeld(e.key)) {
                 heldKeys.push_back(e.key);
                 pressedNow.push_back(e.key);
+                PressKey(e.key);
             }
             break;
         case Event::Kind::KeyUp:
-            std::erase(heldKeys, e.key);
+            if (IsHeld(e.key)) {
+                std::erase(heldKeys, e.key);
+                ReleaseKey(e.key);
+            }
             break;
         case Event::Kind::Focus:
+            // The key-up events of a window without focus never come: let go of everything.
             focusLostNow = true;
             heldKeys.clear();
+            ReleaseAllKeys();
             break;
+        }
+        if (!keyHolds.empty()) {
+            ReleaseCoveredKeys();  // a click handler may just have opened a panel
         }
     }
 }

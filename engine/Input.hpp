@@ -2,6 +2,9 @@
 // Pointer and key input, routed to UI controls in frame phase 1.
 // A press goes to the topmost active control under the pointer; the release goes to the control
 // that got the press; a release over that same control is a click.
+// A key acts like a finger on the centre of each control that has a KeyShortcut for it, but only
+// on controls a finger could reach there at that moment (not covered by a panel); events are
+// handled in the order they came, so a key pressed and released within one frame is a tap.
 
 #include "engine/Handle.hpp"
 #include "engine/Math.hpp"
@@ -42,6 +45,9 @@ public:
     static Vec2 ControlCenter(const GameObject& control);
     /// The topmost active control that takes pointer presses under a window pixel, or null.
     static UiElement* ControlAt(Vec2 windowPixel);
+    /// True when a pointer at the centre of the control would press it: it is active and no
+    /// other control (a panel's backdrop, say) lies over that point.
+    static bool Reachable(const GameObject& control);
 
     /// Turns a window event into queued input (mouse, touch, keys, focus, resize).
     void TranslateSdlEvent(const ::SDL_Event& event, class Renderer& renderer);
@@ -66,10 +72,21 @@ private:
         int pointer;
         Handle<UiElement> control;
     };
+    struct KeyHold {
+        Key key;
+        Handle<GameObject> control;
+    };
+    static void PressOn(GameObject& target);
+    static void ReleaseFrom(GameObject& target, bool click);
     void Down(const Event& e);
     void Up(const Event& e);
+    void PressKey(Key key);
+    void ReleaseKey(Key key);
+    void ReleaseCoveredKeys();
+    void ReleaseAllKeys();
     std::vector<Event> queue;
     std::vector<Held> held;
+    std::vector<KeyHold> keyHolds;  // controls pressed by a key that is still down
     std::vector<Key> pressedNow;
     std::vector<Key> heldKeys;
     bool focusLostNow = false;

@@ -1,6 +1,8 @@
 #pragma once
-// Lets a key act on the UI control of its object exactly as a finger would: key down presses the
-// control, key up releases it (so a held key is a held button).
+// Lets keys act on the UI control of its object exactly as a finger on its centre would: key down
+// presses the control, key up releases it (so a held key is a held button and a tap is a click).
+// Input does the pressing, in frame phase 1, and only while a finger could reach the control: a
+// panel over it takes the keys, and a panel that opens over a held control lets it go.
 
 #include "engine/Component.hpp"
 #include "engine/Input.hpp"
@@ -12,13 +14,11 @@ namespace engine {
 class KeyShortcut final : public Component {
 public:
     explicit KeyShortcut(std::vector<Key> keys) : keys(std::move(keys)) {}
-    void OnUpdate() override;
-    void OnDestroyed() override;
+
+    /// True when `key` is one of this control's keys.
+    bool Handles(Key key) const;
 
     std::vector<Key> keys;  ///< any of these keys acts on the control
-
-private:
-    bool holding = false;
 };
 
 } // namespace engine

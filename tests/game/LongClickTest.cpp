@@ -2,6 +2,7 @@
 
 #include "engine/Body.hpp"
 #include "engine/Input.hpp"
+#include "engine/KeyShortcut.hpp"
 #include "engine/RoutineScheduler.hpp"
 #include "engine/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
@@ -62,6 +63,25 @@ TEST_F(LongClickTest, PressAndReleaseInOneFrameMakeOneStep) {
     StepFrames(3);
     EXPECT_EQ(Steps(), 1);
     EXPECT_FALSE(rightButton->GetComponent<LongClick>()->pointerDown);
+}
+
+TEST_F(LongClickTest, AKeyTappedWithinOneFrameMakesOneStepAsAFingerTapDoes) {
+    rightButton->AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Right});
+    for (int tap = 1; tap <= 3; ++tap) {
+        Pointer().KeyDown(engine::Key::Right);
+        Pointer().KeyUp(engine::Key::Right);
+        StepFrames(1);
+        EXPECT_EQ(Steps(), tap);
+        StepFrames(2);
+        EXPECT_EQ(Steps(), tap) << "the routine ended at the end of the tap's frame";
+    }
+    // Held for n frames, the key gives the n + 1 steps of a held finger.
+    body->SetVelocity({0.0f, 0.0f});
+    Pointer().KeyDown(engine::Key::Right);
+    StepFrames(4);
+    Pointer().KeyUp(engine::Key::Right);
+    StepFrames(1);
+    EXPECT_EQ(Steps(), 5);
 }
 
 TEST_F(LongClickTest, HoldingForNFramesMakesNPlusOneSteps) {

@@ -1,0 +1,141 @@
+// Keys act on controls as a finger on their centre would, and only where a finger could reach.
+
+#include "EngineTestFixture.hpp"
+
+#include "engine/Button.hpp"
+#include "engine/Input.hpp"
+#include "engine/KeyShortcut.hpp"
+#include "engine/UiElement.hpp"
+
+#include <string>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+class PointerLog final : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    void OnPointerDown() override { log->push_back(Object().name + " down"); }
+    void OnPointerUp() override { log->push_back(Object().name + " up"); }
+};
+
+// A level button under Left and Space, and a panel that covers the whole canvas when shown, with
+// its own button under Enter.
+class KeyShortcutTest : public EngineTest {
+protected:
+    std::vector<std::string> log;
+    std::vector<std::string> clicks;
+    GameObject* control = nullptr;
+    GameObject* panel = nullptr;
+    GameObject* ok = nullptr;
+
+    GameObject& Button(GameObject& parent, const char* name, Vec2 anchor, std::vector<Key> keys) {
+        GameObject& b = parent.CreateChild(name);
+        b.GetTransform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+        b.AddComponent<UiElement>(anchor, Vec2{120.0f, 120.0f});
+        b.AddComponent<engine::Button>([this, name] { clicks.push_back(name); });
+        b.AddComponent<PointerLog>().log = &log;
+        b.AddComponent<KeyShortcut>(std::move(keys));
+        return b;
+    }
+    void SetUp() override {
+        Open([this](Scene& s) {
+            GameObject& canvas = s.CreateObject("Canvas");
+            auto& root = canvas.AddComponent<UiElement>();
+            root.stretch = true;
+            root.raycastTarget = false;
+            control = &Button(canvas, "Control", {0.1f, 0.1f}, {Key::Left, Key::Space});
+            panel = &canvas.CreateChild("Panel");
+            panel->AddComponent<UiElement>().stretch = true;  // the dimming backdrop takes presses
+            ok = &Button(*panel, "Ok", {0.5f, 0.5f}, {Key::Enter});
+            panel->SetActive(false);
+        });
+        Frames(1);
+    }
+    void Tap(Key key) {
+        engine.GetInput().KeyDown(key);
+        engine.GetInput().KeyUp(key);
+        Frames(1);
+    }
+};
+
+TEST_F(KeyShortcutTest, AKeyTappedWithinOneFramePressesReleasesAndClicks) {
+    Tap(Key::Space);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Control"}));
+    Tap(Key::Left);
+    EXPECT_EQ(clicks.size(), 2u) << "every key of the control acts on it";
+}
+
+TEST_F(KeyShortcutTest, AHeldKeyHoldsTheControlFromThePressOn) {
+    engine.GetInput().KeyDown(Key::Left);
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down"}));
+    EXPECT_TRUE(control->GetComponent<engine::Button>()->Pressed());
+    Frames(5);
+    engine.GetInput().KeyUp(Key::Left);
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Control"}));
+}
+
+TEST_F(KeyShortcutTest, UnderAPanelKeysReachOnlyThePanelsButtons) {
+    panel->SetActive(true);
+    Frames(1);
+    EXPECT_FALSE(Input::Reachable(*control));
+    EXPECT_TRUE(Input::Reachable(*ok));
+    for (Key k : {Key::Left, Key::Space}) {
+        Tap(k);
+    }
+    EXPECT_TRUE(log.empty()) << "the covered control heard a key";
+    Tap(Key::Enter);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
+
+    panel->SetActive(false);
+    Frames(1);
+    Tap(Key::Enter);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"})) << "a hidden panel's button takes no key";
+    Tap(Key::Space);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Ok", "Control"}));
+}
+
+TEST_F(KeyShortcutTest, APanelOpeningOverAHeldControlLetsItGoWithoutAClick) {
+    engine.GetInput().KeyDown(Key::Left);
+    Frames(2);
+    panel->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
+    EXPECT_FALSE(control->GetComponent<engine::Button>()->Pressed());
+    engine.GetInput().KeyUp(Key::Left);
+    panel->SetActive(false);
+    Frames(2);
+    EXPECT_EQ(log.size(), 2u) << "letting go of the key later does nothing more";
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(KeyShortcutTest, APanelOpenedByAKeyTakesTheKeysThatFollowInTheSameFrame) {
+    ok->GetComponent<KeyShortcut>()->keys = {Key::Enter};
+    control->GetComponent<engine::Button>()->OnClick([this] { panel->SetActive(true); });
+    engine.GetInput().KeyDown(Key::Space);
+    engine.GetInput().KeyUp(Key::Space);  // opens the panel
+    engine.GetInput().KeyDown(Key::Left); // now covered
+    engine.GetInput().KeyDown(Key::Enter);
+    engine.GetInput().KeyUp(Key::Enter);
+    Frames(1);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Control", "Ok"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up", "Ok down", "Ok up"}));
+}
+
+TEST_F(KeyShortcutTest, LosingTheFocusLetsGoOfHeldKeysWithoutAClick) {
+    engine.GetInput().KeyDown(Key::Space);
+    Frames(1);
+    engine.GetInput().FocusLost();
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_FALSE(engine.GetInput().IsHeld(Key::Space));
+}
+
+} // namespace
+} // namespace engine::test
