@@ -20,7 +20,7 @@ struct CharacterLook {
 
 // The art is 100x130 with the feet on the bottom edge; in local units it is 5 x 6.5 with the
 // object's origin 4.67 units above the feet, so the first carried crate (4.5 up) rests on the hands.
-constexpr float ArtWidth = 5.0f;
+constexpr float ArtWidth = layout::CharacterArtWidth;
 constexpr float ArtHeight = 6.5f;
 constexpr float FeetBelowOrigin = 4.67f;
 
@@ -69,7 +69,7 @@ engine::Template MakeCharacter(CharacterLook look) {
 
         // A solid body, so the side walls stop the character; falling objects meet it as triggers.
         engine::ColliderDef collider;
-        collider.size = {3.4f, 5.6f};
+        collider.size = {layout::CharacterBodyWidth, 5.6f};
         collider.offset = {0.0f, -FeetBelowOrigin + 2.9f};
         collider.isTrigger = false;
         o->AddComponent<engine::Collider>(collider);

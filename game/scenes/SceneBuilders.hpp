@@ -40,6 +40,11 @@ inline constexpr float CharacterY = -1.6f;
 /// Characters and falling objects are drawn at this scale: a carried crate (4.5 local units
 /// apart on the stack) is a third of a world unit.
 inline constexpr float ObjectScale = 0.075f;
+/// A character's art and its solid body are this wide in its local units; the body is the
+/// narrower, so the side walls stand in by the difference to keep all of the art in view.
+inline constexpr float CharacterArtWidth = 5.0f;
+inline constexpr float CharacterBodyWidth = 3.4f;
+inline constexpr float CharacterArtOverhang = (CharacterArtWidth - CharacterBodyWidth) * 0.5f * ObjectScale;
 } // namespace layout
 
 } // namespace game

@@ -30,7 +30,9 @@ using engine::Vec3;
 
 // Tuning of the summer level (world units, seconds).
 constexpr float ChestX = 3.9f;
-constexpr float WallX = layout::ViewHalfWidth + 0.15f;
+constexpr float WallThickness = 0.3f;
+// The walls' inner faces stop the character's body where its art meets the edge of the view.
+constexpr float WallX = layout::ViewHalfWidth - layout::CharacterArtOverhang + WallThickness * 0.5f;
 constexpr float SpawnLeft = -3.6f;
 constexpr float SpawnRight = 3.6f;
 constexpr float SpawnHeight = 2.95f;
@@ -65,8 +67,8 @@ void BuildWorld(engine::Scene& scene) {
                     {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
 
     // Walls keep the character on screen; the line below the ground ends every falling object.
-    StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {0.3f, 12.0f}, false);
-    StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {0.3f, 12.0f}, false);
+    StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
+    StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
     StaticCollider(scene, "Destroyer", "Destroyer", {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
                    true);
 

@@ -1,11 +1,13 @@
-// The level played from the keyboard: taps count, and panels take the keys.
+// The level played from the keyboard: taps count, panels take the keys, the character stays in view.
 
 #include "GameTestFixture.hpp"
 
 #include "engine/Body.hpp"
 #include "engine/Button.hpp"
+#include "engine/Camera.hpp"
 #include "engine/Input.hpp"
 #include "engine/Random.hpp"
+#include "engine/Sprite.hpp"
 #include "engine/Time.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
@@ -171,6 +173,24 @@ TEST_F(KeyboardPlayTest, AtGameOverEnterPlaysAgainAndEscapeGoesToTheMenu) {
     StepFrames(1);
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     EXPECT_EQ(Gm().GameState(), GameManager::MENU);
+}
+
+// The side walls keep the whole character, art and all, inside the camera's view.
+TEST_F(KeyboardPlayTest, TheCharacterStaysWhollyInViewAtBothEdges) {
+    const engine::Camera& camera = *engine::Camera::Main();
+    const float viewHalfWidth = camera.halfHeight * camera.designAspect;
+    const float camX = camera.GetTransform().Position().x;
+    for (const engine::Key key : {engine::Key::Right, engine::Key::Left}) {
+        SCOPED_TRACE(key == engine::Key::Right ? "right edge" : "left edge");
+        Hold(key, 60 * 6);
+        StepFrames(30);
+        const auto* sprite = Character().Object().GetComponent<engine::Sprite>();
+        const float scale = std::abs(Character().GetTransform().LossyScale().x);
+        const float halfWidth = sprite->size.x * scale * 0.5f;
+        EXPECT_LE(X() + halfWidth, camX + viewHalfWidth + 1e-3f);
+        EXPECT_GE(X() - halfWidth, camX - viewHalfWidth - 1e-3f);
+        EXPECT_GT(std::abs(X() - camX), viewHalfWidth - 3.0f * halfWidth) << "the walk stopped short of the edge";
+    }
 }
 
 } // namespace
