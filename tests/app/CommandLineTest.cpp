@@ -59,6 +59,18 @@ TEST(CommandLineTest, OptionsLandInTheirFields) {
     EXPECT_DOUBLE_EQ(o.seconds, 2.5);
 }
 
+// The window sizes the command line takes are the ones the window can be made: no smaller than 640x360.
+TEST(CommandLineTest, WindowSizesBelowTheWindowsMinimumAreRefused) {
+    const std::pair<std::vector<std::string>, int> table[] = {
+        {{"--width", "639"}, 2},  {{"--width", "640"}, -1},  {{"--height", "359"}, 2},
+        {{"--height", "360"}, -1}, {{"--width", "400", "--height", "720"}, 2},
+    };
+    for (const auto& [args, expected] : table) {
+        Options o;
+        EXPECT_EQ(Parse(args, o), expected) << args.front() << " " << args[1];
+    }
+}
+
 // The real program, headless, on a data folder whose preferences file is garbage.
 TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     const auto dir = std::filesystem::temp_directory_path() / ("cratefall-cli-" + std::to_string(getpid()));

@@ -7,6 +7,7 @@
 #include "engine/Random.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Time.hpp"
+#include "engine/UiElement.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
@@ -181,6 +182,109 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
         << "the countdown ring filling up";
     EXPECT_GT(over.Share(0.0, 0.0, 0.2, 0.2, Dark), 0.0);
 }
+
+} // namespace
+} // namespace game::test
+
+namespace game::test {
+namespace {
+
+struct Shape {
+    int w, h;
+};
+
+// The level at window shapes far from the design's 16:9: the world and the interface share one
+// letterboxed picture, the bars beside it stay empty and dark, and a press lands where a button is drawn.
+class LetterboxScreenshotTest : public ::testing::TestWithParam<Shape> {
+protected:
+    static engine::EngineDef Def() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        engine::EngineDef def;
+        def.headless = false;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.windowWidth = GetParam().w;
+        def.windowHeight = GetParam().h;
+        return def;
+    }
+    LetterboxScreenshotTest() : engine(Def()) {
+        engine::Locale::SetCurrent("en_US");
+        engine::Random::Seed(11);
+    }
+    engine::Engine engine;
+};
+
+bool Bar(Rgb c) { return c.r < 40 && c.g < 40 && c.b < 50 && std::abs(c.r - c.g) < 12; }
+
+TEST_P(LetterboxScreenshotTest, TheHudSitsOnTheLevelAndTheBarsStayEmpty) {
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    const auto [w, h] = GetParam();
+    engine.GetRenderer().SetDrawEveryFrame(false);
+    RegisterScenes(engine.Scenes());
+    SessionSettings settings;
+    settings.pressPlay = true;
+    OpenStartupScene(engine.Scenes(), settings);
+    for (int i = 0; i < 120 && CharacterController::Instance() == nullptr; ++i) {
+        engine.Step();
+    }
+    ASSERT_NE(CharacterController::Instance(), nullptr);
+    engine.Step();
+    const auto dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / ("level_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    ASSERT_TRUE(engine.GetRenderer().SaveScreenshot(file));
+    Picture p(file);
+    ASSERT_TRUE(p.Ok());
+    ASSERT_EQ(p.W(), w);
+    ASSERT_EQ(p.H(), h);
+
+    const engine::CanvasMetrics::Area a = engine::CanvasMetrics::AreaFor(w, h);
+    const double x0 = static_cast<double>(a.x) / w;
+    const double x1 = static_cast<double>(a.x + a.w) / w;
+    const double y0 = static_cast<double>(a.y) / h;
+    const double y1 = static_cast<double>(a.y + a.h) / h;
+    ASSERT_TRUE(a.w < w || a.h < h) << "these shapes all have bars";
+    // The bars: nothing of the HUD or the controls spills into them.
+    if (a.x > 2) {
+        EXPECT_GT(p.Share(0.0, 0.0, x0 - 0.002, 1.0, Bar), 0.99) << "left bar";
+        EXPECT_GT(p.Share(x1 + 0.002, 0.0, 1.0, 1.0, Bar), 0.99) << "right bar";
+    }
+    if (a.y > 2) {
+        EXPECT_GT(p.Share(0.0, 0.0, 1.0, y0 - 0.002, Bar), 0.99) << "top bar";
+        EXPECT_GT(p.Share(0.0, y1 + 0.002, 1.0, 1.0, Bar), 0.99) << "bottom bar";
+    }
+    // The picture: sky above, and the HUD's red hearts in its top right, not the window's.
+    const double pw = x1 - x0;
+    const double ph = y1 - y0;
+    EXPECT_GT(p.Share(x0, y0, x1, y0 + ph * 0.5, Sky), 0.3);
+    EXPECT_GT(p.Share(x0 + pw * 0.67, y0, x0 + pw * 0.83, y0 + ph * 0.12,
+                      [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; }),
+              0.05)
+        << "red hearts at the top of the picture";
+    // Where a press on the pause button lands, the button is drawn (its white pause icon).
+    engine::GameObject* pause = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        if (root->name == "Canvas") {
+            pause = root->FindChild("PauseButton");
+        }
+    }
+    ASSERT_NE(pause, nullptr);
+    const engine::Vec2 at = engine::Input::ControlCenter(*pause);
+    EXPECT_EQ(engine::Input::ControlAt(at), pause->GetComponent<engine::UiElement>());
+    const double cx = at.x / w;
+    const double cy = at.y / h;
+    const double r = 0.25 * 92.0 * engine::CanvasMetrics::Scale(w, h);
+    EXPECT_LT(p.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, Sky), 0.05) << "no button drawn at the press";
+    EXPECT_LT(p.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, Bar), 0.05) << "no button drawn at the press";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LetterboxScreenshotTest,
+                         ::testing::Values(Shape{640, 1080}, Shape{2560, 1080}, Shape{844, 390}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 } // namespace
 } // namespace game::test
