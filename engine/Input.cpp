@@ -100,7 +100,7 @@ UiElement* Input::ControlAt(Vec2 windowPixel) {
 }
 
 bool Input::Reachable(const GameObject& control) {
-    if (!control.ActiveInHierarchy() || control.IsDestroyed() || control.GetComponent<UiElement>() == nullptr) {
+    if (!control.ActiveInHierarchy() || control.IsDestroyed() || !control.GetComponent<UiElement>()) {
         return false;
     }
     UiElement* hit = ControlAt(ControlCenter(control));

@@ -261,8 +261,9 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
     kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
                     [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     // Enter plays again (the panel's default button); Escape leaves for the menu.
-    box.FindChild("PlayAgainButton")->AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter});
-    box.FindChild("MenuButton")->AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    using Keys = std::vector<engine::Key>;
+    box.FindChild("PlayAgainButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter});
+    box.FindChild("MenuButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
 
     // The mission notice sits across the top of the panel.
     GameObject& mission = kit::MakeUi(box, "MissionCompletePanel", {0.5f, 1.0f}, {0.0f, 40.0f}, {640.0f, 80.0f});

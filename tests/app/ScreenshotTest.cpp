@@ -276,8 +276,11 @@ TEST_P(LetterboxScreenshotTest, TheHudSitsOnTheLevelAndTheBarsStayEmpty) {
     const double cx = at.x / w;
     const double cy = at.y / h;
     const double r = 0.25 * 92.0 * engine::CanvasMetrics::Scale(w, h);
-    EXPECT_LT(p.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, Sky), 0.05) << "no button drawn at the press";
-    EXPECT_LT(p.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, Bar), 0.05) << "no button drawn at the press";
+    const auto aroundThePress = [&](const std::function<bool(Rgb)>& match) {
+        return p.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, match);
+    };
+    EXPECT_LT(aroundThePress(Sky), 0.05) << "no button drawn where the press lands";
+    EXPECT_LT(aroundThePress(Bar), 0.05) << "no button drawn where the press lands";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LetterboxScreenshotTest,

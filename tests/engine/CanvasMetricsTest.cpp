@@ -97,8 +97,9 @@ TEST(CanvasMetricsBarsTest, APressInTheBarsHitsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CanvasMetricsTest,
-                         ::testing::Values(WindowShape{1280, 720}, WindowShape{640, 1080}, WindowShape{640, 360},
-                                           WindowShape{2560, 1080}, WindowShape{844, 390}, WindowShape{1366, 768}),
+                         ::testing::Values(WindowShape{1280, 720}, WindowShape{640, 1080},
+                                           WindowShape{640, 360}, WindowShape{2560, 1080},
+                                           WindowShape{844, 390}, WindowShape{1366, 768}),
                          [](const ::testing::TestParamInfo<WindowShape>& info) {
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });

@@ -110,7 +110,8 @@ TEST_F(KeyboardPlayTest, PausedTheMoveAndDepositKeysDoNothingAndEnterOrEscapeRes
     Hold(engine::Key::Left, 30);
     Hold(engine::Key::Right, 20);
     Tap(engine::Key::Space);
-    EXPECT_EQ(Character().Object().GetComponent<engine::Body>()->Velocity().x, 0.0f) << "keys pressed under the panel moved the character";
+    EXPECT_EQ(Character().Object().GetComponent<engine::Body>()->Velocity().x, 0.0f)
+        << "keys pressed under the panel moved the character";
     EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
     EXPECT_FALSE(ChestButton::Instance()->MovingObjects());
 
@@ -189,7 +190,8 @@ TEST_F(KeyboardPlayTest, TheCharacterStaysWhollyInViewAtBothEdges) {
         const float halfWidth = sprite->size.x * scale * 0.5f;
         EXPECT_LE(X() + halfWidth, camX + viewHalfWidth + 1e-3f);
         EXPECT_GE(X() - halfWidth, camX - viewHalfWidth - 1e-3f);
-        EXPECT_GT(std::abs(X() - camX), viewHalfWidth - 3.0f * halfWidth) << "the walk stopped short of the edge";
+        EXPECT_GT(std::abs(X() - camX), viewHalfWidth - 3.0f * halfWidth)
+            << "the walk stopped short of the edge";
     }
 }
 
