@@ -136,6 +136,8 @@ void Engine::RunFixedSteps() {
     if (steps == 8) {
         fixedAccumulator = 0.0;  // far behind: drop the rest instead of spiralling
     }
+    // What is left over places this frame's picture between the last two steps.
+    physics->SetStepFraction(static_cast<float>(fixedAccumulator / Time::FixedDeltaTime));
 }
 
 void Engine::RunUpdates() {

@@ -7,6 +7,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Image.hpp"
 #include "engine/Label.hpp"
+#include "engine/PhysicsWorld.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
@@ -477,7 +478,7 @@ void Renderer::Draw() {
         for (const Impl::Item& it : m.items) {
             Component* c = it.sprite != nullptr ? static_cast<Component*>(it.sprite) : it.text;
             const Transform& tr = c->GetTransform();
-            const Vec3 pos = tr.Position();
+            const Vec3 pos = Engine::Current().Physics().DrawPosition(tr);
             const Vec3 scale = tr.LossyScale();
             const Vec2 centre = cam->WorldToScreen(pos.XY(), vp);
             if (it.sprite != nullptr) {

@@ -7,6 +7,7 @@
 #include "engine/Image.hpp"
 #include "engine/Input.hpp"
 #include "engine/Label.hpp"
+#include "engine/PhysicsWorld.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Random.hpp"
 #include "engine/Time.hpp"
@@ -133,6 +134,26 @@ TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     EXPECT_EQ(Gm().GameState(), GameManager::MENU);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(RunScenarioTest, TheWalkingCharacterAndItsStackAreDrawnFurtherOnEveryFrame) {
+    Start();
+    Click("PlayButton");
+    ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
+    engine::GameObject& character = CharacterController::Instance()->Object();
+    engine::GameObject& stack = *character.FindChild("Stack");
+    engine.GetInput().PressControl(Find("MoveRightButton"));
+    StepFrames(15);  // up to top speed
+    const engine::PhysicsWorld& physics = engine.Physics();
+    float last = physics.DrawPosition(character.GetTransform()).x;
+    for (int frame = 0; frame < 30; ++frame) {
+        StepFrames(1);
+        const float drawn = physics.DrawPosition(character.GetTransform()).x;
+        EXPECT_GT(drawn - last, 0.01f) << "frame " << frame << " shows the character where it was";
+        EXPECT_NEAR(physics.DrawPosition(stack.GetTransform()).x, drawn, 1e-4f);
+        last = drawn;
+    }
+    engine.GetInput().ReleaseControl(Find("MoveRightButton"));
 }
 
 TEST_F(RunScenarioTest, OnAFirstStartTheMusicIconSaysOnAndOnePressSilencesIt) {
