@@ -225,6 +225,7 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
                     [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
+    kit::ShareCaptionSize(box);
     panel.SetActive(false);
     pause.PauseButton = &pauseButton;
     pause.ResumeButton = &resume;
@@ -263,6 +264,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
     GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {600.0f, 70.0f});
     over.MissionCompleteText = &kit::AddLabel(missionText, "", 30.0f, kit::White);
     mission.SetActive(false);
+    kit::ShareCaptionSize(box);
 
     // The continue offer: a ring that fills while the seconds run out, a watch button and a no.
     GameObject& offer = kit::MakeUi(canvas, "WatchAdPanel", {0.5f, 0.5f}, {490.0f, 0.0f}, {260.0f, 430.0f});
