@@ -130,11 +130,16 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
     kit::AddImage(icon, "art/crate_icon.svg");
     GameObject& back = kit::MakeUi(load, "Bar", {0.0f, 0.5f}, {160.0f, 0.0f}, {230.0f, 32.0f});
     kit::AddImage(back, "art/bar_back.svg").preserveAspect = false;
+    // A full bar under a mask of the empty bar: the mask's fill (1 - carried / capacity) covers the
+    // empty part from the right, so the bar fills from the left as the stack grows.
     GameObject& fill = kit::MakeUi(back, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
-    engine::Image& mask = kit::AddImage(fill, "art/bar_fill.svg");
+    kit::AddImage(fill, "art/bar_fill.svg").preserveAspect = false;
+    GameObject& empty = kit::MakeUi(back, "Mask", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
+    engine::Image& mask = kit::AddImage(empty, "art/bar_back.svg");
     mask.preserveAspect = false;
     mask.fill = engine::FillMethod::Horizontal;
-    mask.fillAmount = 0.0f;
+    mask.fillOrigin = engine::FillOrigin::End;
+    mask.fillAmount = 1.0f;
     score.WeightMask = &mask;
     GameObject& weight = kit::MakeUi(back, "WeightText", {0.5f, 0.5f}, {0.0f, 1.0f}, {220.0f, 32.0f});
     score.WeightText = &kit::AddLabel(weight, "0/10", 26.0f);
