@@ -222,17 +222,19 @@ void PhysicsWorld::MarkStepEnd() {
     }
 }
 
-void PhysicsWorld::SetStepFraction(float fraction) { stepFraction = std::clamp(fraction, 0.0f, 1.0f); }
+void PhysicsWorld::SetStepFraction(float fraction) {
+    stepFraction = std::clamp(fraction, 0.0f, 1.0f);
+}
 
 Vec3 PhysicsWorld::DrawPosition(const Transform& t) const {
     const Vec3 here = t.Position();
     for (const Transform* a = &t; a != nullptr; a = a->Parent()) {
         const Body* b = a->Object().GetComponent<Body>();
         if (b == nullptr || b->body == nullptr || b->def.type == BodyType::Static || !b->body->IsEnabled()) {
-            continue;  // rides on whatever its parent rides on
+            continue; // rides on whatever its parent rides on
         }
         if (a->Version() != b->drawnVersion) {
-            return here;  // moved by code since the last step: no smear
+            return here; // moved by code since the last step: no smear
         }
         const Vec3 lag = (b->stepFrom - b->stepTo) * (1.0f - stepFraction);
         return here + lag;

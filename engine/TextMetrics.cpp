@@ -20,7 +20,7 @@ TextMetrics::~TextMetrics() {
         TTF_CloseFont(font);
     }
     if (ttfStarted) {
-        TTF_Quit();  // counted: the renderer's own start stays
+        TTF_Quit(); // counted: the renderer's own start stays
     }
 }
 
@@ -37,7 +37,8 @@ bool TextMetrics::Open() {
     const std::string path = Assets::FontFile().string();
     font = TTF_OpenFont(path.c_str(), MeasureSize);
     if (font == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot open font %s to measure texts: %s\n", path.c_str(), TTF_GetError());
+        std::fprintf(stderr, "cratefall: cannot open font %s to measure texts: %s\n", path.c_str(),
+                     TTF_GetError());
         failed = true;
         return false;
     }

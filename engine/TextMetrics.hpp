@@ -28,7 +28,7 @@ public:
 
 private:
     bool Open();
-    TTF_Font* font = nullptr;  // owned; opened at the first measure
+    TTF_Font* font = nullptr; // owned; opened at the first measure
     bool ttfStarted = false;
     bool failed = false;
 };

@@ -214,7 +214,8 @@ std::optional<TextBox> BoxOf(engine::GameObject& object) {
     const engine::Transform& t = text->GetTransform();
     const float h = text->height * (text->ignoreScale ? 1.0f : std::abs(t.LossyScale().y));
     engine::TextMetrics& metrics = engine::Engine::Current().Metrics();
-    const float w = text->outline.a > 0.0f ? metrics.OutlinedWidth(text->text, h) : metrics.Width(text->text, h);
+    const float w =
+        text->outline.a > 0.0f ? metrics.OutlinedWidth(text->text, h) : metrics.Width(text->text, h);
     return TextBox{&object, object.GetTransform().Position(), w, h};
 }
 

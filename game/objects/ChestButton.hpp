@@ -50,7 +50,7 @@ private:
     void Arrive(engine::GameObject& object);
     void CountFullStack();
     static void PlayArrivalSound();
-    std::vector<engine::Handle<engine::GameObject>> shownTexts;  // texts above the chest, oldest first
+    std::vector<engine::Handle<engine::GameObject>> shownTexts; // texts above the chest, oldest first
 };
 
 } // namespace game

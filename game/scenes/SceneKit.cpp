@@ -91,7 +91,8 @@ engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& na
         const float room = right - left;
         // Widths grow in proportion to the font size: take the size that fills the room, capped by
         // the button's height. Measured in the font the label is drawn with, outline included.
-        const float widthPerPixel = engine::Engine::Current().Metrics().OutlinedWidth(caption, 100.0f) / 100.0f;
+        const float widthPerPixel =
+            engine::Engine::Current().Metrics().OutlinedWidth(caption, 100.0f) / 100.0f;
         const float fontSize = std::min(size.y * 0.42f, room / widthPerPixel);
         engine::GameObject& c =
             MakeUi(b, "Caption", {0.5f, 0.5f}, {(left + right) * 0.5f, size.y * 0.04f}, {room, size.y});

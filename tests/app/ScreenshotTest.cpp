@@ -133,7 +133,7 @@ TEST_F(ScreenshotTest, TheLoadBarFillsFromTheLeftAsTheStackGrows) {
     Start(true);
     ASSERT_TRUE(StepUntil([] { return CharacterController::Instance() != nullptr; }, 120));
     engine.Step();
-    engine::Time::SetTimeScale(0.0f);  // before the first drop: nothing in front of the HUD
+    engine::Time::SetTimeScale(0.0f); // before the first drop: nothing in front of the HUD
     AutoPlayer::Instance()->steer = false;
     CharacterController& character = *CharacterController::Instance();
     // The bar's inner part, left and right of the count written over its middle (top left of the HUD).

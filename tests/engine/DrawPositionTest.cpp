@@ -12,7 +12,7 @@
 namespace engine::test {
 namespace {
 
-constexpr float Speed = 3.0f;  // world units per second
+constexpr float Speed = 3.0f; // world units per second
 
 class DrawPositionTest : public EngineTest {
 protected:

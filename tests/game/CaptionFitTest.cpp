@@ -40,8 +40,12 @@ void Collect(engine::GameObject& o, std::vector<Captioned>& out) {
     if (o.GetComponent<engine::Button>() != nullptr && o.FindChild("Caption") != nullptr) {
         engine::GameObject& caption = *o.FindChild("Caption");
         const auto* label = caption.GetComponent<engine::Label>();
-        Captioned c{label->text, label->fontSize, o.GetComponent<engine::UiElement>()->CanvasRect(),
-                    caption.GetComponent<engine::UiElement>()->CanvasRect(), false, {}};
+        Captioned c{label->text,
+                    label->fontSize,
+                    o.GetComponent<engine::UiElement>()->CanvasRect(),
+                    caption.GetComponent<engine::UiElement>()->CanvasRect(),
+                    false,
+                    {}};
         if (engine::GameObject* icon = o.FindChild("Icon")) {
             c.hasIcon = true;
             c.icon = icon->GetComponent<engine::UiElement>()->CanvasRect();

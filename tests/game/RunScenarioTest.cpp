@@ -143,7 +143,7 @@ TEST_F(RunScenarioTest, TheWalkingCharacterAndItsStackAreDrawnFurtherOnEveryFram
     engine::GameObject& character = CharacterController::Instance()->Object();
     engine::GameObject& stack = *character.FindChild("Stack");
     engine.GetInput().PressControl(Find("MoveRightButton"));
-    StepFrames(15);  // up to top speed
+    StepFrames(15); // up to top speed
     const engine::PhysicsWorld& physics = engine.Physics();
     float last = physics.DrawPosition(character.GetTransform()).x;
     for (int frame = 0; frame < 30; ++frame) {
