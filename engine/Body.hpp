@@ -49,6 +49,11 @@ private:
     Vec2 pendingVelocity;
     unsigned syncedVersion = ~0u;
     Vec3 syncedPosition;
+    // World positions at the start and the end of the last physics step, for drawing in between;
+    // `drawnVersion` is the transform's version at the end of that step.
+    Vec3 stepFrom;
+    Vec3 stepTo;
+    unsigned drawnVersion = ~0u;
 };
 
 } // namespace engine

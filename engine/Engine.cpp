@@ -7,6 +7,7 @@
 #include "engine/Renderer.hpp"
 #include "engine/RoutineScheduler.hpp"
 #include "engine/SafeCall.hpp"
+#include "engine/TextMetrics.hpp"
 #include "engine/Time.hpp"
 
 #include <SDL2/SDL.h>
@@ -53,6 +54,7 @@ Engine::Engine(EngineDef def)
         headless = true;  // the window could not be opened
     }
     audio = std::make_unique<AudioDevice>(headless);
+    metrics = std::make_unique<TextMetrics>();
     lastTicks = SDL_GetPerformanceCounter();
 }
 
@@ -61,6 +63,7 @@ Engine::~Engine() {
     scenes.Shutdown();
     routines.reset();
     audio.reset();
+    metrics.reset();
     renderer.reset();
     input.reset();
     physics.reset();
@@ -136,6 +139,8 @@ void Engine::RunFixedSteps() {
     if (steps == 8) {
         fixedAccumulator = 0.0;  // far behind: drop the rest instead of spiralling
     }
+    // What is left over places this frame's picture between the last two steps.
+    physics->SetStepFraction(static_cast<float>(fixedAccumulator / Time::FixedDeltaTime));
 }
 
 void Engine::RunUpdates() {

@@ -28,6 +28,7 @@ class PhysicsWorld;
 class Preferences;
 class Renderer;
 class RoutineScheduler;
+class TextMetrics;
 
 /// How the engine is brought up.
 struct EngineDef {
@@ -59,6 +60,8 @@ public:
     AudioDevice& Audio() { return *audio; }
     Preferences& Prefs() { return *preferences; }
     RoutineScheduler& Routines() { return *routines; }
+    /// Sizes of texts in the game's font (works headless too).
+    TextMetrics& Metrics() { return *metrics; }
     bool Headless() const { return headless; }
 
     /// Runs one frame. Uses the fixed frame time when set, else the measured real time.
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<Input> input;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<AudioDevice> audio;
+    std::unique_ptr<TextMetrics> metrics;
     struct Delayed {
         Handle<GameObject> object;
         double at;

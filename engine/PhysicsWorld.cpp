@@ -5,6 +5,7 @@
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/SafeCall.hpp"
+#include "engine/Transform.hpp"
 
 #include <box2d/box2d.h>
 
@@ -205,10 +206,48 @@ void PhysicsWorld::DispatchContacts() {
     }
 }
 
+void PhysicsWorld::MarkStepStart() {
+    // Before the pushes: a transform teleported since the last step starts its drawn motion there.
+    for (Body* b : bodies) {
+        b->stepFrom = b->GetTransform().Position();
+    }
+}
+
+void PhysicsWorld::MarkStepEnd() {
+    // After every pull, so a body that follows a parent moved later in the same pass is seen at rest.
+    for (Body* b : bodies) {
+        const Transform& t = b->GetTransform();
+        b->stepTo = t.Position();
+        b->drawnVersion = t.Version();
+    }
+}
+
+void PhysicsWorld::SetStepFraction(float fraction) {
+    stepFraction = std::clamp(fraction, 0.0f, 1.0f);
+}
+
+Vec3 PhysicsWorld::DrawPosition(const Transform& t) const {
+    const Vec3 here = t.Position();
+    for (const Transform* a = &t; a != nullptr; a = a->Parent()) {
+        const Body* b = a->Object().GetComponent<Body>();
+        if (b == nullptr || b->body == nullptr || b->def.type == BodyType::Static || !b->body->IsEnabled()) {
+            continue; // rides on whatever its parent rides on
+        }
+        if (a->Version() != b->drawnVersion) {
+            return here; // moved by code since the last step: no smear
+        }
+        const Vec3 lag = (b->stepFrom - b->stepTo) * (1.0f - stepFraction);
+        return here + lag;
+    }
+    return here;
+}
+
 void PhysicsWorld::Step(float seconds) {
+    MarkStepStart();
     PushTransforms();
     world->Step(seconds, 8, 3);
     PullTransforms();
+    MarkStepEnd();
     DispatchContacts();
 }
 

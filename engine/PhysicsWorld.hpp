@@ -2,6 +2,7 @@
 // The Box2D world: fixed steps, transform sync and trigger contacts dispatched after each step.
 
 #include "engine/Handle.hpp"
+#include "engine/Math.hpp"
 
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@ namespace engine {
 
 class Body;
 class Collider;
+class Transform;
 
 class PhysicsWorld final {
 public:
@@ -23,6 +25,16 @@ public:
 
     /// One fixed step: push moved transforms, step, pull body positions, dispatch contacts.
     void Step(float seconds);
+
+    /// How far game time has run into the next fixed step, 0..1 (set by the engine after its steps).
+    void SetStepFraction(float fraction);
+    float StepFraction() const { return stepFraction; }
+    /// Where `t` is drawn this frame, in world units. Bodies are drawn between their positions at
+    /// the start and the end of the last step (by the step fraction), so motion is smooth at any
+    /// frame rate; everything riding on a body (children without a moving body of their own) is
+    /// drawn with it. A transform moved by code since the last step (a teleport, a re-parent, a
+    /// flight moved by hand) is drawn where it is. The logic always reads Transform::Position().
+    Vec3 DrawPosition(const Transform& t) const;
     /// The Box2D world. Owned here.
     b2World& World() { return *world; }
 
@@ -43,6 +55,8 @@ public:
 private:
     void PushTransforms();
     void PullTransforms();
+    void MarkStepStart();
+    void MarkStepEnd();
     void DispatchContacts();
     std::unique_ptr<b2World> world;
     class Listener;
@@ -54,6 +68,7 @@ private:
         Handle<Collider> b;
     };
     std::vector<Pending> pending;
+    float stepFraction = 0.0f;
 };
 
 } // namespace engine

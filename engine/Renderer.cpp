@@ -7,6 +7,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Image.hpp"
 #include "engine/Label.hpp"
+#include "engine/PhysicsWorld.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
@@ -492,7 +493,7 @@ void Renderer::Draw() {
         for (const Impl::Item& it : m.items) {
             Component* c = it.sprite != nullptr ? static_cast<Component*>(it.sprite) : it.text;
             const Transform& tr = c->GetTransform();
-            const Vec3 pos = tr.Position();
+            const Vec3 pos = Engine::Current().Physics().DrawPosition(tr);
             const Vec3 scale = tr.LossyScale();
             const Vec2 centre = cam->WorldToScreen(pos.XY(), vp);
             if (it.sprite != nullptr) {
@@ -565,7 +566,9 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     if (img.sprite.empty()) {
         const float f = img.fill == FillMethod::Horizontal ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
         const float g = img.fill == FillMethod::Vertical ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
-        const SDL_FRect rect{cx - w * 0.5f, cy + h * 0.5f - h * g, w * f, h * g};
+        const bool fromEnd = img.fillOrigin == FillOrigin::End;
+        const SDL_FRect rect{fromEnd ? cx + w * 0.5f - w * f : cx - w * 0.5f,
+                             fromEnd ? cy - h * 0.5f : cy + h * 0.5f - h * g, w * f, h * g};
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
         SDL_RenderFillRectF(sdl, &rect);
@@ -597,17 +600,20 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         return;
     }
     case FillMethod::Horizontal: {
-        const SDL_Rect src{0, 0, static_cast<int>(std::lround(static_cast<float>(tw) * fill)), th};
-        const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w * fill, h};
+        const bool fromRight = img.fillOrigin == FillOrigin::End;
+        const int sw = static_cast<int>(std::lround(static_cast<float>(tw) * fill));
+        const SDL_Rect src{fromRight ? tw - sw : 0, 0, sw, th};
+        const SDL_FRect dst{fromRight ? cx + w * 0.5f - w * fill : cx - w * 0.5f, cy - h * 0.5f, w * fill, h};
         if (src.w > 0) {
             SDL_RenderCopyF(sdl, tex, &src, &dst);
         }
         return;
     }
     case FillMethod::Vertical: {
+        const bool fromTop = img.fillOrigin == FillOrigin::End;
         const int sh = static_cast<int>(std::lround(static_cast<float>(th) * fill));
-        const SDL_Rect src{0, th - sh, tw, sh};
-        const SDL_FRect dst{cx - w * 0.5f, cy + h * 0.5f - h * fill, w, h * fill};
+        const SDL_Rect src{0, fromTop ? 0 : th - sh, tw, sh};
+        const SDL_FRect dst{cx - w * 0.5f, fromTop ? cy - h * 0.5f : cy + h * 0.5f - h * fill, w, h * fill};
         if (sh > 0) {
             SDL_RenderCopyF(sdl, tex, &src, &dst);
         }

@@ -27,7 +27,11 @@ void SoundManager::OnStart() {
         prefs.SetInt(SoundString, 1);
         Sound = true;
     }
-    // The music is left to its source's own settings.
+    // A first start plays the music (its source starts itself), so the switch is stored as on
+    // too: otherwise the icon would say off while the music plays. A stored value is kept.
+    if (!prefs.HasKey(MusicString)) {
+        prefs.SetInt(MusicString, 1);
+    }
 }
 
 void SoundManager::ToggleMusic() {

@@ -12,7 +12,7 @@ class SoundManager final : public engine::Component {
 public:
     /// Preferences key of the effects switch (1 on, anything else off).
     static constexpr const char* SoundString = "sound";
-    /// Preferences key of the music switch (1 on, anything else or missing off).
+    /// Preferences key of the music switch (1 on, anything else off; stored as 1 on the first start).
     static constexpr const char* MusicString = "music";
 
     /// The live sound manager, or null (cached; found again when it is gone).
@@ -26,7 +26,8 @@ public:
     engine::Handle<engine::AudioSource> CollectObjectSound2;  ///< an object lands in the chest
     bool Sound = true;  ///< effects on; the copy of the effects switch that the players test
 
-    /// Survives scene loads; takes the stored effects switch (stores "on" on the first start).
+    /// Survives scene loads; takes the stored effects switch. A first start stores "on" for both
+    /// switches; the music itself is left to its source.
     void OnStart() override;
 
     /// Stops the music when it plays, else starts it, and stores the new switch.

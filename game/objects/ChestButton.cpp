@@ -1,9 +1,11 @@
 #include "game/objects/ChestButton.hpp"
 
 #include "engine/Collider.hpp"
+#include "engine/Engine.hpp"
 #include "engine/Math.hpp"
 #include "engine/Singleton.hpp"
 #include "engine/Sprite.hpp"
+#include "engine/TextMetrics.hpp"
 #include "engine/Time.hpp"
 #include "engine/Transform.hpp"
 #include "engine/WorldText.hpp"
@@ -17,6 +19,9 @@
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace game {
@@ -186,6 +191,83 @@ void ChestButton::SpawnText(const std::string& text) {
     }
     if (auto* worldText = floating.GetComponentInChildren<engine::WorldText>()) {
         worldText->text = text;
+    }
+    MakeRoomFor(floating);
+}
+
+namespace {
+
+/// The room a text above the chest takes in the world: its measured width (outline included) by its
+/// line height, centred on its object.
+struct TextBox {
+    engine::GameObject* object;
+    engine::Vec3 at;
+    float w;
+    float h;
+};
+
+std::optional<TextBox> BoxOf(engine::GameObject& object) {
+    const auto* text = object.GetComponentInChildren<engine::WorldText>();
+    if (text == nullptr || text->text.empty()) {
+        return std::nullopt;
+    }
+    const engine::Transform& t = text->GetTransform();
+    const float h = text->height * (text->ignoreScale ? 1.0f : std::abs(t.LossyScale().y));
+    engine::TextMetrics& metrics = engine::Engine::Current().Metrics();
+    const float w =
+        text->outline.a > 0.0f ? metrics.OutlinedWidth(text->text, h) : metrics.Width(text->text, h);
+    return TextBox{&object, object.GetTransform().Position(), w, h};
+}
+
+bool Overlap(const TextBox& a, const TextBox& b) {
+    return std::abs(a.at.x - b.at.x) < (a.w + b.w) * 0.5f && std::abs(a.at.y - b.at.y) < (a.h + b.h) * 0.5f;
+}
+
+} // namespace
+
+void ChestButton::MakeRoomFor(engine::GameObject& newest) {
+    std::erase_if(shownTexts, [](const engine::Handle<engine::GameObject>& h) { return IsGone(h.Get()); });
+    std::vector<TextBox> boxes;
+    for (const auto& h : shownTexts) {
+        if (auto box = BoxOf(*h.Get())) {
+            boxes.push_back(*box);
+        }
+    }
+    shownTexts.emplace_back(&newest);
+    const std::optional<TextBox> added = BoxOf(newest);
+    if (!added) {
+        return;
+    }
+    boxes.push_back(*added);
+    TextBox& fresh = boxes.back();
+    const float spot = fresh.at.x;
+    // Two lanes side by side: the text before, still on the spot, steps aside and this one takes
+    // the other lane.
+    if (boxes.size() >= 2 && Overlap(boxes[boxes.size() - 2], fresh)) {
+        TextBox& before = boxes[boxes.size() - 2];
+        const float lane = (std::max(before.w, fresh.w) + fresh.h * 0.25f) * 0.5f;
+        if (std::abs(before.at.x - spot) < 1e-3f) {
+            before.at.x = spot - lane;
+        }
+        fresh.at.x = before.at.x < spot ? spot + lane : spot - lane;
+    }
+    // Then, newest first, every older text moves up above any newer one it covers.
+    for (size_t i = boxes.size() - 1; i-- > 0;) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                if (Overlap(boxes[i], boxes[j])) {
+                    boxes[i].at.y = boxes[j].at.y + (boxes[i].h + boxes[j].h) * 0.55f;
+                    moved = true;
+                }
+            }
+        }
+    }
+    for (const TextBox& box : boxes) {
+        engine::Transform& t = box.object->GetTransform();
+        if (!(t.Position() == box.at)) {
+            t.SetPosition(box.at);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -37,15 +38,19 @@ public:
     bool MovingObjects() const { return MovingToChest; }
     /// Deposit button: flies the whole carried stack into the chest.
     void PutInChest();
-    /// Shows `text` rising above the chest.
+    /// Shows `text` rising above the chest. Texts still near the spot make room: the one before
+    /// steps into a second lane beside it, and any text it would then cover moves up, so texts that
+    /// come faster than they rise (the arrivals of one deposit) never cover each other.
     void SpawnText(const std::string& text);
 
 private:
+    void MakeRoomFor(engine::GameObject& newest);
     engine::Routine WaitForAllObjects();
     engine::Routine MoveToChest(engine::Handle<engine::GameObject> flying, engine::Handle<engine::GameObject> target);
     void Arrive(engine::GameObject& object);
     void CountFullStack();
     static void PlayArrivalSound();
+    std::vector<engine::Handle<engine::GameObject>> shownTexts; // texts above the chest, oldest first
 };
 
 } // namespace game

@@ -1,10 +1,14 @@
 #include "game/scenes/SceneKit.hpp"
 
 #include "engine/Button.hpp"
+#include "engine/Engine.hpp"
 #include "engine/Sprite.hpp"
+#include "engine/TextMetrics.hpp"
 #include "engine/UiElement.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace game::kit {
 
@@ -72,23 +76,53 @@ engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& na
     if (onClick) {
         button.OnClick(std::move(onClick));
     }
+    // The icon sits at the left end; the caption fills what is left, clear of the rounded rims.
+    const float side = std::min(size.x, size.y) * 0.62f;
+    const float iconX = caption.empty() ? 0.0f : -size.x * 0.5f + size.y * 0.55f;
     if (!icon.empty()) {
-        const float side = std::min(size.x, size.y) * 0.62f;
-        const float x = caption.empty() ? 0.0f : -size.x * 0.5f + size.y * 0.55f;
-        engine::GameObject& i = MakeUi(b, "Icon", {0.5f, 0.5f}, {x, size.y * 0.03f}, {side, side});
+        engine::GameObject& i = MakeUi(b, "Icon", {0.5f, 0.5f}, {iconX, size.y * 0.03f}, {side, side});
         AddImage(i, icon);
         i.GetComponent<engine::UiElement>()->raycastTarget = false;
     }
     if (!caption.empty()) {
-        const float room = size.x - (icon.empty() ? 0.0f : size.y * 0.95f) - 28.0f;
-        // Bold capitals run about 0.68 of the font size wide: shrink long captions to fit.
-        const float fit = room / (0.68f * static_cast<float>(caption.size()));
-        const float fontSize = std::min(size.y * 0.42f, fit);
-        const float centre = icon.empty() ? 0.0f : size.y * 0.95f * 0.5f - 6.0f;
-        engine::GameObject& c = MakeUi(b, "Caption", {0.5f, 0.5f}, {centre, size.y * 0.04f}, {room, size.y});
+        const float rim = size.y * 0.25f;
+        const float left = icon.empty() ? -size.x * 0.5f + rim : iconX + side * 0.5f + size.y * 0.1f;
+        const float right = size.x * 0.5f - rim;
+        const float room = right - left;
+        // Widths grow in proportion to the font size: take the size that fills the room, capped by
+        // the button's height. Measured in the font the label is drawn with, outline included.
+        const float widthPerPixel =
+            engine::Engine::Current().Metrics().OutlinedWidth(caption, 100.0f) / 100.0f;
+        const float fontSize = std::min(size.y * 0.42f, room / widthPerPixel);
+        engine::GameObject& c =
+            MakeUi(b, "Caption", {0.5f, 0.5f}, {(left + right) * 0.5f, size.y * 0.04f}, {room, size.y});
         AddLabel(c, caption, fontSize);
     }
     return b;
+}
+
+void ShareCaptionSize(engine::GameObject& panel) {
+    std::vector<engine::Label*> captions;
+    std::function<void(engine::GameObject&)> collect = [&](engine::GameObject& o) {
+        if (o.GetComponent<engine::Button>() != nullptr) {
+            if (engine::GameObject* c = o.FindChild("Caption")) {
+                if (auto* label = c->GetComponent<engine::Label>()) {
+                    captions.push_back(label);
+                }
+            }
+        }
+        for (engine::Transform* child : o.GetTransform().Children()) {
+            collect(child->Object());
+        }
+    };
+    collect(panel);
+    float smallest = std::numeric_limits<float>::max();
+    for (const engine::Label* label : captions) {
+        smallest = std::min(smallest, label->fontSize);
+    }
+    for (engine::Label* label : captions) {
+        label->fontSize = smallest;
+    }
 }
 
 } // namespace game::kit

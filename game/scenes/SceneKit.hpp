@@ -44,10 +44,15 @@ engine::Image& AddImage(engine::GameObject& ui, const std::string& sprite, engin
 /// A text label on a UI element (does not take presses).
 engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize, engine::Color color = White);
 
-/// A button: an image with an optional caption and icon, calling `onClick`.
+/// A button: an image with an optional caption and icon, calling `onClick`. The caption takes the
+/// largest size (up to 0.42 of the height) at which its measured width fits between the icon and
+/// the rounded rims.
 engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
                                engine::Vec2 offset, engine::Vec2 size, const std::string& sprite,
                                const std::string& caption, std::function<void()> onClick,
                                const std::string& icon = "");
+
+/// Gives the captions of every button under `panel` one size: the smallest, which fits every button.
+void ShareCaptionSize(engine::GameObject& panel);
 
 } // namespace game::kit

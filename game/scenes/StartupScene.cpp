@@ -46,7 +46,8 @@ void BuildSound(engine::Scene& scene) {
     engine::GameObject& o = scene.CreateObject("SoundManager");
     auto& sound = o.AddComponent<SoundManager>();
     engine::AudioSource& music = Source(o, "Music", "music", 0.45f, true);
-    // The music plays from the start unless the player switched it off (a stored 0 or an odd value).
+    // The music plays from the start unless the player switched it off (a stored 0 or an odd value);
+    // on a first start the sound manager then stores the switch as on, so its icon agrees.
     engine::Preferences& prefs = engine::Engine::Current().Prefs();
     music.playOnStart = !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
     sound.musicSource = &music;

@@ -132,11 +132,16 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
     kit::AddImage(icon, "art/crate_icon.svg");
     GameObject& back = kit::MakeUi(load, "Bar", {0.0f, 0.5f}, {160.0f, 0.0f}, {230.0f, 32.0f});
     kit::AddImage(back, "art/bar_back.svg").preserveAspect = false;
+    // A full bar under a mask of the empty bar: the mask's fill (1 - carried / capacity) covers the
+    // empty part from the right, so the bar fills from the left as the stack grows.
     GameObject& fill = kit::MakeUi(back, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
-    engine::Image& mask = kit::AddImage(fill, "art/bar_fill.svg");
+    kit::AddImage(fill, "art/bar_fill.svg").preserveAspect = false;
+    GameObject& empty = kit::MakeUi(back, "Mask", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
+    engine::Image& mask = kit::AddImage(empty, "art/bar_back.svg");
     mask.preserveAspect = false;
     mask.fill = engine::FillMethod::Horizontal;
-    mask.fillAmount = 0.0f;
+    mask.fillOrigin = engine::FillOrigin::End;
+    mask.fillAmount = 1.0f;
     score.WeightMask = &mask;
     GameObject& weight = kit::MakeUi(back, "WeightText", {0.5f, 0.5f}, {0.0f, 1.0f}, {220.0f, 32.0f});
     score.WeightText = &kit::AddLabel(weight, "0/10", 26.0f);
@@ -229,6 +234,7 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
                     [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
+    kit::ShareCaptionSize(box);
     panel.SetActive(false);
     pause.PauseButton = &pauseButton;
     pause.ResumeButton = &resume;
@@ -271,6 +277,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
     GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {600.0f, 70.0f});
     over.MissionCompleteText = &kit::AddLabel(missionText, "", 30.0f, kit::White);
     mission.SetActive(false);
+    kit::ShareCaptionSize(box);
 
     // The continue offer: a ring that fills while the seconds run out, a watch button and a no.
     GameObject& offer = kit::MakeUi(canvas, "WatchAdPanel", {0.5f, 0.5f}, {490.0f, 0.0f}, {260.0f, 430.0f});

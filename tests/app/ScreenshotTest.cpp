@@ -13,6 +13,7 @@
 #include "game/flow/AutoPlayer.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/ChestButton.hpp"
+#include "game/objects/ScoreManager.hpp"
 #include "game/scenes/GameScenes.hpp"
 
 #include <SDL2/SDL.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace game::test {
 namespace {
@@ -123,6 +125,36 @@ TEST_F(ScreenshotTest, MainMenuShowsItsArtTitleAndPlayButton) {
     EXPECT_GT(p.Share(0.38, 0.72, 0.62, 0.86, Grass), 0.3) << "the green Play button";
     EXPECT_GT(p.Share(0.3, 0.1, 0.7, 0.3, [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 110; }), 0.05)
         << "the golden title lettering";
+}
+
+TEST_F(ScreenshotTest, TheLoadBarFillsFromTheLeftAsTheStackGrows) {
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    Start(true);
+    ASSERT_TRUE(StepUntil([] { return CharacterController::Instance() != nullptr; }, 120));
+    engine.Step();
+    engine::Time::SetTimeScale(0.0f); // before the first drop: nothing in front of the HUD
+    AutoPlayer::Instance()->steer = false;
+    CharacterController& character = *CharacterController::Instance();
+    // The bar's inner part, left and right of the count written over its middle (top left of the HUD).
+    auto bright = [](Rgb c) { return c.g > 150 && c.b < 130; };
+    for (int carried : {0, 5, 10}) {
+        SCOPED_TRACE(carried);
+        character.RemoveAllObjects();
+        for (int i = 0; i < carried; ++i) {
+            character.AddObject();
+        }
+        ScoreManager::Instance()->SetWeight();
+        Picture hud(Shot("hud_load_" + std::to_string(carried)));
+        ASSERT_TRUE(hud.Ok());
+        const double left = hud.Share(85.0 / 1280, 121.0 / 720, 130.0 / 1280, 133.0 / 720, bright);
+        const double right = hud.Share(240.0 / 1280, 121.0 / 720, 285.0 / 1280, 133.0 / 720, bright);
+        EXPECT_EQ(left > 0.8, carried > 0) << "left end: " << left;
+        EXPECT_EQ(right > 0.8, carried == 10) << "right end: " << right;
+        EXPECT_EQ(left < 0.1, carried == 0) << "left end: " << left;
+        EXPECT_EQ(right < 0.1, carried < 10) << "right end: " << right;
+    }
 }
 
 TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {

@@ -11,6 +11,7 @@
 #include "engine/Preferences.hpp"
 #include "engine/SceneManager.hpp"
 #include "engine/Sprite.hpp"
+#include "engine/TextMetrics.hpp"
 #include "engine/Time.hpp"
 #include "engine/Transform.hpp"
 #include "engine/WorldText.hpp"
@@ -27,6 +28,7 @@
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -121,6 +123,31 @@ protected:
         return count;
     }
 
+    /// Pairs of texts above the chest whose boxes (measured width by line height) overlap.
+    int TextsCoveringEachOther() {
+        struct Box {
+            engine::Vec3 at;
+            float w, h;
+        };
+        std::vector<Box> boxes;
+        for (const engine::Transform* child : chest->GetTransform().Children()) {
+            const auto* text = child->Object().GetComponent<engine::WorldText>();
+            if (text != nullptr && !child->Object().IsDestroyed()) {
+                const float h = text->height * (text->ignoreScale ? 1.0f : std::abs(child->LossyScale().y));
+                boxes.push_back({child->Position(), engine.Metrics().OutlinedWidth(text->text, h), h});
+            }
+        }
+        int covering = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const bool x = std::abs(boxes[i].at.x - boxes[j].at.x) < (boxes[i].w + boxes[j].w) * 0.5f;
+                const bool y = std::abs(boxes[i].at.y - boxes[j].at.y) < (boxes[i].h + boxes[j].h) * 0.5f;
+                covering += x && y ? 1 : 0;
+            }
+        }
+        return covering;
+    }
+
     long ArrivalSounds() {
         const auto& log = engine.Audio().PlayLog();
         return std::count(log.begin(), log.end(), std::string(ArrivalClip));
@@ -176,6 +203,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "X10"},
         DepositCase{"UnknownObjectOnlySounds", {"Rock"}, {}, "X1"}),
     [](const ::testing::TestParamInfo<DepositCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChestTest, TheTextsOfADepositNeverCoverEachOther) {
+    for (int boxes : {3, 10}) {
+        SCOPED_TRACE(boxes);
+        OpenLevel();
+        for (int i = 0; i < boxes; ++i) {
+            Carry("Normal Box", {0.5f * static_cast<float>(i + 1), 0.0f, 0.0f});
+        }
+        deposit->PutInChest();
+        int worstFrame = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            StepFrames(1);
+            worstFrame = std::max(worstFrame, TextsCoveringEachOther());
+        }
+        EXPECT_EQ(worstFrame, 0);
+        engine.Scenes().Shutdown();
+    }
+    // A text alone stays over the chest's middle.
+    OpenLevel();
+    Carry("Normal Box", {0.5f, 0.0f, 0.0f});
+    deposit->PutInChest();
+    StepFrames(20);
+    ASSERT_EQ(TextsAboveChest("X1"), 1);
+    EXPECT_EQ(chest->GetTransform().Children().front()->LocalPosition().x, 0.0f);
+}
 
 TEST_F(ChestTest, DepositEmptiesTheStackAtOnce) {
     OpenLevel();

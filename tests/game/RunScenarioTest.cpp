@@ -2,12 +2,16 @@
 
 #include "GameTestFixture.hpp"
 
+#include "engine/AudioSource.hpp"
 #include "engine/Button.hpp"
+#include "engine/Image.hpp"
 #include "engine/Input.hpp"
 #include "engine/Label.hpp"
+#include "engine/PhysicsWorld.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Random.hpp"
 #include "engine/Time.hpp"
+#include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/flow/GameManager.hpp"
@@ -130,6 +134,42 @@ TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     EXPECT_EQ(Gm().GameState(), GameManager::MENU);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(RunScenarioTest, TheWalkingCharacterAndItsStackAreDrawnFurtherOnEveryFrame) {
+    Start();
+    Click("PlayButton");
+    ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
+    engine::GameObject& character = CharacterController::Instance()->Object();
+    engine::GameObject& stack = *character.FindChild("Stack");
+    engine.GetInput().PressControl(Find("MoveRightButton"));
+    StepFrames(15); // up to top speed
+    const engine::PhysicsWorld& physics = engine.Physics();
+    float last = physics.DrawPosition(character.GetTransform()).x;
+    for (int frame = 0; frame < 30; ++frame) {
+        StepFrames(1);
+        const float drawn = physics.DrawPosition(character.GetTransform()).x;
+        EXPECT_GT(drawn - last, 0.01f) << "frame " << frame << " shows the character where it was";
+        EXPECT_NEAR(physics.DrawPosition(stack.GetTransform()).x, drawn, 1e-4f);
+        last = drawn;
+    }
+    engine.GetInput().ReleaseControl(Find("MoveRightButton"));
+}
+
+TEST_F(RunScenarioTest, OnAFirstStartTheMusicIconSaysOnAndOnePressSilencesIt) {
+    Start();
+    Click("PlayButton");
+    ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
+    StepFrames(1);
+    Click("PauseButton");
+    const engine::AudioSource& music = *SoundManager::Instance()->musicSource;
+    const engine::Image& icon = *Find("MusicToggle").FindChild("Icon")->GetComponent<engine::Image>();
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_EQ(icon.sprite, "art/icon_music_on.svg");
+
+    Click("MusicToggle");
+    EXPECT_FALSE(music.IsPlaying());
+    EXPECT_EQ(icon.sprite, "art/icon_music_off.svg");
 }
 
 TEST_F(RunScenarioTest, TheAutoplayerCatchesDepositsAndScores) {

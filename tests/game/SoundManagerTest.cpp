@@ -89,10 +89,10 @@ TEST_P(SoundStartTest, StartTakesTheStoredEffectsSwitch) {
     EXPECT_EQ(sounds->SoundState(), c.effectsOn);
     EXPECT_EQ(engine.Prefs().GetInt("sound"), c.storedAfter);
     EXPECT_EQ(HearEffects(), c.effectsOn ? AllEffects : std::vector<std::string>{});
-    // The music is never touched at start-up, and no key is written for it.
+    // The music source is left to its own settings; a missing music switch is stored as on.
     EXPECT_FALSE(musicSource->IsPlaying());
-    EXPECT_FALSE(engine.Prefs().HasKey("music"));
-    EXPECT_FALSE(sounds->MusicState());
+    EXPECT_EQ(engine.Prefs().GetInt("music", -1), 1);
+    EXPECT_TRUE(sounds->MusicState());
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, SoundStartTest,
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoundManagerTest, MusicSwitchWithoutMusicSourceDoesNothing) {
     OpenLevel(1, std::nullopt, false);
     sounds->ToggleMusic();
-    EXPECT_FALSE(engine.Prefs().HasKey("music"));
+    EXPECT_EQ(engine.Prefs().GetInt("music", -1), 1) << "the start-up value, untouched by the press";
 }
 
 TEST_F(SoundManagerTest, ManagerSurvivesSceneLoads) {

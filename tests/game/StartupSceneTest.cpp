@@ -48,7 +48,8 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
 TEST_F(StartupSceneTest, MusicPlaysUntilThePlayerSwitchesItOff) {
     Start();
     EXPECT_TRUE(SoundManager::Instance()->musicSource->IsPlaying()) << "a first start has music";
-    EXPECT_FALSE(engine.Prefs().HasKey("music")) << "nothing is stored before the switch is used";
+    EXPECT_EQ(engine.Prefs().GetInt("music", -1), 1) << "the switch is stored as on, as it is heard";
+    EXPECT_TRUE(SoundManager::Instance()->MusicState());
     SoundManager::Instance()->ToggleMusic();
     EXPECT_EQ(engine.Prefs().GetInt("music"), 0);
 }
@@ -58,6 +59,7 @@ TEST_F(StartupSceneTest, AStoredOffKeepsTheMusicSilent) {
         engine.Prefs().SetInt("music", stored);
         Start();
         EXPECT_FALSE(SoundManager::Instance()->musicSource->IsPlaying()) << stored;
+        EXPECT_EQ(engine.Prefs().GetInt("music"), stored) << "a stored value is kept";
         engine.Scenes().Shutdown();
     }
 }
