@@ -86,6 +86,10 @@ engine::Routine GameManager::LoadGame() {
     }
     std::shared_ptr<engine::AsyncOperation> loading = engine::Engine::Current().Scenes().LoadSceneAsync(scene);
     while (!loading->IsDone()) {
+        // A newer load (a second Play, or the menu) took this one's place: its character is not placed.
+        if (loading->IsSuperseded()) {
+            co_return;
+        }
         co_await engine::NextFrame();
     }
     loading.reset();
