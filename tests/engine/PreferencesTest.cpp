@@ -1,6 +1,7 @@
 #include "engine/Preferences.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -36,6 +37,11 @@ std::string NumberedKey(const char* prefix, int32_t index) {
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path WithWal(fs::path file) {
+    file += "-wal";
+    return file;
 }
 
 // Each test gets a folder of its own, so tests may run in parallel processes.
@@ -206,6 +212,47 @@ TEST_F(PreferencesFileTest, UnreadableFilesAreMovedAsideIntact) {
         EXPECT_EQ(ReadBytes(moved.front()), c.bytes);
         EXPECT_EQ(message, "cratefall: preferences file " + file.string() + " is unreadable; moved it to " +
                                moved.front().string() + " and started fresh\n");
+    }
+}
+
+// Somebody else's SQLite file in the default rollback-journal mode, made with SQLite itself.
+std::string ForeignDatabase(const fs::path& where, const char* sql) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(where.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    return ReadBytes(where);
+}
+
+TEST_F(PreferencesFileTest, ForeignDatabasesAreMovedAsideUntouched) {
+    const struct {
+        const char* title;
+        const char* sql;
+    } cases[] = {
+        {"another program's tables", "CREATE TABLE songs (title TEXT, plays INTEGER);"
+                                     "INSERT INTO songs VALUES ('one', 3), ('two', 5);"},
+        {"a preferences table of another layout", "CREATE TABLE preferences (id INTEGER, name TEXT, v);"
+                                                  "INSERT INTO preferences VALUES (1, 'music', 1);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        const std::string bytes = ForeignDatabase(file, c.sql);
+        ASSERT_GT(bytes.size(), 100u);
+        ASSERT_EQ(bytes[18], 1) << "made in rollback-journal mode";
+
+        testing::internal::CaptureStderr();
+        const auto store = Preferences::OpenFile(file);
+        (void)testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(store->IsInMemory());
+        const std::vector<fs::path> moved = BrokenFiles();
+        ASSERT_EQ(moved.size(), 1u);
+        const std::string kept = ReadBytes(moved.front());
+        EXPECT_EQ(kept.size(), bytes.size());
+        EXPECT_TRUE(kept == bytes) << "every byte kept; the header now reads mode " << int(kept[18]);
+        EXPECT_FALSE(fs::exists(WithWal(moved.front())));
     }
 }
 
