@@ -9,6 +9,7 @@
 #include "game/character/CharacterController.hpp"
 #include "game/objects/ScoreManager.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -212,10 +213,38 @@ TEST_F(ScoreManagerTest, HighScoreOnlyRisesAndSurvivesDamagedText) {
 TEST_F(ScoreManagerTest, HighScoreStoredAsIntegerIsKept) {
     OpenLevel();
     Prefs().SetInt("HighScore", 7000);
+    EXPECT_FALSE(Prefs().HasKey("HighScore.unreadable"));
     EXPECT_EQ(scores->GetHighScore(), 7000);
     scores->SetScore(10);
     scores->SaveScore();
     EXPECT_EQ(Prefs().GetInt("HighScore"), 7000);
+}
+
+TEST_F(ScoreManagerTest, DamagedHighScoreIsKeptBeforeTheGameOverReplacesIt) {
+    OpenLevel();
+    Prefs().SetString("HighScore", "12x");
+    scores->SetScore(10);
+    testing::internal::CaptureStderr();
+    // A game over reads the high score for the panel, then saves the run's score.
+    EXPECT_EQ(scores->GetHighScore(), 0);
+    scores->SaveScore();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Prefs().GetString("HighScore"), "10");
+    EXPECT_EQ(Prefs().GetString("HighScore.unreadable"), "12x");
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("HighScore.unreadable"), std::string::npos) << warnings;
+
+    // Damaged again later, differently: the first copy stays, the new text gets a copy of its own.
+    OpenLevel();
+    Prefs().SetString("HighScore", "lots");
+    scores->SetScore(20);
+    testing::internal::CaptureStderr();
+    (void)scores->GetHighScore();
+    scores->SaveScore();
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Prefs().GetString("HighScore"), "20");
+    EXPECT_EQ(Prefs().GetString("HighScore.unreadable"), "12x");
+    EXPECT_EQ(Prefs().GetString("HighScore.unreadable.2"), "lots");
 }
 
 } // namespace
