@@ -12,6 +12,7 @@
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/Box.hpp"
+#include "game/objects/ChestButton.hpp"
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -373,16 +374,24 @@ TEST_F(BoxRulesTest, StackGeometryStartsAgainAfterADeposit) {
     EXPECT_FLOAT_EQ(third.GetTransform().LocalPosition().y, 13.5f);
     EXPECT_FLOAT_EQ(character->TopY(), 13.5f);
 
-    // What the deposit does to the character.
-    character->SetHasObject(false);
-    character->RemoveAllObjects();
-    character->SetTopY(4.5f);
-    third.GetComponent<Box>()->activated = false;
+    // The player presses the deposit button at the chest.
+    ChestButton& deposit = ActiveScene().CreateObject("DepositButton").AddComponent<ChestButton>();
+    engine::GameObject& chest = ActiveScene().CreateObject("Chest");
+    chest.GetTransform().SetPosition({6.0f, 0.0f, 0.0f});
+    deposit.Chest = &chest;
+    deposit.Grid = &ActiveScene().CreateObject("Grid");
+    deposit.PutInChest();
+    EXPECT_EQ(collected->QueueSize(), 0);
+    EXPECT_EQ(character->GetTotalObjects(), 0);
+    EXPECT_FALSE(character->HasObjects());
+    EXPECT_FLOAT_EQ(character->TopY(), 4.5f);
+    EXPECT_FALSE(third.GetComponent<Box>()->activated);
 
     engine::GameObject& newFirst = catchOne(nullptr);
     engine::GameObject& newSecond = catchOne(&newFirst);
     EXPECT_FLOAT_EQ(newFirst.GetTransform().LocalPosition().y, 4.5f);
     EXPECT_FLOAT_EQ(newSecond.GetTransform().LocalPosition().y, 9.0f);
+    EXPECT_EQ(collected->QueueSize(), 2) << "the deposited objects are no part of the new stack";
 }
 
 // A bomb on the character and a missed box at the bottom line begin their contacts in one physics step.

@@ -10,6 +10,7 @@
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -110,13 +111,32 @@ TEST_F(ScoreManagerTest, HeartsFollowTheIndexOfTheLastHeartShown) {
     }
 }
 
-TEST_F(ScoreManagerTest, HeartsWithoutIconsIgnoreEveryValue) {
+TEST_F(ScoreManagerTest, FewerHeartsThanLivesTakeOnlyTheIndexesTheyHave) {
+    struct Case {
+        size_t hearts; // icons the display keeps
+        int32_t total;
+        std::vector<bool> after; // of all three heart objects; those beyond the display stay on
+    };
+    const Case cases[] = {
+        {0, -2, {true, true, true}}, {0, -1, {true, true, true}}, {0, 0, {true, true, true}},
+        {0, 2, {true, true, true}},  {1, -2, {true, true, true}}, {1, -1, {false, true, true}},
+        {1, 0, {true, true, true}},  {1, 1, {true, true, true}},  {2, 1, {true, true, true}},
+        {2, 0, {true, false, true}}, {2, -1, {false, true, true}}, {2, 2, {true, true, true}},
+    };
     OpenLevel();
-    scores->Hearts.clear();
-    for (const int32_t total : {-1, 0, 2}) {
-        scores->SetTotalHearts(total);
+    const std::vector<engine::Handle<engine::GameObject>> all = scores->Hearts;
+    for (const Case& c : cases) {
+        for (const auto& heart : all) {
+            heart->SetActive(true);
+        }
+        scores->Hearts.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.hearts));
+        scores->SetTotalHearts(c.total);
+        std::vector<bool> shown;
+        for (const auto& heart : all) {
+            shown.push_back(heart->ActiveSelf());
+        }
+        EXPECT_EQ(shown, c.after) << c.hearts << " hearts, total " << c.total;
     }
-    SUCCEED();
 }
 
 TEST_F(ScoreManagerTest, LoadDisplayShowsCarriedOverCapacity) {
