@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <ctime>
@@ -370,6 +371,30 @@ void Preferences::SetInt(std::string_view key, int32_t value) {
 
 void Preferences::SetString(std::string_view key, std::string_view value) {
     Store(key, value);
+}
+
+bool Preferences::TrySetInt(std::string_view key, int32_t value) {
+    return TryStore(key, value);
+}
+
+bool Preferences::TrySetString(std::string_view key, std::string_view value) {
+    return TryStore(key, value);
+}
+
+bool Preferences::TryStore(std::string_view key, std::variant<int32_t, std::string_view> value) {
+    try {
+        Store(key, value);
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "cratefall: " << e.what() << "; the game goes on without it\n";
+        return false;
+    }
+}
+
+void Preferences::SetBusyTimeout(std::chrono::milliseconds wait) {
+    using Rep = std::chrono::milliseconds::rep;
+    const Rep bounded = std::clamp<Rep>(wait.count(), 0, INT_MAX);
+    sqlite3_busy_timeout(database.get(), static_cast<int>(bounded));
 }
 
 void Preferences::Store(std::string_view key, std::variant<int32_t, std::string_view> value) {

@@ -45,8 +45,9 @@ void GameManager::SetIsSignedIn(bool signedIn) { Prefs().SetInt(SIGNIN, signedIn
 bool GameManager::FirstTime() const { return Prefs().GetInt(FIRSTTIME, 0) == 0; }
 
 void GameManager::SetFirstTime(bool firstTime) {
+    // Called at game over: a flag that could not be stored must not stop the panel from showing.
     if (!firstTime) {
-        Prefs().SetInt(FIRSTTIME, 1);
+        Prefs().TrySetInt(FIRSTTIME, 1);
     }
 }
 

@@ -212,8 +212,9 @@ void ScoreManager::SaveScore() {
     // only ever rises.
     const bool replace =
         !stored.present || (stored.value ? *stored.value < score : KeepDamagedHighScore(stored.text));
+    // Game over goes on (achievements, panel) even when the store refuses the write.
     if (replace) {
-        Prefs().SetString(HighScoreKey(), std::to_string(score));
+        Prefs().TrySetString(HighScoreKey(), std::to_string(score));
     }
     AchievementsManager* achievements = AchievementsManager::Instance();
     if (achievements == nullptr) {

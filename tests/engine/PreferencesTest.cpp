@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -254,6 +255,37 @@ TEST_F(PreferencesFileTest, ForeignDatabasesAreMovedAsideUntouched) {
         EXPECT_TRUE(kept == bytes) << "every byte kept; the header now reads mode " << int(kept[18]);
         EXPECT_FALSE(fs::exists(WithWal(moved.front())));
     }
+}
+
+TEST_F(PreferencesFileTest, ABusyDatabaseIsWaitedForThenRefusedWithOneLine) {
+    const auto store = Preferences::OpenFile(file);
+    store->SetInt("kept", 7);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store->SetBusyTimeout(std::chrono::milliseconds(20));
+    EXPECT_THROW(store->SetInt("FirstTime", 1), std::runtime_error);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->TrySetInt("FirstTime", 1));
+    EXPECT_FALSE(store->TrySetString("HighScore", "10"));
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines, "cratefall: preferences: cannot store \"FirstTime\": database is locked; the game goes on "
+                     "without it\n"
+                     "cratefall: preferences: cannot store \"HighScore\": database is locked; the game goes on "
+                     "without it\n");
+    EXPECT_EQ(store->GetInt("kept"), 7) << "reading goes on while another program writes";
+
+    // A holder that lets go within the wait does not make the set fail.
+    store->SetBusyTimeout(std::chrono::milliseconds(5000));
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(store->TrySetInt("FirstTime", 1));
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(store->GetInt("FirstTime"), 1);
 }
 
 TEST_F(PreferencesFileTest, RepeatedBreakageNeverOverwritesAnEarlierCopy) {
