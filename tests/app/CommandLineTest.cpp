@@ -140,5 +140,35 @@ TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     std::filesystem::remove_all(dir);
 }
 
+// The real program drawing a picture from an assets folder with damaged art. In the sanitizer build a
+// leak on the failure path makes the program exit with an error.
+TEST(CommandLineTest, DamagedArtIsReportedAndThePictureStillDrawn) {
+    namespace fs = std::filesystem;
+    const auto dir = fs::temp_directory_path() / ("cratefall-art-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(CRATEFALL_TEST_ASSETS, dir / "assets", fs::copy_options::recursive);
+    std::ofstream(dir / "assets" / "art" / "menu_background.svg", std::ios::trunc)
+        << "garbage \x01\x02 not an svg at all <<<>>>";
+    std::ofstream(dir / "assets" / "art" / "title_banner.svg", std::ios::trunc) << "<svg><rect/></svg>";
+
+    const std::string cmd = "CRATEFALL_ASSETS=" + (dir / "assets").string() + " " + CRATEFALL_BINARY +
+                            " --screenshot " + (dir / "menu.png").string() + " --data-dir " +
+                            (dir / "data").string() + " 2>" + (dir / "err.txt").string() + " >/dev/null";
+    const int status = std::system(cmd.c_str());
+    std::ifstream err(dir / "err.txt");
+    const std::string errText((std::istreambuf_iterator<char>(err)), {});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errText;
+    EXPECT_TRUE(fs::exists(dir / "menu.png"));
+    for (const char* art : {"art/menu_background.svg", "art/title_banner.svg"}) {
+        const std::string line = std::string("cannot load image ") + art;
+        const size_t at = errText.find(line);
+        EXPECT_NE(at, std::string::npos) << errText;
+        EXPECT_EQ(errText.find(line, at + 1), std::string::npos) << "reported once: " << errText;
+    }
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace app
