@@ -86,7 +86,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_flag("--headless", options.headless, "Run without a window or sound (needs --frames or --seconds)");
     cli.add_option("--frames", options.frames, "Stop after this many frames")
         ->check(WholeFrom<unsigned long long>(1));
-    cli.add_option("--seconds", options.seconds, "Stop after this many seconds of play (simulated when headless)")
+    cli.add_option("--seconds", options.seconds,
+                   "Stop after this many seconds of play (simulated when headless)")
         ->check(PositiveFinite());
     cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");

@@ -10,7 +10,9 @@ namespace engine {
 namespace {
 
 // The leading number of an attribute ("64", "64px", "12.5"); 0 when there is none.
-float LeadingNumber(const char* text) { return std::strtof(text, nullptr); }
+float LeadingNumber(const char* text) {
+    return std::strtof(text, nullptr);
+}
 
 bool HasSize(const pugi::xml_node& root) {
     if (LeadingNumber(root.attribute("width").value()) > 0.0f &&

@@ -27,8 +27,8 @@ public:
     }
 
     /// Reads a record from `key`: none when the key is absent or empty. A stored text that cannot be
-    /// read as the record is kept under a backup key (KeepUnreadable, so it is never lost), one line goes to stderr,
-    /// and none is answered, so the caller starts a fresh record instead of failing for ever.
+    /// read as the record is kept under a backup key (KeepUnreadable, so it is never lost), one line goes to
+    /// stderr, and none is answered, so the caller starts a fresh record instead of failing for ever.
     template <class Record> std::optional<Record> LoadClass(const std::string& key) {
         engine::Preferences& prefs = engine::Engine::Current().Prefs();
         const std::string text = prefs.GetString(key);

@@ -180,7 +180,9 @@ StoredHighScore ReadHighScoreKey() {
 
 } // namespace
 
-std::optional<int64_t> ScoreManager::ReadStoredHighScore() { return ReadHighScoreKey().value; }
+std::optional<int64_t> ScoreManager::ReadStoredHighScore() {
+    return ReadHighScoreKey().value;
+}
 
 bool ScoreManager::KeepDamagedHighScore(const std::string& text) {
     // Read again by the panel, the save and the leaderboard: kept and reported once.

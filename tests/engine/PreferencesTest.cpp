@@ -270,10 +270,11 @@ TEST_F(PreferencesFileTest, ABusyDatabaseIsWaitedForThenRefusedWithOneLine) {
     EXPECT_FALSE(store->TrySetInt("FirstTime", 1));
     EXPECT_FALSE(store->TrySetString("HighScore", "10"));
     const std::string lines = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines, "cratefall: preferences: cannot store \"FirstTime\": database is locked; the game goes on "
-                     "without it\n"
-                     "cratefall: preferences: cannot store \"HighScore\": database is locked; the game goes on "
-                     "without it\n");
+    EXPECT_EQ(lines,
+              "cratefall: preferences: cannot store \"FirstTime\": database is locked; the game goes on "
+              "without it\n"
+              "cratefall: preferences: cannot store \"HighScore\": database is locked; the game goes on "
+              "without it\n");
     EXPECT_EQ(store->GetInt("kept"), 7) << "reading goes on while another program writes";
 
     // A holder that lets go within the wait does not make the set fail.

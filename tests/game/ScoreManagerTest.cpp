@@ -118,9 +118,9 @@ TEST_F(ScoreManagerTest, FewerHeartsThanLivesTakeOnlyTheIndexesTheyHave) {
         std::vector<bool> after; // of all three heart objects; those beyond the display stay on
     };
     const Case cases[] = {
-        {0, -2, {true, true, true}}, {0, -1, {true, true, true}}, {0, 0, {true, true, true}},
-        {0, 2, {true, true, true}},  {1, -2, {true, true, true}}, {1, -1, {false, true, true}},
-        {1, 0, {true, true, true}},  {1, 1, {true, true, true}},  {2, 1, {true, true, true}},
+        {0, -2, {true, true, true}}, {0, -1, {true, true, true}},  {0, 0, {true, true, true}},
+        {0, 2, {true, true, true}},  {1, -2, {true, true, true}},  {1, -1, {false, true, true}},
+        {1, 0, {true, true, true}},  {1, 1, {true, true, true}},   {2, 1, {true, true, true}},
         {2, 0, {true, false, true}}, {2, -1, {false, true, true}}, {2, 2, {true, true, true}},
     };
     OpenLevel();
