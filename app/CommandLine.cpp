@@ -6,9 +6,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
+#include <string>
 
 namespace app {
 
@@ -22,13 +27,59 @@ std::filesystem::path DefaultDataDir() {
     }
     return std::filesystem::current_path() / "cratefall-data";
 }
+
+// CLI11's own number checks let NaN through (every comparison with it is false) and print the
+// largest double in full; these name their range in words.
+
+/// A finite number above 0 ("nan", "inf" and 1e999 are refused).
+CLI::Validator PositiveFinite() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0.0;
+            try {
+                size_t used = 0;
+                value = std::stod(text, &used);
+                if (used != text.size()) {
+                    return "\"" + text + "\" is not a number";
+                }
+            } catch (const std::exception&) {
+                // std::stod throws out_of_range for 1e999 as well as for junk.
+                return "\"" + text + "\" is not a finite number above 0";
+            }
+            if (!std::isfinite(value) || value <= 0.0) {
+                return "\"" + text + "\" is not a finite number above 0";
+            }
+            return {};
+        },
+        "NUMBER > 0");
+}
+
+/// A whole number written in decimal digits, from `min` to the largest value of T.
+template <class T> CLI::Validator WholeFrom(T min) {
+    const std::string range = std::to_string(min) + " to " + std::to_string(std::numeric_limits<T>::max());
+    return CLI::Validator(
+        [min, range](std::string& text) -> std::string {
+            T value{};
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || error != std::errc() || stop != end || value < min) {
+                return "\"" + text + "\" is not a whole number from " + range;
+            }
+            return {};
+        },
+        "INT in " + range);
+}
+
+/// The seeds --help names: every 64-bit unsigned value.
+constexpr const char* SeedHelp = "Seed of the random numbers, a whole number from 0 to 18446744073709551615, "
+                                 "for a reproducible run";
 } // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
     CLI::App cli{"Cratefall: catch the falling crates, dodge the bombs, fill the chest."};
     cli.set_version_flag("--version", std::string("cratefall ") + CRATEFALL_VERSION);
     cli.add_option("--data-dir", options.dataDir, "Folder for saved progress (default $XDG_DATA_HOME/cratefall)");
-    cli.add_option("--seed", options.seed, "Seed of the random numbers, for a reproducible run");
+    cli.add_option("--seed", options.seed, SeedHelp)->check(WholeFrom<uint64_t>(0));
     cli.add_option("--locale", options.locale, "Locale for numbers shown, e.g. en_US or de_DE");
     cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
     // The window cannot be made smaller than this either (the interface would be too small to touch).
@@ -37,9 +88,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--height", options.height, "Window height in pixels")
         ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowHeight, 4320));
     cli.add_flag("--headless", options.headless, "Run without a window or sound (needs --frames or --seconds)");
-    cli.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::PositiveNumber);
-    cli.add_option("--seconds", options.seconds, "Stop after this many seconds of play (simulated when headless)")
-        ->check(CLI::PositiveNumber);
+    cli.add_option("--frames", options.frames, "Stop after this many frames")
+        ->check(WholeFrom<unsigned long long>(1));
+    cli.add_option("--seconds", options.seconds,
+                   "Stop after this many seconds of play (simulated when headless)")
+        ->check(PositiveFinite());
     cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");

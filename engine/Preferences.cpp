@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <ctime>
@@ -72,9 +73,9 @@ Attempt FailWith(sqlite3* database, int code, const char* step) {
     return Fail(IsDamage(code) ? Outcome::Broken : Outcome::Unwritable, reason);
 }
 
-// An empty database gets our table; one that has a preferences table must have ours.
-Attempt CheckSchema(Handle handle) {
-    sqlite3* const database = handle.get();
+// Reads only: a file that turns out to be somebody else's must be moved aside byte for byte as it was.
+// An empty database will get our table; one that has tables must have ours.
+std::optional<Attempt> CheckLayout(sqlite3* database) {
     std::vector<std::vector<std::string>> rows;
     int code = Query(database, "PRAGMA quick_check", rows);
     if (code != SQLITE_OK) {
@@ -101,7 +102,14 @@ Attempt CheckSchema(Handle handle) {
             return Fail(Outcome::Broken, "not a preferences database");
         }
     }
-    code = sqlite3_exec(database, CreateTable, nullptr, nullptr, nullptr);
+    return std::nullopt;
+}
+
+// Our table in a database whose layout has been checked.
+Attempt PrepareSchema(Handle handle) {
+    sqlite3* const database = handle.get();
+    std::vector<std::vector<std::string>> rows;
+    int code = sqlite3_exec(database, CreateTable, nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         return FailWith(database, code, "creating the table");
     }
@@ -136,6 +144,10 @@ Attempt TryOpenFile(const std::filesystem::path& file) {
     if (sqlite3_db_readonly(raw, "main") == 1) {
         return Fail(Outcome::Unwritable, "the file is read-only");
     }
+    // The layout first: switching to write-ahead logging rewrites the file header.
+    if (std::optional<Attempt> refused = CheckLayout(raw)) {
+        return std::move(*refused);
+    }
     // WAL with synchronous=FULL syncs the log on every commit: a set survives a crash once it returns.
     std::vector<std::vector<std::string>> rows;
     int pragma = Query(raw, "PRAGMA journal_mode = WAL", rows);
@@ -146,7 +158,7 @@ Attempt TryOpenFile(const std::filesystem::path& file) {
     if (pragma != SQLITE_OK) {
         return FailWith(raw, pragma, "setting synchronous writes");
     }
-    return CheckSchema(std::move(handle));
+    return PrepareSchema(std::move(handle));
 }
 
 std::string LocalTimestamp() {
@@ -359,6 +371,30 @@ void Preferences::SetInt(std::string_view key, int32_t value) {
 
 void Preferences::SetString(std::string_view key, std::string_view value) {
     Store(key, value);
+}
+
+bool Preferences::TrySetInt(std::string_view key, int32_t value) {
+    return TryStore(key, value);
+}
+
+bool Preferences::TrySetString(std::string_view key, std::string_view value) {
+    return TryStore(key, value);
+}
+
+bool Preferences::TryStore(std::string_view key, std::variant<int32_t, std::string_view> value) {
+    try {
+        Store(key, value);
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "cratefall: " << e.what() << "; the game goes on without it\n";
+        return false;
+    }
+}
+
+void Preferences::SetBusyTimeout(std::chrono::milliseconds wait) {
+    using Rep = std::chrono::milliseconds::rep;
+    const Rep bounded = std::clamp<Rep>(wait.count(), 0, INT_MAX);
+    sqlite3_busy_timeout(database.get(), static_cast<int>(bounded));
 }
 
 void Preferences::Store(std::string_view key, std::variant<int32_t, std::string_view> value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,15 @@ public:
     /// Stores value (any bytes) under key, replacing whatever the key held; durable on return. Throws
     /// std::runtime_error.
     void SetString(std::string_view key, std::string_view value);
+    /// Like SetInt, for a value the game can go on without: a failure (a database held by another program
+    /// past the busy timeout, a full disk) writes one line to stderr naming the key instead of throwing.
+    /// Answers whether the value was stored.
+    bool TrySetInt(std::string_view key, int32_t value);
+    /// Like SetString, with failures reported as TrySetInt reports them.
+    bool TrySetString(std::string_view key, std::string_view value);
+    /// How long a read or a set waits for another program that holds the database before it fails
+    /// (2 seconds unless changed).
+    void SetBusyTimeout(std::chrono::milliseconds wait);
     /// Whether key holds a value of either kind. Throws std::runtime_error if the database cannot be read.
     bool HasKey(std::string_view key) const;
     /// True when nothing set here outlives the process (OpenInMemory, or OpenFile's fallback).
@@ -58,6 +68,7 @@ private:
 
     Preferences(Database database, bool inMemory);
     void Store(std::string_view key, std::variant<int32_t, std::string_view> value);
+    bool TryStore(std::string_view key, std::variant<int32_t, std::string_view> value);
 
     // Declared first so that it is closed after the statements that use it are finalised.
     Database database;

@@ -9,6 +9,7 @@
 #include "engine/Label.hpp"
 #include "engine/PhysicsWorld.hpp"
 #include "engine/Sprite.hpp"
+#include "engine/SvgDocument.hpp"
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
 
@@ -17,6 +18,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,11 +127,31 @@ struct Renderer::Impl {
         }
         SDL_Surface* s = nullptr;
         if (asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0) {
-            s = IMG_LoadSizedSVG_RW(rw, w, h);
-            SDL_RWclose(rw);
+            s = LoadSvg(rw, w, h);
         } else {
             s = IMG_Load_RW(rw, 1);
         }
+        return s;
+    }
+
+    // Reads the whole SVG text and closes `rw`. Only a text that can be drawn reaches SDL_image, whose
+    // loader leaks on one it cannot parse.
+    static SDL_Surface* LoadSvg(SDL_RWops* rw, int w, int h) {
+        size_t size = 0;
+        void* text = SDL_LoadFile_RW(rw, &size, 1);
+        if (text == nullptr) {
+            return nullptr;
+        }
+        SDL_Surface* s = nullptr;
+        if (size > static_cast<size_t>(INT_MAX)) {
+            SDL_SetError("not a drawable SVG: too large");
+        } else if (const auto problem = SvgDocument::Problem({static_cast<const char*>(text), size})) {
+            SDL_SetError("not a drawable SVG: %s", problem->c_str());
+        } else if (SDL_RWops* memory = SDL_RWFromConstMem(text, static_cast<int>(size))) {
+            s = IMG_LoadSizedSVG_RW(memory, w, h);
+            SDL_RWclose(memory);
+        }
+        SDL_free(text);
         return s;
     }
 

@@ -38,15 +38,19 @@ void SceneManager::OpenFirst(const std::string& name) {
 }
 
 void SceneManager::LoadScene(const std::string& name) {
+    // A newer request replaces one not yet carried out; that one's operation must never read done.
+    if (pendingOp) {
+        pendingOp->superseded = true;
+        pendingOp.reset();
+    }
     pendingName = name;
     pending = true;
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
     LoadScene(name);
-    auto op = std::make_shared<AsyncOperation>();
-    pendingOps.push_back(op);
-    return op;
+    pendingOp = std::make_shared<AsyncOperation>();
+    return pendingOp;
 }
 
 std::vector<Scene*> SceneManager::Loaded() const {
@@ -76,6 +80,9 @@ bool SceneManager::ApplyPending() {
     }
     pending = false;
     const std::string name = pendingName;
+    // Taken now: a created hook of the new scene may already ask for the next load.
+    const std::shared_ptr<AsyncOperation> op = std::move(pendingOp);
+    pendingOp.reset();
     // The old scene goes first, so that singletons found while the new one is created are new ones.
     if (Has(name)) {
         if (active) {
@@ -87,10 +94,9 @@ bool SceneManager::ApplyPending() {
     } else {
         std::fprintf(stderr, "cratefall: cannot load unknown scene \"%s\"\n", name.c_str());
     }
-    for (auto& op : pendingOps) {
+    if (op) {
         op->done = true;
     }
-    pendingOps.clear();
     return true;
 }
 

@@ -14,12 +14,15 @@ namespace engine {
 /// The progress of an asynchronous scene load.
 class AsyncOperation {
 public:
-    /// True once the new scene has replaced the old one.
+    /// True once this operation's own scene has replaced the old one.
     bool IsDone() const { return done; }
+    /// True when a newer load was asked for before this one was carried out: this one will never be done.
+    bool IsSuperseded() const { return superseded; }
 
 private:
     friend class SceneManager;
     bool done = false;
+    bool superseded = false;
 };
 
 class SceneManager final {
@@ -37,9 +40,11 @@ public:
 
     /// Builds the first scene at once (start-up only).
     void OpenFirst(const std::string& name);
-    /// Replaces every loaded scene but the persistent one at the next frame boundary.
+    /// Replaces every loaded scene but the persistent one at the next frame boundary. Of several loads
+    /// asked for before that boundary only the last one is carried out.
     void LoadScene(const std::string& name);
-    /// Like LoadScene; the operation reports when the swap has happened.
+    /// Like LoadScene; the operation reports when its scene has replaced the old one, or that a newer
+    /// load took its place before it was carried out.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
 
     /// The scene whose objects live until the program ends.
@@ -62,7 +67,7 @@ private:
     std::unique_ptr<Scene> active;
     std::string pendingName;
     bool pending = false;
-    std::vector<std::shared_ptr<AsyncOperation>> pendingOps;
+    std::shared_ptr<AsyncOperation> pendingOp; // of the pending load, if it was asked for asynchronously
     std::unique_ptr<Scene> Build(const std::string& name);
 };
 

@@ -193,8 +193,12 @@ engine::Transform* CharacterController::Position() const {
 }
 
 void CharacterController::OnTriggerBegin(engine::Collider& other) {
-    // Once something is carried, the top of the stack does the catching.
-    if (TotalObjects != 0) {
+    // Once something is carried, the top of the stack does the catching; a contact of the step that
+    // ended the run comes too late to catch.
+    const GameManager* manager = GameManager::Instance();
+    const bool runOver =
+        TotalLifes <= 0 || (manager != nullptr && manager->GameState() == GameManager::GAMEOVER);
+    if (TotalObjects != 0 || runOver) {
         return;
     }
     engine::GameObject& caught = other.Object();

@@ -9,15 +9,23 @@ void DataSaver::SetInstance(DataSaver* saver) { engine::Singleton<DataSaver>::Se
 
 void DataSaver::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
 
-void DataSaver::KeepUnreadable(const std::string& key, const std::string& text, const char* why) {
+std::string DataSaver::KeepUnreadable(const std::string& key, const std::string& text, const char* why) {
     engine::Preferences& prefs = engine::Engine::Current().Prefs();
-    const std::string backup = BackupKey(key);
-    // An older unreadable copy stays where it is unless this one differs; the newest damage wins.
-    if (prefs.GetString(backup) != text) {
-        prefs.SetString(backup, text);
+    std::string backup;
+    for (int copy = 1;; ++copy) {
+        backup = BackupKey(key, copy);
+        if (!prefs.HasKey(backup)) {
+            prefs.SetString(backup, text);
+            break;
+        }
+        // Damage seen before (the same text read again) is kept once.
+        if (prefs.GetString(backup) == text) {
+            break;
+        }
     }
     std::fprintf(stderr, "cratefall: saved \"%s\" is unreadable (%s); kept it under \"%s\" and starting afresh\n",
                  key.c_str(), why, backup.c_str());
+    return backup;
 }
 
 } // namespace game

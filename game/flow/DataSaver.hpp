@@ -27,8 +27,8 @@ public:
     }
 
     /// Reads a record from `key`: none when the key is absent or empty. A stored text that cannot be
-    /// read as the record is kept under BackupKey(key) (so it is never lost), one line goes to stderr,
-    /// and none is answered, so the caller starts a fresh record instead of failing for ever.
+    /// read as the record is kept under a backup key (KeepUnreadable, so it is never lost), one line goes to
+    /// stderr, and none is answered, so the caller starts a fresh record instead of failing for ever.
     template <class Record> std::optional<Record> LoadClass(const std::string& key) {
         engine::Preferences& prefs = engine::Engine::Current().Prefs();
         const std::string text = prefs.GetString(key);
@@ -43,11 +43,15 @@ public:
         }
     }
 
-    /// The key under which an unreadable text of `key` is kept.
-    static std::string BackupKey(const std::string& key) { return key + ".unreadable"; }
-
-private:
-    static void KeepUnreadable(const std::string& key, const std::string& text, const char* why);
+    /// The key under which the `copy`th unreadable text of `key` is kept: "<key>.unreadable", then
+    /// "<key>.unreadable.2" and so on.
+    static std::string BackupKey(const std::string& key, int copy = 1) {
+        return copy <= 1 ? key + ".unreadable" : key + ".unreadable." + std::to_string(copy);
+    }
+    /// Keeps `text` under the first free backup key of `key`, unless a backup already holds that very
+    /// text; an earlier backup of another text is never replaced. Writes one line to stderr and answers
+    /// the backup key. Throws if the store cannot be written.
+    static std::string KeepUnreadable(const std::string& key, const std::string& text, const char* why);
 };
 
 } // namespace game

@@ -45,8 +45,9 @@ void GameManager::SetIsSignedIn(bool signedIn) { Prefs().SetInt(SIGNIN, signedIn
 bool GameManager::FirstTime() const { return Prefs().GetInt(FIRSTTIME, 0) == 0; }
 
 void GameManager::SetFirstTime(bool firstTime) {
+    // Called at game over: a flag that could not be stored must not stop the panel from showing.
     if (!firstTime) {
-        Prefs().SetInt(FIRSTTIME, 1);
+        Prefs().TrySetInt(FIRSTTIME, 1);
     }
 }
 
@@ -86,6 +87,10 @@ engine::Routine GameManager::LoadGame() {
     }
     std::shared_ptr<engine::AsyncOperation> loading = engine::Engine::Current().Scenes().LoadSceneAsync(scene);
     while (!loading->IsDone()) {
+        // A newer load (a second Play, or the menu) took this one's place: its character is not placed.
+        if (loading->IsSuperseded()) {
+            co_return;
+        }
         co_await engine::NextFrame();
     }
     loading.reset();

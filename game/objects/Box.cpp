@@ -22,6 +22,16 @@ namespace {
 /// Height added to the stack for each object put on it, local units.
 constexpr float StackStep = 4.5f;
 
+// Contacts of the physics step that ended the run arrive after it: they must not end it again.
+bool RunIsOver() {
+    const GameManager* manager = GameManager::Instance();
+    if (manager != nullptr && manager->GameState() == GameManager::GAMEOVER) {
+        return true;
+    }
+    const CharacterController* character = CharacterController::Instance();
+    return character != nullptr && character->Lifes() <= 0;
+}
+
 void ShowHearts(int32_t lastHeartIndex) {
     if (ScoreManager* scores = ScoreManager::Instance()) {
         scores->SetTotalHearts(lastHeartIndex);
@@ -32,7 +42,7 @@ void ShowHearts(int32_t lastHeartIndex) {
 
 void Box::OnTriggerBegin(engine::Collider& other) {
     // The explosion is already under way; its switched-off collider should meet nothing more.
-    if (exploded) {
+    if (exploded || RunIsOver()) {
         return;
     }
     engine::GameObject& otherObject = other.Object();

@@ -45,6 +45,10 @@ ChestButton* ChestButton::Instance() { return engine::Singleton<ChestButton>::Ge
 void ChestButton::SetInstance(ChestButton* chest) { engine::Singleton<ChestButton>::Set(chest); }
 
 void ChestButton::PutInChest() {
+    // A second press would count the deposit afresh and re-score the objects still in flight.
+    if (MovingToChest) {
+        return;
+    }
     CollectedObjects* collected = CollectedObjects::Instance.Get();
     const int32_t count = collected != nullptr ? collected->QueueSize() : 0;
     TotalObjects = count;

@@ -8,6 +8,7 @@
 #include "engine/Singleton.hpp"
 #include "engine/Transform.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/GPGSIds.hpp"
@@ -144,34 +145,78 @@ void ScoreManager::SetWeight() {
     }
 }
 
-std::optional<int64_t> ScoreManager::ReadStoredHighScore() {
+namespace {
+
+/// What the high-score key holds: nothing, a usable number, or damaged text.
+struct StoredHighScore {
+    bool present = false;
+    std::optional<int64_t> value;
+    std::string text;
+};
+
+StoredHighScore ReadHighScoreKey() {
     const engine::Preferences& prefs = Prefs();
     const std::string key = HighScoreKey();
+    StoredHighScore stored;
     if (!prefs.HasKey(key)) {
-        return std::nullopt;
+        return stored;
     }
-    const std::string text = prefs.GetString(key);
-    if (text.empty()) {
+    stored.present = true;
+    stored.text = prefs.GetString(key);
+    if (stored.text.empty()) {
         // An integer under the key reads as empty text; it is still a usable score.
         const int32_t asZero = prefs.GetInt(key, 0);
         if (asZero == prefs.GetInt(key, 1)) {
-            return asZero;
+            stored.value = asZero;
+            return stored;
         }
+        // Empty text holds nothing worth keeping: it reads as no high score at all.
+        stored.present = false;
+        return stored;
     }
-    if (std::optional<int64_t> value = ParseScore(text)) {
-        return value;
-    }
-    std::fprintf(stderr, "cratefall: stored high score \"%.40s\" is not a number; it counts as 0\n", text.c_str());
-    return std::nullopt;
+    stored.value = ParseScore(stored.text);
+    return stored;
 }
 
-int64_t ScoreManager::GetHighScore() { return ReadStoredHighScore().value_or(0); }
+} // namespace
+
+std::optional<int64_t> ScoreManager::ReadStoredHighScore() {
+    return ReadHighScoreKey().value;
+}
+
+bool ScoreManager::KeepDamagedHighScore(const std::string& text) {
+    // Read again by the panel, the save and the leaderboard: kept and reported once.
+    if (damagedHighScoreKept == text) {
+        return true;
+    }
+    try {
+        DataSaver::KeepUnreadable(HighScoreKey(), text, "not a number");
+        damagedHighScoreKept = text;
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: the damaged high score could not be kept (%s); left as it is\n",
+                     e.what());
+    }
+    return false;
+}
+
+int64_t ScoreManager::GetHighScore() {
+    const StoredHighScore stored = ReadHighScoreKey();
+    if (stored.present && !stored.value) {
+        (void)KeepDamagedHighScore(stored.text);
+    }
+    return stored.value.value_or(0);
+}
 
 void ScoreManager::SaveScore() {
-    const std::optional<int64_t> stored = ReadStoredHighScore();
-    // Missing or damaged text makes way for the run's score; a good value only ever rises.
-    if (!stored || *stored < score) {
-        Prefs().SetString(HighScoreKey(), std::to_string(score));
+    const StoredHighScore stored = ReadHighScoreKey();
+    // Missing text makes way for the run's score, damaged text once a copy of it is kept; a good value
+    // only ever rises.
+    const bool replace =
+        !stored.present || (stored.value ? *stored.value < score : KeepDamagedHighScore(stored.text));
+    // Game over goes on (achievements, panel) even when the store refuses the write.
+    if (replace) {
+        Prefs().TrySetString(HighScoreKey(), std::to_string(score));
     }
     AchievementsManager* achievements = AchievementsManager::Instance();
     if (achievements == nullptr) {

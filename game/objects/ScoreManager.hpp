@@ -55,25 +55,30 @@ public:
     void SetTotalHearts(int32_t total);
     /// Shows the character's load; nothing without a character.
     void SetWeight();
-    /// The stored high score; 0 when none is stored or the stored text is damaged.
+    /// The stored high score; 0 when none is stored or the stored text is damaged (which is then kept
+    /// under a backup key, with one warning for the run).
     int64_t GetHighScore();
-    /// Game over: raises the stored high score, uploads it and grants the score achievements.
+    /// Game over: raises the stored high score, uploads it and grants the score achievements. Damaged
+    /// stored text is replaced only once a copy of it is kept.
     void SaveScore();
 
-    /// The stored high score; nullopt when none is stored, or (with a one-line warning) when the
-    /// stored text is not a signed 64-bit decimal number.
+    /// The stored high score; nullopt when none is stored or the stored text is not a signed 64-bit
+    /// decimal number. Quiet: the score display deals with damaged text.
     static std::optional<int64_t> ReadStoredHighScore();
     /// Achievement identifiers that a run ending with `runScore` earns, in the order they are granted.
     static std::vector<std::string_view> ScoreAchievements(int64_t runScore);
 
 private:
     engine::Routine SpeedTextAnimation();
+    /// Keeps damaged high-score text under a backup key, once per run; false if it could not be kept.
+    bool KeepDamagedHighScore(const std::string& text);
     void SetSpeedTextHeight(float height);
     void ReadLeaderboardHighScore();
     // The games-service client comes later; until then no local user is ever authenticated.
     bool LocalUserAuthenticated() const { return false; }
 
     int64_t score = 0;
+    std::optional<std::string> damagedHighScoreKept; // the damaged text already kept in this run
 };
 
 } // namespace game

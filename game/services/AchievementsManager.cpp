@@ -70,7 +70,7 @@ void AchievementsManager::GrantAchievement(const std::string& id) {
         ReportProgress(id, 100.0);
     }
     // Remembered in every case, so an achievement earned while signed out is reported later.
-    engine::Engine::Current().Prefs().SetInt(id, 1);
+    engine::Engine::Current().Prefs().TrySetInt(id, 1);
 }
 
 void AchievementsManager::UpLoadScore() {

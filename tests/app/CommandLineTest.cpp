@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,8 @@
 namespace app {
 namespace {
 
-int Parse(std::vector<std::string> args, Options& options) {
+int Parse(std::vector<std::string> args, Options& options, std::string* errors = nullptr,
+          std::string* output = nullptr) {
     args.insert(args.begin(), "cratefall");
     std::vector<char*> argv;
     for (auto& a : args) {
@@ -22,8 +24,14 @@ int Parse(std::vector<std::string> args, Options& options) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int rc = ParseOptions(static_cast<int>(argv.size()), argv.data(), options);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (output != nullptr) {
+        *output = out;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (errors != nullptr) {
+        *errors = err;
+    }
     return rc;
 }
 
@@ -71,6 +79,45 @@ TEST(CommandLineTest, WindowSizesBelowTheWindowsMinimumAreRefused) {
     }
 }
 
+TEST(CommandLineTest, NumberFlagsRefuseNanInfinityAndOutOfRangeValues) {
+    const std::vector<std::string> refused[] = {
+        {"--seconds", "nan"},  {"--seconds", "NaN"},   {"--seconds", "inf"},
+        {"--seconds", "-inf"}, {"--seconds", "1e999"}, {"--seconds", "0"},
+        {"--seconds", "-2"},   {"--seconds", "2s"},    {"--frames", "nan"},
+        {"--frames", "inf"},   {"--frames", "-5"},     {"--frames", "1e3"},
+        {"--width", "nan"},    {"--height", "inf"},    {"--seed", "-1"},
+        {"--seed", "nan"},     {"--seed", "1e3"},      {"--seed", "18446744073709551616"},
+        {"--seed", "+7"},      {"--seed", ""},
+    };
+    for (const auto& args : refused) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(Parse({"--headless", "--frames", "1", args[0], args[1]}, o, &errors), 2)
+            << args[0] << " " << args[1];
+        // The message names the flag and stays readable: no 309-digit bound.
+        const std::string firstLine = errors.substr(0, errors.find('\n'));
+        EXPECT_NE(firstLine.find(args[0]), std::string::npos) << firstLine;
+        EXPECT_LT(firstLine.size(), 120u) << firstLine;
+    }
+}
+
+TEST(CommandLineTest, SeedTakesExactlyTheRangeTheHelpNames) {
+    Options o;
+    std::string help;
+    ASSERT_EQ(Parse({"--help"}, o, nullptr, &help), 0);
+    EXPECT_NE(help.find("0 to 18446744073709551615"), std::string::npos) << help;
+
+    for (const auto& [text, value] : {std::pair<const char*, uint64_t>{"0", 0u},
+                                      std::pair<const char*, uint64_t>{"18446744073709551615", UINT64_MAX}}) {
+        Options seeded;
+        ASSERT_EQ(Parse({"--seed", text}, seeded), -1) << text;
+        EXPECT_EQ(seeded.seed, value);
+    }
+    std::string errors;
+    EXPECT_EQ(Parse({"--seed", "18446744073709551616"}, o, &errors), 2);
+    EXPECT_NE(errors.find("0 to 18446744073709551615"), std::string::npos) << errors;
+}
+
 // The real program, headless, on a data folder whose preferences file is garbage.
 TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     const auto dir = std::filesystem::temp_directory_path() / ("cratefall-cli-" + std::to_string(getpid()));
@@ -103,6 +150,36 @@ TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     }
     EXPECT_EQ(moved, 1);
     std::filesystem::remove_all(dir);
+}
+
+// The real program drawing a picture from an assets folder with damaged art. In the sanitizer build a
+// leak on the failure path makes the program exit with an error.
+TEST(CommandLineTest, DamagedArtIsReportedAndThePictureStillDrawn) {
+    namespace fs = std::filesystem;
+    const auto dir = fs::temp_directory_path() / ("cratefall-art-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(CRATEFALL_TEST_ASSETS, dir / "assets", fs::copy_options::recursive);
+    std::ofstream(dir / "assets" / "art" / "menu_background.svg", std::ios::trunc)
+        << "garbage \x01\x02 not an svg at all <<<>>>";
+    std::ofstream(dir / "assets" / "art" / "title_banner.svg", std::ios::trunc) << "<svg><rect/></svg>";
+
+    const std::string cmd = "CRATEFALL_ASSETS=" + (dir / "assets").string() + " " + CRATEFALL_BINARY +
+                            " --screenshot " + (dir / "menu.png").string() + " --data-dir " +
+                            (dir / "data").string() + " 2>" + (dir / "err.txt").string() + " >/dev/null";
+    const int status = std::system(cmd.c_str());
+    std::ifstream err(dir / "err.txt");
+    const std::string errText((std::istreambuf_iterator<char>(err)), {});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errText;
+    EXPECT_TRUE(fs::exists(dir / "menu.png"));
+    for (const char* art : {"art/menu_background.svg", "art/title_banner.svg"}) {
+        const std::string line = std::string("cannot load image ") + art;
+        const size_t at = errText.find(line);
+        EXPECT_NE(at, std::string::npos) << errText;
+        EXPECT_EQ(errText.find(line, at + 1), std::string::npos) << "reported once: " << errText;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

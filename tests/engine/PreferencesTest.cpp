@@ -1,6 +1,7 @@
 #include "engine/Preferences.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -36,6 +38,11 @@ std::string NumberedKey(const char* prefix, int32_t index) {
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path WithWal(fs::path file) {
+    file += "-wal";
+    return file;
 }
 
 // Each test gets a folder of its own, so tests may run in parallel processes.
@@ -207,6 +214,79 @@ TEST_F(PreferencesFileTest, UnreadableFilesAreMovedAsideIntact) {
         EXPECT_EQ(message, "cratefall: preferences file " + file.string() + " is unreadable; moved it to " +
                                moved.front().string() + " and started fresh\n");
     }
+}
+
+// Somebody else's SQLite file in the default rollback-journal mode, made with SQLite itself.
+std::string ForeignDatabase(const fs::path& where, const char* sql) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(where.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    return ReadBytes(where);
+}
+
+TEST_F(PreferencesFileTest, ForeignDatabasesAreMovedAsideUntouched) {
+    const struct {
+        const char* title;
+        const char* sql;
+    } cases[] = {
+        {"another program's tables", "CREATE TABLE songs (title TEXT, plays INTEGER);"
+                                     "INSERT INTO songs VALUES ('one', 3), ('two', 5);"},
+        {"a preferences table of another layout", "CREATE TABLE preferences (id INTEGER, name TEXT, v);"
+                                                  "INSERT INTO preferences VALUES (1, 'music', 1);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        const std::string bytes = ForeignDatabase(file, c.sql);
+        ASSERT_GT(bytes.size(), 100u);
+        ASSERT_EQ(bytes[18], 1) << "made in rollback-journal mode";
+
+        testing::internal::CaptureStderr();
+        const auto store = Preferences::OpenFile(file);
+        (void)testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(store->IsInMemory());
+        const std::vector<fs::path> moved = BrokenFiles();
+        ASSERT_EQ(moved.size(), 1u);
+        const std::string kept = ReadBytes(moved.front());
+        EXPECT_EQ(kept.size(), bytes.size());
+        EXPECT_TRUE(kept == bytes) << "every byte kept; the header now reads mode " << int(kept[18]);
+        EXPECT_FALSE(fs::exists(WithWal(moved.front())));
+    }
+}
+
+TEST_F(PreferencesFileTest, ABusyDatabaseIsWaitedForThenRefusedWithOneLine) {
+    const auto store = Preferences::OpenFile(file);
+    store->SetInt("kept", 7);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store->SetBusyTimeout(std::chrono::milliseconds(20));
+    EXPECT_THROW(store->SetInt("FirstTime", 1), std::runtime_error);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->TrySetInt("FirstTime", 1));
+    EXPECT_FALSE(store->TrySetString("HighScore", "10"));
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines,
+              "cratefall: preferences: cannot store \"FirstTime\": database is locked; the game goes on "
+              "without it\n"
+              "cratefall: preferences: cannot store \"HighScore\": database is locked; the game goes on "
+              "without it\n");
+    EXPECT_EQ(store->GetInt("kept"), 7) << "reading goes on while another program writes";
+
+    // A holder that lets go within the wait does not make the set fail.
+    store->SetBusyTimeout(std::chrono::milliseconds(5000));
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(store->TrySetInt("FirstTime", 1));
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(store->GetInt("FirstTime"), 1);
 }
 
 TEST_F(PreferencesFileTest, RepeatedBreakageNeverOverwritesAnEarlierCopy) {

@@ -123,6 +123,39 @@ TEST_F(SceneLifetimeTest, AsyncLoadIsSeenDoneByAPollingRoutineTheFrameAfter) {
     EXPECT_EQ(p->doneSeenInFrame, 2u);
 }
 
+TEST_F(SceneLifetimeTest, ANewerLoadInTheSameFrameReplacesTheOlderOne) {
+    int builtFirst = 0;
+    int builtSecond = 0;
+    engine.Scenes().Register("First", [&](Scene&) { ++builtFirst; });
+    engine.Scenes().Register("Second", [&](Scene&) { ++builtSecond; });
+    Open([](Scene&) {});
+    const std::shared_ptr<AsyncOperation> older = engine.Scenes().LoadSceneAsync("First");
+    const std::shared_ptr<AsyncOperation> newer = engine.Scenes().LoadSceneAsync("Second");
+    EXPECT_TRUE(older->IsSuperseded());
+    EXPECT_FALSE(newer->IsSuperseded());
+    Frames(3);
+    EXPECT_EQ(engine.Scenes().Active()->Name(), "Second");
+    EXPECT_EQ(builtFirst, 0);
+    EXPECT_EQ(builtSecond, 1);
+    EXPECT_FALSE(older->IsDone()) << "its scene never opened";
+    EXPECT_TRUE(newer->IsDone());
+
+    // A load at once asked for after an asynchronous one also takes its place.
+    const std::shared_ptr<AsyncOperation> replaced = engine.Scenes().LoadSceneAsync("First");
+    engine.Scenes().LoadScene("Second");
+    Frames(3);
+    EXPECT_EQ(engine.Scenes().Active()->Name(), "Second");
+    EXPECT_EQ(builtFirst, 0);
+    EXPECT_TRUE(replaced->IsSuperseded());
+    EXPECT_FALSE(replaced->IsDone());
+
+    // A later load leaves an operation that is already done as it is.
+    engine.Scenes().LoadScene("First");
+    Frames(1);
+    EXPECT_TRUE(newer->IsDone());
+    EXPECT_FALSE(newer->IsSuperseded());
+}
+
 TEST_F(SceneLifetimeTest, InstantiatePlacesACopyAndRunsItsCreatedHooks) {
     GameObject* parent = nullptr;
     Open([&](Scene& s) {

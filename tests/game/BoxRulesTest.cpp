@@ -12,6 +12,7 @@
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/Box.hpp"
+#include "game/objects/ChestButton.hpp"
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -373,16 +374,84 @@ TEST_F(BoxRulesTest, StackGeometryStartsAgainAfterADeposit) {
     EXPECT_FLOAT_EQ(third.GetTransform().LocalPosition().y, 13.5f);
     EXPECT_FLOAT_EQ(character->TopY(), 13.5f);
 
-    // What the deposit does to the character.
-    character->SetHasObject(false);
-    character->RemoveAllObjects();
-    character->SetTopY(4.5f);
-    third.GetComponent<Box>()->activated = false;
+    // The player presses the deposit button at the chest.
+    ChestButton& deposit = ActiveScene().CreateObject("DepositButton").AddComponent<ChestButton>();
+    engine::GameObject& chest = ActiveScene().CreateObject("Chest");
+    chest.GetTransform().SetPosition({6.0f, 0.0f, 0.0f});
+    deposit.Chest = &chest;
+    deposit.Grid = &ActiveScene().CreateObject("Grid");
+    deposit.PutInChest();
+    EXPECT_EQ(collected->QueueSize(), 0);
+    EXPECT_EQ(character->GetTotalObjects(), 0);
+    EXPECT_FALSE(character->HasObjects());
+    EXPECT_FLOAT_EQ(character->TopY(), 4.5f);
+    EXPECT_FALSE(third.GetComponent<Box>()->activated);
 
     engine::GameObject& newFirst = catchOne(nullptr);
     engine::GameObject& newSecond = catchOne(&newFirst);
     EXPECT_FLOAT_EQ(newFirst.GetTransform().LocalPosition().y, 4.5f);
     EXPECT_FLOAT_EQ(newSecond.GetTransform().LocalPosition().y, 9.0f);
+    EXPECT_EQ(collected->QueueSize(), 2) << "the deposited objects are no part of the new stack";
+}
+
+// A bomb on the character and a missed box at the bottom line begin their contacts in one physics step.
+TEST_F(BoxRulesTest, TwoLastLifeContactsInOneStepEndTheRunOnce) {
+    OpenLevel();
+    StepFrames(1); // the character's start shows every heart
+    character->SetLifes(1);
+    ShowHearts(1);
+    engine::GameObject& bomb = Drop("Bomb", {0.0f, 0.5f, 0.0f});
+    engine::GameObject& missed = Drop("NormalBox", {20.0f, -30.0f, 0.0f});
+    engine.Audio().ClearLog();
+    StepFrames(1);
+
+    EXPECT_EQ(manager->GameState(), GameManager::GAMEOVER);
+    EXPECT_EQ(character->Lifes(), 0);
+    EXPECT_EQ(HeartsShown(), 0);
+    EXPECT_EQ(Sounds(), boom) << "the second contact came after the end of the run";
+    EXPECT_NE(Exploded(bomb), Exploded(missed));
+
+    // A continue gives the one life back; the object whose contact came too late goes with the others.
+    character->Reward1Life();
+    manager->Resume();
+    EXPECT_EQ(character->Lifes(), 1);
+    StepFrames(1);
+    EXPECT_EQ(manager->GameState(), GameManager::INGAME);
+}
+
+TEST_F(BoxRulesTest, ContactsAfterTheEndOfTheRunDoNothing) {
+    OpenLevel();
+    character->SetLifes(1);
+    scores->SetScore(40);
+    engine::GameObject& top = Drop("NormalBox", {0.0f, 5.0f, 0.0f});
+    character->OnTriggerBegin(*top.GetComponent<engine::Collider>());
+    engine::GameObject& bomb = Drop("Bomb", {0.0f, 0.0f, 0.0f});
+    bomb.GetComponent<Box>()->OnTriggerBegin(*character->Object().GetComponent<engine::Collider>());
+    ASSERT_EQ(manager->GameState(), GameManager::GAMEOVER);
+    engine.Audio().ClearLog();
+
+    engine::GameObject& late = Drop("NormalBox", {0.0f, 7.0f, 0.0f});
+    top.GetComponent<Box>()->OnTriggerBegin(*late.GetComponent<engine::Collider>());
+    late.GetComponent<Box>()->OnTriggerBegin(*destroyer);
+    engine::GameObject& lateBomb = Drop("Bomb", {0.0f, 0.0f, 0.0f});
+    lateBomb.GetComponent<Box>()->OnTriggerBegin(*character->Object().GetComponent<engine::Collider>());
+
+    EXPECT_EQ(character->Lifes(), 0);
+    EXPECT_EQ(character->GetTotalObjects(), 1);
+    EXPECT_EQ(scores->Score(), 50);
+    EXPECT_FALSE(Exploded(late));
+    EXPECT_FALSE(Exploded(lateBomb));
+    EXPECT_TRUE(Sounds().empty());
+}
+
+TEST_F(BoxRulesTest, EmptyHandedCharacterCatchesNothingAfterTheEndOfTheRun) {
+    OpenLevel();
+    manager->GameOver();
+    engine::GameObject& late = Drop("NormalBox", {0.0f, 3.0f, 0.0f});
+    character->OnTriggerBegin(*late.GetComponent<engine::Collider>());
+    EXPECT_EQ(character->GetTotalObjects(), 0);
+    EXPECT_EQ(scores->Score(), 0);
+    EXPECT_TRUE(Listed(late));
 }
 
 // The same rules through real physics: falling objects meet the character, the stack and the bottom line.

@@ -264,6 +264,41 @@ TEST_F(ChestTest, DepositEmptiesTheStackAtOnce) {
     EXPECT_TRUE(deposit->MovingObjects());
 }
 
+TEST_F(ChestTest, ADoubleTapScoresTheDepositOnce) {
+    OpenLevel();
+    for (int i = 1; i <= 3; ++i) {
+        Carry("Normal Box", {0.5f * static_cast<float>(i), 0.0f, 0.0f});
+    }
+    deposit->PutInChest();
+    StepFrames(1);
+    deposit->PutInChest();
+    EXPECT_EQ(FlyDeposit(), (std::vector<int64_t>{60, 60, 60}));
+    EXPECT_EQ(scores->Score(), 180);
+    EXPECT_EQ(TextsAboveChest("X0"), 0);
+}
+
+TEST_F(ChestTest, ASecondPressDuringTheFlightDoesNothing) {
+    OpenLevel();
+    for (int i = 1; i <= 3; ++i) {
+        Carry("Normal Box", {0.5f * static_cast<float>(i), 0.0f, 0.0f});
+    }
+    deposit->PutInChest();
+    StepFrames(1);
+    Carry("Normal Box", {4.0f, 0.0f, 0.0f}); // caught while the first three fly
+    deposit->PutInChest();
+    EXPECT_EQ(deposit->TotalObjects, 3);
+    EXPECT_EQ(collected->QueueSize(), 1);
+    EXPECT_EQ(FlyDeposit(), (std::vector<int64_t>{60, 60, 60}));
+    EXPECT_EQ(TextsAboveChest("X3"), 3);
+    EXPECT_EQ(TextsAboveChest("X0"), 0);
+    EXPECT_EQ(TextsAboveChest("X1"), 0);
+
+    // Once the flight is over the next press deposits what was caught meanwhile.
+    deposit->PutInChest();
+    EXPECT_EQ(FlyDeposit(), std::vector<int64_t>{20});
+    EXPECT_EQ(collected->QueueSize(), 0);
+}
+
 TEST_F(ChestTest, CharacterIsHeldUntilTheFrameAfterTheLastArrival) {
     OpenLevel();
     Carry("Normal Box", {0.5f, 0.0f, 0.0f});

@@ -65,13 +65,30 @@ TEST_F(DataSaverTest, WrongRootOrBadNumbersAreUnreadableToo) {
         "<?xml version=\"1.0\" encoding=\"utf-16\"?><SavedData><Gold>lots</Gold></SavedData>",
         "<?xml version=\"1.0\" encoding=\"utf-16\"?><SavedData><CurrentMission>99999999999</CurrentMission></SavedData>",
     };
+    int copy = 0;
     for (const char* text : cases) {
         Prefs().SetString("SavedData", text);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(saver->LoadClass<SavedData>("SavedData")) << text;
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Prefs().GetString(DataSaver::BackupKey("SavedData")), text);
+        EXPECT_EQ(Prefs().GetString(DataSaver::BackupKey("SavedData", ++copy)), text);
     }
+}
+
+TEST_F(DataSaverTest, ABackupNeverReplacesAnEarlierBackupOfAnotherText) {
+    const std::string first = "<SavedData><Gold>1</Gol></SavedData>";
+    const std::string second = "<SavedData><Gold>2</Gold>";
+    for (const std::string& text : {first, first, second, second, first}) {
+        Prefs().SetString("SavedData", text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(saver->LoadClass<SavedData>("SavedData"));
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(DataSaver::BackupKey("SavedData"), "SavedData.unreadable");
+    EXPECT_EQ(DataSaver::BackupKey("SavedData", 2), "SavedData.unreadable.2");
+    EXPECT_EQ(Prefs().GetString("SavedData.unreadable"), first);
+    EXPECT_EQ(Prefs().GetString("SavedData.unreadable.2"), second);
+    EXPECT_FALSE(Prefs().HasKey("SavedData.unreadable.3")) << "a text seen again is kept once";
 }
 
 TEST_F(DataSaverTest, MovesItselfToThePersistentScene) {

@@ -95,6 +95,35 @@ TEST_F(GameManagerTest, PlayGameLoadsTheLevelThenPlacesTheCharacterInIt) {
     EXPECT_EQ(CharactersIn(*engine.Scenes().Active()), 1);
 }
 
+TEST_F(GameManagerTest, ADoubleClickOnPlayPlacesOneCharacter) {
+    gm->PlayGame();
+    gm->PlayGame();
+    StepFrames(4);
+    EXPECT_EQ(ActiveName(), "Game");
+    EXPECT_EQ(levelBuilds, 1);
+    EXPECT_EQ(CharactersIn(*engine.Scenes().Active()), 1);
+}
+
+TEST_F(GameManagerTest, PlayAgainAndMenuPressedTogether) {
+    StartRun();
+    gm->GameOver();
+    // Play Again, then Menu: the menu opens and no character is placed into it.
+    gm->PlayGame();
+    gm->ExitMatch();
+    StepFrames(4);
+    EXPECT_EQ(ActiveName(), "MainMenu");
+    EXPECT_EQ(gm->GameState(), GameManager::MENU);
+    EXPECT_EQ(CharactersIn(*engine.Scenes().Active()), 0);
+    EXPECT_EQ(CharactersIn(engine.Scenes().Persistent()), 0);
+
+    // Menu, then Play Again: the new run gets its one character.
+    gm->ExitMatch();
+    gm->PlayGame();
+    StepFrames(4);
+    EXPECT_EQ(ActiveName(), "Game");
+    EXPECT_EQ(CharactersIn(*engine.Scenes().Active()), 1);
+}
+
 TEST_F(GameManagerTest, ALevelOutsideTheRangeLoadsNothingAndPlacesTheCharacterAtOnce) {
     for (int level : {4, -1}) {
         gm->currentLevel = level;

@@ -9,6 +9,8 @@
 #include "game/character/CharacterController.hpp"
 #include "game/objects/ScoreManager.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -109,13 +111,32 @@ TEST_F(ScoreManagerTest, HeartsFollowTheIndexOfTheLastHeartShown) {
     }
 }
 
-TEST_F(ScoreManagerTest, HeartsWithoutIconsIgnoreEveryValue) {
+TEST_F(ScoreManagerTest, FewerHeartsThanLivesTakeOnlyTheIndexesTheyHave) {
+    struct Case {
+        size_t hearts; // icons the display keeps
+        int32_t total;
+        std::vector<bool> after; // of all three heart objects; those beyond the display stay on
+    };
+    const Case cases[] = {
+        {0, -2, {true, true, true}}, {0, -1, {true, true, true}},  {0, 0, {true, true, true}},
+        {0, 2, {true, true, true}},  {1, -2, {true, true, true}},  {1, -1, {false, true, true}},
+        {1, 0, {true, true, true}},  {1, 1, {true, true, true}},   {2, 1, {true, true, true}},
+        {2, 0, {true, false, true}}, {2, -1, {false, true, true}}, {2, 2, {true, true, true}},
+    };
     OpenLevel();
-    scores->Hearts.clear();
-    for (const int32_t total : {-1, 0, 2}) {
-        scores->SetTotalHearts(total);
+    const std::vector<engine::Handle<engine::GameObject>> all = scores->Hearts;
+    for (const Case& c : cases) {
+        for (const auto& heart : all) {
+            heart->SetActive(true);
+        }
+        scores->Hearts.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.hearts));
+        scores->SetTotalHearts(c.total);
+        std::vector<bool> shown;
+        for (const auto& heart : all) {
+            shown.push_back(heart->ActiveSelf());
+        }
+        EXPECT_EQ(shown, c.after) << c.hearts << " hearts, total " << c.total;
     }
-    SUCCEED();
 }
 
 TEST_F(ScoreManagerTest, LoadDisplayShowsCarriedOverCapacity) {
@@ -212,10 +233,38 @@ TEST_F(ScoreManagerTest, HighScoreOnlyRisesAndSurvivesDamagedText) {
 TEST_F(ScoreManagerTest, HighScoreStoredAsIntegerIsKept) {
     OpenLevel();
     Prefs().SetInt("HighScore", 7000);
+    EXPECT_FALSE(Prefs().HasKey("HighScore.unreadable"));
     EXPECT_EQ(scores->GetHighScore(), 7000);
     scores->SetScore(10);
     scores->SaveScore();
     EXPECT_EQ(Prefs().GetInt("HighScore"), 7000);
+}
+
+TEST_F(ScoreManagerTest, DamagedHighScoreIsKeptBeforeTheGameOverReplacesIt) {
+    OpenLevel();
+    Prefs().SetString("HighScore", "12x");
+    scores->SetScore(10);
+    testing::internal::CaptureStderr();
+    // A game over reads the high score for the panel, then saves the run's score.
+    EXPECT_EQ(scores->GetHighScore(), 0);
+    scores->SaveScore();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Prefs().GetString("HighScore"), "10");
+    EXPECT_EQ(Prefs().GetString("HighScore.unreadable"), "12x");
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("HighScore.unreadable"), std::string::npos) << warnings;
+
+    // Damaged again later, differently: the first copy stays, the new text gets a copy of its own.
+    OpenLevel();
+    Prefs().SetString("HighScore", "lots");
+    scores->SetScore(20);
+    testing::internal::CaptureStderr();
+    (void)scores->GetHighScore();
+    scores->SaveScore();
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Prefs().GetString("HighScore"), "20");
+    EXPECT_EQ(Prefs().GetString("HighScore.unreadable"), "12x");
+    EXPECT_EQ(Prefs().GetString("HighScore.unreadable.2"), "lots");
 }
 
 } // namespace
