@@ -18,12 +18,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace game {
 
 namespace {
 constexpr float BombClearance = 0.34f;   // a bomb passing closer than this beside the character hits it
 constexpr float CatchSlack = 0.05f;      // seconds to spare when reaching a drop
+constexpr float CatchReach = 0.14f;      // a drop this far beside the stack's middle still lands on it
+constexpr float StopWithin = 0.1f;       // close enough to the target to let go
 constexpr float StartUpSeconds = 0.06f;  // getting going from a stand
 constexpr int MaxPlanSteps = 4;          // catches and deposits looked ahead
 constexpr size_t MaxCandidates = 5;      // drops considered, soonest first
@@ -151,6 +154,10 @@ void AutoPlayer::Track() {
     }
     if (me->Lifes() < lastLives) {
         stats.livesLost += lastLives - me->Lifes();
+        if (std::getenv("AP_DEBUG")) {
+            std::fprintf(stderr, "t=%.2f lost: x=%.2f vx=%.2f load=%d top=%.2f cruise=%.2f pull=%.3f hl=%d hr=%d\n", runClock, view.x, view.vx, view.load, view.stackTop, view.cruise, pull, holdingLeft, holdingRight);
+            for (const Seen& s : view.falling) std::fprintf(stderr, "   %s x=%.2f y=%.2f v=%.2f\n", s.bomb ? "bomb" : s.bonus ? "bonus" : "crate", s.x, s.y, s.fallSpeed);
+        }
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
@@ -230,6 +237,7 @@ bool AutoPlayer::Look() {
     }
     const engine::Vec3 eye = camera->GetTransform().Position();
     const float viewTop = eye.y + camera->halfHeight;
+    const float viewBottom = eye.y - camera->halfHeight;
     const float halfWidth = camera->halfHeight * camera->designAspect;
     v.minX = eye.x - halfWidth + 0.4f;
     v.maxX = eye.x + halfWidth - 0.4f;
@@ -293,8 +301,8 @@ bool AutoPlayer::Look() {
             continue;
         }
         const engine::Vec3 p = o.GetTransform().Position();
-        if (p.y - 0.5f * HeightOf(o) > viewTop) {
-            continue;  // not in sight yet
+        if (p.y - 0.5f * HeightOf(o) > viewTop || p.y + 0.5f * HeightOf(o) < viewBottom) {
+            continue;  // not in sight
         }
         Seen s;
         s.object = &o;
@@ -337,9 +345,10 @@ double AutoPlayer::TimeToLevel(const Seen& s, float level) const {
     return (-v + std::sqrt(v * v + 2.0 * pull * h)) / pull;
 }
 
+// Seconds to walk until the drop at `to` comes down on the stack, not on the floor beside it.
 double AutoPlayer::TravelTime(float from, float to) const {
-    const double d = std::abs(to - from);
-    return d < 0.05 ? 0.0 : StartUpSeconds + d / view.cruise;
+    const double d = std::abs(to - from) - CatchReach;
+    return d <= 0.0 ? 0.0 : StartUpSeconds + d / view.cruise;
 }
 
 // From pressing the button until the character may walk again: the stack flies into the chest.
@@ -356,7 +365,7 @@ float AutoPlayer::BombRisk(float fromX, float toX, double leave, double until) c
     float hits = 0.0f;
     const float enter = view.y + 0.1f + 0.22f;  // bomb centre as it reaches the head
     const float leaveLevel = view.y - 0.5f;     // and as it reaches the ground
-    const double walk = TravelTime(fromX, toX);
+    const float distance = std::abs(toX - fromX);
     const float dir = toX > fromX ? 1.0f : -1.0f;
     for (const Seen& b : view.falling) {
         if (!b.bomb) {
@@ -365,12 +374,8 @@ float AutoPlayer::BombRisk(float fromX, float toX, double leave, double until) c
         const double from = std::max(0.0, TimeToLevel(b, enter));
         const double to = std::min(until, TimeToLevel(b, leaveLevel));
         for (double t = from; t <= to; t += RiskStep) {
-            float x = fromX;
-            if (t > leave + walk) {
-                x = toX;
-            } else if (t > leave + StartUpSeconds) {
-                x = fromX + dir * static_cast<float>((t - leave - StartUpSeconds) * view.cruise);
-            }
+            const double walked = std::max(0.0, (t - leave - StartUpSeconds) * view.cruise);
+            const float x = fromX + dir * std::min(distance, static_cast<float>(walked));
             if (std::abs(x - b.x) < BombClearance) {
                 hits += 1.0f;
                 break;
@@ -534,6 +539,11 @@ void AutoPlayer::InLevel() {
         return;
     }
     const float target = ChooseTarget();
+    if (std::getenv("AP_TRACE") && engine::Time::FrameCount() % 6 == 0) {
+        std::fprintf(stderr, "t=%.2f x=%.2f target=%.2f load=%d top=%.2f cands=%zu:", runClock, view.x, target, view.load, view.stackTop, candidates.size());
+        for (size_t c : candidates) std::fprintf(stderr, " (%.2f,%.2f,T%.2f)", view.falling[c].x, view.falling[c].y, TimeToLevel(view.falling[c], view.stackTop));
+        std::fprintf(stderr, "\n");
+    }
     const bool wantDeposit = view.load >= view.capacity;
     if (wantDeposit && view.depositLit && !view.flying && std::abs(view.x - DepositSpot()) < 0.45f) {
         depositRoutine = StartRoutine(Deposit());
@@ -541,7 +551,7 @@ void AutoPlayer::InLevel() {
     }
     // Let go early enough that the character slides to a stop on the target.
     const float dx = target - view.x;
-    const float tolerance = std::max(0.05f, 0.06f * std::abs(view.vx));
+    const float tolerance = std::max(StopWithin, 0.06f * std::abs(view.vx));
     const bool left = dx < -tolerance;
     const bool right = dx > tolerance;
     heldFrames = (left && holdingLeft) || (right && holdingRight) ? heldFrames + 1 : 0;

@@ -79,7 +79,7 @@ engine::Template MakeCharacter(CharacterLook look) {
         engine::GameObject& stack = o->CreateChild("Stack");
         auto& controller = o->AddComponent<CharacterController>();
         controller.characterName = look.name;
-        controller.acceleration = 50.0f;
+        controller.acceleration = 120.0f;
         controller.maxSpeed = look.maxSpeed;
         controller.LiftCapacity = look.liftCapacity;
         controller.PlayerPosition = &stack;

@@ -31,11 +31,11 @@ using engine::Vec3;
 // Tuning of the summer level (world units, seconds).
 constexpr float ChestX = 3.9f;
 constexpr float WallX = layout::ViewHalfWidth + 0.15f;
-constexpr float SpawnLeft = -3.6f;
-constexpr float SpawnRight = 3.6f;
+constexpr float SpawnLeft = -3.1f;
+constexpr float SpawnRight = 3.1f;
 constexpr float SpawnHeight = 2.95f;
-constexpr float BaseFallSpeed = 1.0f;
-constexpr float SecondsBetweenDrops = 1.0f;
+constexpr float BaseFallSpeed = 0.5f;
+constexpr float SecondsBetweenDrops = 2.0f;
 constexpr float DepositFlightSpeed = 5.0f;
 constexpr float ContinueOfferSeconds = 5.0f;
 
