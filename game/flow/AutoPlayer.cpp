@@ -23,7 +23,7 @@
 namespace game {
 
 namespace {
-constexpr float BombClearance = 0.34f;   // a bomb passing closer than this beside the character hits it
+constexpr float BombClearance = 0.4f;    // a bomb passing closer than this beside the character hits it
 constexpr float CatchSlack = 0.05f;      // seconds to spare when reaching a drop
 constexpr float CatchReach = 0.14f;      // a drop this far beside the stack's middle still lands on it
 constexpr float StopWithin = 0.1f;       // close enough to the target to let go
@@ -406,12 +406,16 @@ AutoPlayer::Choice AutoPlayer::Plan(float x, double t, int load, uint32_t used, 
             best.deposit = deposit;
         }
     };
-    if (load >= view.capacity) {
+    // A full stack must go into the chest; a part of one may, when that saves a drop.
+    if (load + 2 >= view.capacity) {
         const float spot = DepositSpot();
         const double done = t + TravelTime(x, spot) + DepositSeconds(load);
         const Choice next = Plan(spot, done, 0, used, depth + 1);
-        consider(0.5f + next.value - BombRisk(x, spot, t, done), spot, true);
-        return best;
+        const float worth = load >= view.capacity ? 0.5f : 0.1f * static_cast<float>(load) / view.capacity;
+        consider(worth + next.value - BombRisk(x, spot, t, done), spot, true);
+        if (load >= view.capacity) {
+            return best;
+        }
     }
     const float level = view.stackTop + view.layer * static_cast<float>(load - view.load);
     for (size_t k = 0; k < candidates.size(); ++k) {
@@ -464,7 +468,7 @@ float AutoPlayer::SafeTarget(float target) const {
     return best;
 }
 
-float AutoPlayer::ChooseTarget() {
+float AutoPlayer::ChooseTarget(bool& deposit) {
     // The drops worth planning for: catchable ones that land soonest on the stack.
     candidates.clear();
     std::vector<std::pair<double, size_t>> order;
@@ -480,6 +484,7 @@ float AutoPlayer::ChooseTarget() {
         candidates.push_back(order[i].second);
     }
     const Choice plan = Plan(view.x, 0.0, view.load, 0, 0);
+    deposit = plan.deposit;
     float target = plan.firstX;
     if (!plan.deposit && std::abs(target - view.x) < 0.01f && candidates.empty()) {
         // Nothing to catch: wait in the middle of where drops come from.
@@ -538,13 +543,14 @@ void AutoPlayer::InLevel() {
         Hold(rightButton.Get(), false);
         return;
     }
-    const float target = ChooseTarget();
+    bool deposit = false;
+    const float target = ChooseTarget(deposit);
     if (std::getenv("AP_TRACE") && engine::Time::FrameCount() % 6 == 0) {
         std::fprintf(stderr, "t=%.2f x=%.2f target=%.2f load=%d top=%.2f cands=%zu:", runClock, view.x, target, view.load, view.stackTop, candidates.size());
         for (size_t c : candidates) std::fprintf(stderr, " (%.2f,%.2f,T%.2f)", view.falling[c].x, view.falling[c].y, TimeToLevel(view.falling[c], view.stackTop));
         std::fprintf(stderr, "\n");
     }
-    const bool wantDeposit = view.load >= view.capacity;
+    const bool wantDeposit = deposit && view.load > 0;
     if (wantDeposit && view.depositLit && !view.flying && std::abs(view.x - DepositSpot()) < 0.45f) {
         depositRoutine = StartRoutine(Deposit());
         return;

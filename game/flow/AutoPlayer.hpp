@@ -90,7 +90,7 @@ private:
 
     // Playing.
     bool Look();
-    float ChooseTarget();
+    float ChooseTarget(bool& deposit);
     struct Choice;
     Choice Plan(float x, double t, int load, uint32_t used, int depth) const;
     float BombRisk(float fromX, float toX, double start, double until) const;

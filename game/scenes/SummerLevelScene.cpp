@@ -29,11 +29,11 @@ using engine::Vec2;
 using engine::Vec3;
 
 // Tuning of the summer level (world units, seconds).
-constexpr float ChestX = 3.9f;
+constexpr float ChestX = 4.4f;
 constexpr float WallX = layout::ViewHalfWidth + 0.15f;
 constexpr float SpawnLeft = -3.1f;
 constexpr float SpawnRight = 3.1f;
-constexpr float SpawnHeight = 2.95f;
+constexpr float SpawnHeight = 3.75f;
 constexpr float BaseFallSpeed = 0.5f;
 constexpr float SecondsBetweenDrops = 2.0f;
 constexpr float DepositFlightSpeed = 5.0f;
