@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace game {
 
@@ -154,10 +153,6 @@ void AutoPlayer::Track() {
     }
     if (me->Lifes() < lastLives) {
         stats.livesLost += lastLives - me->Lifes();
-        if (std::getenv("AP_DEBUG")) {
-            std::fprintf(stderr, "t=%.2f lost: x=%.2f vx=%.2f load=%d top=%.2f cruise=%.2f pull=%.3f hl=%d hr=%d\n", runClock, view.x, view.vx, view.load, view.stackTop, view.cruise, pull, holdingLeft, holdingRight);
-            for (const Seen& s : view.falling) std::fprintf(stderr, "   %s x=%.2f y=%.2f v=%.2f\n", s.bomb ? "bomb" : s.bonus ? "bonus" : "crate", s.x, s.y, s.fallSpeed);
-        }
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
@@ -545,11 +540,6 @@ void AutoPlayer::InLevel() {
     }
     bool deposit = false;
     const float target = ChooseTarget(deposit);
-    if (std::getenv("AP_TRACE") && engine::Time::FrameCount() % 6 == 0) {
-        std::fprintf(stderr, "t=%.2f x=%.2f target=%.2f load=%d top=%.2f cands=%zu:", runClock, view.x, target, view.load, view.stackTop, candidates.size());
-        for (size_t c : candidates) std::fprintf(stderr, " (%.2f,%.2f,T%.2f)", view.falling[c].x, view.falling[c].y, TimeToLevel(view.falling[c], view.stackTop));
-        std::fprintf(stderr, "\n");
-    }
     const bool wantDeposit = deposit && view.load > 0;
     if (wantDeposit && view.depositLit && !view.flying && std::abs(view.x - DepositSpot()) < 0.45f) {
         depositRoutine = StartRoutine(Deposit());

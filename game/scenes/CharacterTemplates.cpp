@@ -92,9 +92,9 @@ engine::Template MakeCharacter(CharacterLook look) {
 std::vector<engine::Template> CharacterRoster() {
     // The first two are free; the others are bought with gold in the main menu.
     return {
-        MakeCharacter({"Sleepy", "sleepy", 3.5f, 10}),
+        MakeCharacter({"Sleepy", "sleepy", 4.0f, 10}),
         MakeCharacter({"Penguin", "penguin", 4.5f, 8}),
-        MakeCharacter({"Robot", "robot", 4.0f, 10}),
+        MakeCharacter({"Robot", "robot", 4.25f, 10}),
         MakeCharacter({"Rocket", "rocket", 5.0f, 9}),
     };
 }

@@ -29,13 +29,13 @@ using engine::Vec2;
 using engine::Vec3;
 
 // Tuning of the summer level (world units, seconds).
-constexpr float ChestX = 4.4f;
+constexpr float ChestX = 3.5f;
 constexpr float WallX = layout::ViewHalfWidth + 0.15f;
-constexpr float SpawnLeft = -3.1f;
-constexpr float SpawnRight = 3.1f;
+constexpr float SpawnLeft = -2.9f;
+constexpr float SpawnRight = 2.9f;
 constexpr float SpawnHeight = 3.75f;
-constexpr float BaseFallSpeed = 0.5f;
-constexpr float SecondsBetweenDrops = 2.0f;
+constexpr float BaseFallSpeed = 0.3f;
+constexpr float SecondsBetweenDrops = 2.6f;
 constexpr float DepositFlightSpeed = 5.0f;
 constexpr float ContinueOfferSeconds = 5.0f;
 
