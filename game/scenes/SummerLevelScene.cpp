@@ -3,6 +3,8 @@
 #include "engine/Button.hpp"
 #include "engine/Collider.hpp"
 #include "engine/KeyShortcut.hpp"
+#include "engine/Label.hpp"
+#include "engine/Locale.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
@@ -339,6 +341,10 @@ void BuildSummerLevelScene(engine::Scene& scene) {
     spawner.TopY = SpawnHeight;
     spawner.Speed = BaseFallSpeed;
     spawner.SpawnTimer = SecondsBetweenDrops;
+    // Until the first speed step the display shows the base speed.
+    if (engine::Label* shown = score.SpeedText.Get()) {
+        shown->text = "Speed : " + engine::Locale::FormatGeneral(BaseFallSpeed) + "X";
+    }
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();
     spawner.ExplosiveBox = BombTemplate();
