@@ -62,7 +62,7 @@ engine::Template MakeCharacter(CharacterLook look) {
         engine::BodyDef body;
         body.type = engine::BodyType::Dynamic;
         body.gravityScale = 0.0f;
-        body.linearDamping = 12.0f;
+        body.linearDamping = 16.0f;
         body.stopBelowSpeed = 0.05f;
         body.lockY = true;
         o->AddComponent<engine::Body>(body);
