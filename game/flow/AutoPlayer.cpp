@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace game {
 
@@ -27,8 +28,8 @@ constexpr float CatchSlack = 0.05f;      // seconds to spare when reaching a dro
 constexpr float CatchReach = 0.14f;      // a drop this far beside the stack's middle still lands on it
 constexpr float StopWithin = 0.1f;       // close enough to the target to let go
 constexpr float StartUpSeconds = 0.06f;  // getting going from a stand
-constexpr int MaxPlanSteps = 4;          // catches and deposits looked ahead
-constexpr size_t MaxCandidates = 5;      // drops considered, soonest first
+constexpr int MaxPlanSteps = 5;          // catches and deposits looked ahead
+constexpr size_t MaxCandidates = 6;      // drops considered, soonest first
 constexpr double RiskStep = 0.03;        // seconds between the checks of a path against a bomb
 
 engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
@@ -153,6 +154,10 @@ void AutoPlayer::Track() {
     }
     if (me->Lifes() < lastLives) {
         stats.livesLost += lastLives - me->Lifes();
+        if (std::getenv("AP_DEBUG")) {
+            std::fprintf(stderr, "t=%.2f lost: x=%.2f vx=%.2f load=%d top=%.2f score=%lld\n", runClock, view.x, view.vx, view.load, view.stackTop, (long long)ScoreManager::Instance()->Score());
+            for (const Seen& s : view.falling) std::fprintf(stderr, "   %s x=%.2f y=%.2f v=%.2f\n", s.bomb ? "bomb" : s.bonus ? "bonus" : "crate", s.x, s.y, s.fallSpeed);
+        }
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
