@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace game {
 
@@ -154,10 +153,6 @@ void AutoPlayer::Track() {
     }
     if (me->Lifes() < lastLives) {
         stats.livesLost += lastLives - me->Lifes();
-        if (std::getenv("AP_DEBUG")) {
-            std::fprintf(stderr, "t=%.2f lost: x=%.2f vx=%.2f load=%d top=%.2f score=%lld\n", runClock, view.x, view.vx, view.load, view.stackTop, (long long)ScoreManager::Instance()->Score());
-            for (const Seen& s : view.falling) std::fprintf(stderr, "   %s x=%.2f y=%.2f v=%.2f\n", s.bomb ? "bomb" : s.bonus ? "bonus" : "crate", s.x, s.y, s.fallSpeed);
-        }
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();

@@ -38,7 +38,7 @@ constexpr float SpawnRight = 2.6f;
 constexpr float SpawnHeight = 3.75f;
 constexpr float BaseFallSpeed = 0.3f;
 constexpr float SecondsBetweenDrops = 2.8f;
-constexpr float DepositFlightSpeed = 5.0f;
+constexpr float DepositFlightSpeed = 8.0f;
 constexpr float ContinueOfferSeconds = 5.0f;
 
 void Call(void (GameManager::*op)()) {
