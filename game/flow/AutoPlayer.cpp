@@ -24,7 +24,7 @@ namespace game {
 namespace {
 constexpr float BombClearance = 0.4f;    // a bomb passing closer than this beside the character hits it
 constexpr float CatchSlack = 0.05f;      // seconds to spare when reaching a drop
-constexpr float CatchReach = 0.14f;      // a drop this far beside the stack's middle still lands on it
+constexpr float CatchReach = 0.22f;      // a drop this far beside the stack's middle still lands on it
 constexpr float StopWithin = 0.1f;       // close enough to the target to let go
 constexpr float StartUpSeconds = 0.06f;  // getting going from a stand
 constexpr int MaxPlanSteps = 5;          // catches and deposits looked ahead
@@ -347,10 +347,7 @@ double AutoPlayer::TravelTime(float from, float to) const {
 }
 
 // From pressing the button until the character may walk again: the stack flies into the chest.
-double AutoPlayer::DepositSeconds(int load) const {
-    constexpr double FlightSpeed = 4.5;  // about how fast deposited crates are seen to fly
-    return 0.15 + (0.5 + view.layer * load) / FlightSpeed;
-}
+double AutoPlayer::DepositSeconds(int load) const { return depositStart + depositPerObject * load; }
 
 float AutoPlayer::DepositSpot() const { return view.chestX - 0.3f; }
 
@@ -420,7 +417,7 @@ AutoPlayer::Choice AutoPlayer::Plan(float x, double t, int load, uint32_t used, 
         const Seen& s = view.falling[candidates[k]];
         const double land = TimeToLevel(s, level);
         const double walk = TravelTime(x, s.x);
-        if (t + walk > land - CatchSlack) {
+        if (land <= t || (walk > 0.0 && t + walk > land - CatchSlack)) {
             continue;
         }
         // Go at once and wait under it, or wait here and arrive just in time: the safer one.
@@ -521,8 +518,14 @@ engine::Routine AutoPlayer::Deposit() {
             ++runFulls;
         }
     }
-    // Wait until the crates are in the chest and the character can walk again.
+    // Wait until the crates are in the chest and the character can walk again; learn how long
+    // that takes.
+    const double pressed = engine::Time::GameTime();
     co_await engine::WaitWhile([this] { return view.flying; });
+    if (load > 0) {
+        const double took = engine::Time::GameTime() - pressed;
+        depositPerObject = 0.7 * depositPerObject + 0.3 * std::max(0.0, took - depositStart) / load;
+    }
 }
 
 void AutoPlayer::InLevel() {

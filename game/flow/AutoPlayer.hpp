@@ -124,6 +124,8 @@ private:
     std::vector<Watch> watched;
     float pull = 0.0f;
     float cruise = 0.0f;
+    double depositStart = 0.1;      // seconds from the press until the first crate flies
+    double depositPerObject = 0.1;  // and for each deposited object
     float lastX = 0.0f;
     int heldFrames = 0;
     float dropLeft = 0.0f;   // where drops have been seen so far

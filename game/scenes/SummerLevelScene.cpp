@@ -33,11 +33,11 @@ using engine::Vec3;
 // Tuning of the summer level (world units, seconds).
 constexpr float ChestX = 3.5f;
 constexpr float WallX = layout::ViewHalfWidth + 0.15f;
-constexpr float SpawnLeft = -2.6f;
-constexpr float SpawnRight = 2.6f;
+constexpr float SpawnLeft = -2.3f;
+constexpr float SpawnRight = 2.3f;
 constexpr float SpawnHeight = 3.75f;
 constexpr float BaseFallSpeed = 0.3f;
-constexpr float SecondsBetweenDrops = 2.8f;
+constexpr float SecondsBetweenDrops = 3.0f;
 constexpr float DepositFlightSpeed = 8.0f;
 constexpr float ContinueOfferSeconds = 5.0f;
 
