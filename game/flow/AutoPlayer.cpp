@@ -22,14 +22,14 @@
 namespace game {
 
 namespace {
-constexpr float BombClearance = 0.4f;    // a bomb passing closer than this beside the character hits it
-constexpr float CatchSlack = 0.05f;      // seconds to spare when reaching a drop
-constexpr float CatchReach = 0.22f;      // a drop this far beside the stack's middle still lands on it
-constexpr float StopWithin = 0.1f;       // close enough to the target to let go
-constexpr float StartUpSeconds = 0.06f;  // getting going from a stand
-constexpr int MaxPlanSteps = 5;          // catches and deposits looked ahead
-constexpr size_t MaxCandidates = 6;      // drops considered, soonest first
-constexpr double RiskStep = 0.03;        // seconds between the checks of a path against a bomb
+constexpr float BombClearance = 0.4f;   // a bomb passing closer than this beside the character hits it
+constexpr float CatchSlack = 0.05f;     // seconds to spare when reaching a drop
+constexpr float CatchReach = 0.22f;     // a drop this far beside the stack's middle still lands on it
+constexpr float StopWithin = 0.1f;      // close enough to the target to let go
+constexpr float StartUpSeconds = 0.06f; // getting going from a stand
+constexpr int MaxPlanSteps = 5;         // catches and deposits looked ahead
+constexpr size_t MaxCandidates = 6;     // drops considered, soonest first
+constexpr double RiskStep = 0.03;       // seconds between the checks of a path against a bomb
 
 engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
     if (o.name == name) {
@@ -142,7 +142,7 @@ void AutoPlayer::Track() {
     if (me == nullptr) {
         return;
     }
-    if (lastCharacter.Get() != me) {  // a new run
+    if (lastCharacter.Get() != me) { // a new run
         lastCharacter = me;
         lastLives = me->Lifes();
         runOver = false;
@@ -160,7 +160,8 @@ void AutoPlayer::Track() {
     std::erase_if(counted, [](const engine::Handle<engine::GameObject>& h) { return !h; });
     if (engine::Scene* scene = engine::Engine::Current().Scenes().Active()) {
         for (const auto& root : scene->Roots()) {
-            if (IsFallingKind(*root) && root->GetComponent<engine::Body>() != nullptr && !root->IsDestroyed()) {
+            if (IsFallingKind(*root) && root->GetComponent<engine::Body>() != nullptr &&
+                !root->IsDestroyed()) {
                 const engine::Handle<engine::GameObject> h(root.get());
                 if (std::find(counted.begin(), counted.end(), h) == counted.end()) {
                     counted.push_back(h);
@@ -246,7 +247,7 @@ bool AutoPlayer::Look() {
         }
     }
     lastX = v.x;
-    v.cruise = cruise > 0.0f ? cruise : 0.8f * me->GetMaxSpeed();  // the menu's speed bar
+    v.cruise = cruise > 0.0f ? cruise : 0.8f * me->GetMaxSpeed(); // the menu's speed bar
 
     for (const auto& root : scene->Roots()) {
         if (root->name == "Chest") {
@@ -270,9 +271,8 @@ bool AutoPlayer::Look() {
             ReadLoad(weight->text, v.load, v.capacity);
         }
         if (!hud->Hearts.empty()) {
-            v.lives = static_cast<int>(std::count_if(hud->Hearts.begin(), hud->Hearts.end(), [](const auto& h) {
-                return h && h->ActiveSelf();
-            }));
+            v.lives = static_cast<int>(std::count_if(hud->Hearts.begin(), hud->Hearts.end(),
+                                                     [](const auto& h) { return h && h->ActiveSelf(); }));
         }
     }
 
@@ -297,7 +297,7 @@ bool AutoPlayer::Look() {
         }
         const engine::Vec3 p = o.GetTransform().Position();
         if (p.y - 0.5f * HeightOf(o) > viewTop || p.y + 0.5f * HeightOf(o) < viewBottom) {
-            continue;  // not in sight
+            continue; // not in sight
         }
         Seen s;
         s.object = &o;
@@ -310,7 +310,8 @@ bool AutoPlayer::Look() {
         dropLeft = std::min(dropLeft, s.x);
         dropRight = std::max(dropRight, s.x);
 
-        auto w = std::find_if(watched.begin(), watched.end(), [&](const Watch& x) { return x.object == s.object; });
+        auto w = std::find_if(watched.begin(), watched.end(),
+                              [&](const Watch& x) { return x.object == s.object; });
         if (w == watched.end()) {
             watched.push_back({s.object, now, s.fallSpeed});
         } else if (now - w->firstSeen > 0.3) {
@@ -347,16 +348,20 @@ double AutoPlayer::TravelTime(float from, float to) const {
 }
 
 // From pressing the button until the character may walk again: the stack flies into the chest.
-double AutoPlayer::DepositSeconds(int load) const { return depositStart + depositPerObject * load; }
+double AutoPlayer::DepositSeconds(int load) const {
+    return depositStart + depositPerObject * load;
+}
 
-float AutoPlayer::DepositSpot() const { return view.chestX - 0.3f; }
+float AutoPlayer::DepositSpot() const {
+    return view.chestX - 0.3f;
+}
 
 // How many bombs hit the character on the path: stand at fromX until `leave`, walk to toX, stand
 // there until `until` (seconds from now).
 float AutoPlayer::BombRisk(float fromX, float toX, double leave, double until) const {
     float hits = 0.0f;
-    const float enter = view.y + 0.1f + 0.22f;  // bomb centre as it reaches the head
-    const float leaveLevel = view.y - 0.5f;     // and as it reaches the ground
+    const float enter = view.y + 0.1f + 0.22f; // bomb centre as it reaches the head
+    const float leaveLevel = view.y - 0.5f;    // and as it reaches the ground
     const float distance = std::abs(toX - fromX);
     const float dir = toX > fromX ? 1.0f : -1.0f;
     for (const Seen& b : view.falling) {
@@ -379,8 +384,8 @@ float AutoPlayer::BombRisk(float fromX, float toX, double leave, double until) c
 
 struct AutoPlayer::Choice {
     float value = 0.0f;
-    float firstX = 0.0f;   ///< where the first step of the plan goes
-    bool deposit = false;  ///< the first step is a trip to the chest
+    float firstX = 0.0f;  ///< where the first step of the plan goes
+    bool deposit = false; ///< the first step is a trip to the chest
 };
 
 // The best sequence of catches and deposits from (x, t, load), by lives kept and drops caught.
@@ -480,8 +485,9 @@ float AutoPlayer::ChooseTarget(bool& deposit) {
     float target = plan.firstX;
     if (!plan.deposit && std::abs(target - view.x) < 0.01f && candidates.empty()) {
         // Nothing to catch: wait in the middle of where drops come from.
-        target = view.load > 0 && view.load + 2 >= view.capacity ? 0.5f * (0.5f * (dropLeft + dropRight) + DepositSpot())
-                                                                 : 0.5f * (dropLeft + dropRight);
+        target = view.load > 0 && view.load + 2 >= view.capacity
+                     ? 0.5f * (0.5f * (dropLeft + dropRight) + DepositSpot())
+                     : 0.5f * (dropLeft + dropRight);
     }
     return std::clamp(SafeTarget(target), view.minX, view.maxX);
 }
@@ -530,7 +536,7 @@ engine::Routine AutoPlayer::Deposit() {
 
 void AutoPlayer::InLevel() {
     if (gameOverRoutine.Running()) {
-        StopRoutine(gameOverRoutine);  // play goes on after a continue
+        StopRoutine(gameOverRoutine); // play goes on after a continue
     }
     runOver = false;
     if (!Look()) {

@@ -34,11 +34,11 @@ public:
         int64_t lastScore = 0;
         int64_t bestScore = 0;
         int deposits = 0;
-        int fullStackDeposits = 0;  ///< deposits of exactly the lift capacity
+        int fullStackDeposits = 0; ///< deposits of exactly the lift capacity
         int livesLost = 0;
         int objectsSpawned = 0;
-        std::vector<double> runSeconds;  ///< game seconds of each ended run, in order
-        std::vector<int> runFullStacks;  ///< full-stack deposits of each ended run, in order
+        std::vector<double> runSeconds; ///< game seconds of each ended run, in order
+        std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
     };
     const Summary& Stats() const { return stats; }
     /// Median game seconds of the ended runs; 0 when none ended.
@@ -53,27 +53,27 @@ public:
         bool bonus = false;
         float x = 0.0f;
         float y = 0.0f;
-        float fallSpeed = 0.0f;  ///< units per second, downwards positive
+        float fallSpeed = 0.0f; ///< units per second, downwards positive
     };
 
 private:
     // One frame's look at the screen.
     struct View {
-        std::vector<Seen> falling;  ///< on screen, still falling, not caught
-        float x = 0.0f;             ///< the character
+        std::vector<Seen> falling; ///< on screen, still falling, not caught
+        float x = 0.0f;            ///< the character
         float y = 0.0f;
         float vx = 0.0f;
-        float cruise = 2.0f;        ///< a speed the character keeps while a button is held
-        float stackTop = 0.0f;      ///< height at which the next caught object is taken
-        float layer = 0.3f;         ///< height one carried object adds to the stack
-        float minX = -4.0f;         ///< where the character can walk
+        float cruise = 2.0f;   ///< a speed the character keeps while a button is held
+        float stackTop = 0.0f; ///< height at which the next caught object is taken
+        float layer = 0.3f;    ///< height one carried object adds to the stack
+        float minX = -4.0f;    ///< where the character can walk
         float maxX = 4.0f;
         float chestX = 0.0f;
-        int load = 0;               ///< HUD load "n/capacity"
+        int load = 0; ///< HUD load "n/capacity"
         int capacity = 10;
-        int lives = 3;              ///< hearts shown
-        bool depositLit = false;    ///< the deposit button is usable
-        bool flying = false;        ///< a deposit is on its way into the chest
+        int lives = 3;           ///< hearts shown
+        bool depositLit = false; ///< the deposit button is usable
+        bool flying = false;     ///< a deposit is on its way into the chest
     };
 
     // The three screens.
@@ -124,14 +124,14 @@ private:
     std::vector<Watch> watched;
     float pull = 0.0f;
     float cruise = 0.0f;
-    double depositStart = 0.1;      // seconds from the press until the first crate flies
-    double depositPerObject = 0.1;  // and for each deposited object
+    double depositStart = 0.1;     // seconds from the press until the first crate flies
+    double depositPerObject = 0.1; // and for each deposited object
     float lastX = 0.0f;
     int heldFrames = 0;
-    float dropLeft = 0.0f;   // where drops have been seen so far
+    float dropLeft = 0.0f; // where drops have been seen so far
     float dropRight = 0.0f;
     View view;
-    std::vector<size_t> candidates;  // indexes into view.falling worth planning for
+    std::vector<size_t> candidates; // indexes into view.falling worth planning for
     double nextMenuPress = 0.0;
 };
 

@@ -134,7 +134,7 @@ TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
 
 TEST_F(RunScenarioTest, TheAutoplayerCatchesDepositsAndScores) {
     Start(true);
-    StepFrames(60 * 150);  // drops come every few seconds at the start
+    StepFrames(60 * 150); // drops come every few seconds at the start
     const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
     EXPECT_GT(s.objectsSpawned, 50);
     EXPECT_GT(s.deposits, 0);
