@@ -146,6 +146,7 @@ void AutoPlayer::Track() {
         lastCharacter = me;
         lastLives = me->Lifes();
         runOver = false;
+        runRecorded = false;
         runClock = 0.0;
         runFulls = 0;
         cruise = 0.0f;
@@ -173,9 +174,16 @@ void AutoPlayer::Track() {
 }
 
 void AutoPlayer::RunEnded() {
-    ++stats.runs;
-    stats.runSeconds.push_back(runClock);
-    stats.runFullStacks.push_back(runFulls);
+    if (runRecorded) {
+        // Ended again after a continue: still the same run, now longer.
+        stats.runSeconds.back() = runClock;
+        stats.runFullStacks.back() = runFulls;
+    } else {
+        ++stats.runs;
+        stats.runSeconds.push_back(runClock);
+        stats.runFullStacks.push_back(runFulls);
+        runRecorded = true;
+    }
     if (ScoreManager* score = ScoreManager::Instance()) {
         stats.lastScore = score->Score();
         stats.bestScore = std::max(stats.bestScore, stats.lastScore);
@@ -207,6 +215,8 @@ void AutoPlayer::AtGameOver() {
     gameOverRoutine = StartRoutine(AfterGameOver());
 }
 
+// What the player does on the game-over panel. A continue offer is decided here, before Play Again;
+// a continue brings the state back to "InGame", which stops this routine (InLevel).
 engine::Routine AutoPlayer::AfterGameOver() {
     // A moment to read the panel, as a player would; then another run.
     co_await engine::WaitRealSeconds(1.5);

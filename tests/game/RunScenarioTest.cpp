@@ -163,6 +163,21 @@ TEST_P(AutoplayFairnessTest, TheFirstRunLastsPastTheGentleStartAndStillEnds) {
     EXPECT_NE(line.find(fulls), std::string::npos) << line;
 }
 
+// A continue after a rewarded advertisement goes on with the same run: one run in the summary, longer.
+TEST_F(RunScenarioTest, AContinueExtendsTheAutoplayersRun) {
+    Start(true, 1);
+    const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
+    ASSERT_TRUE(StepUntil([&] { return s.runs >= 1; }, 60 * 60 * 20));
+    const double first = s.runSeconds[0];
+    CharacterController::Instance()->Reward1Life();  // what the advertisement's reward does
+    Gm().Resume();
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::GAMEOVER; }, 60 * 60 * 20));
+    StepFrames(1);
+    EXPECT_EQ(s.runs, 1);
+    ASSERT_EQ(s.runSeconds.size(), 1u);
+    EXPECT_GT(s.runSeconds[0], first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, AutoplayFairnessTest, ::testing::Values(1u, 2u, 3u));
 
 } // namespace
