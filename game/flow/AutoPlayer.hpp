@@ -107,8 +107,8 @@ private:
     engine::Handle<engine::GameObject> rightButton;
     bool holdingLeft = false;
     bool holdingRight = false;
-    bool runOver = false;      // the game-over panel of this run is showing
-    bool runRecorded = false;  // this run's length is in the summary (a continue extends it)
+    bool runOver = false;     // the game-over panel of this run is showing
+    bool runRecorded = false; // this run's length is in the summary (a continue extends it)
     double runClock = 0.0;
     int runFulls = 0;
     int32_t lastLives = -1;

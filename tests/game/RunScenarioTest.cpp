@@ -169,7 +169,7 @@ TEST_F(RunScenarioTest, AContinueExtendsTheAutoplayersRun) {
     const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
     ASSERT_TRUE(StepUntil([&] { return s.runs >= 1; }, 60 * 60 * 20));
     const double first = s.runSeconds[0];
-    CharacterController::Instance()->Reward1Life();  // what the advertisement's reward does
+    CharacterController::Instance()->Reward1Life(); // what the advertisement's reward does
     Gm().Resume();
     ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::GAMEOVER; }, 60 * 60 * 20));
     StepFrames(1);
