@@ -46,6 +46,7 @@ public:
     /// The one-line summary.
     std::string SummaryLine() const;
 
+private:
     /// A falling object as the player sees it.
     struct Seen {
         engine::Handle<engine::GameObject> object;
@@ -56,7 +57,6 @@ public:
         float fallSpeed = 0.0f; ///< units per second, downwards positive
     };
 
-private:
     // One frame's look at the screen.
     struct View {
         std::vector<Seen> falling; ///< on screen, still falling, not caught
