@@ -62,7 +62,7 @@ engine::Template MakeCharacter(CharacterLook look) {
         engine::BodyDef body;
         body.type = engine::BodyType::Dynamic;
         body.gravityScale = 0.0f;
-        body.linearDamping = 12.0f;
+        body.linearDamping = 16.0f;
         body.stopBelowSpeed = 0.05f;
         body.lockY = true;
         o->AddComponent<engine::Body>(body);
@@ -79,7 +79,7 @@ engine::Template MakeCharacter(CharacterLook look) {
         engine::GameObject& stack = o->CreateChild("Stack");
         auto& controller = o->AddComponent<CharacterController>();
         controller.characterName = look.name;
-        controller.acceleration = 50.0f;
+        controller.acceleration = 120.0f;
         controller.maxSpeed = look.maxSpeed;
         controller.LiftCapacity = look.liftCapacity;
         controller.PlayerPosition = &stack;
@@ -92,9 +92,9 @@ engine::Template MakeCharacter(CharacterLook look) {
 std::vector<engine::Template> CharacterRoster() {
     // The first two are free; the others are bought with gold in the main menu.
     return {
-        MakeCharacter({"Sleepy", "sleepy", 3.0f, 10}),
-        MakeCharacter({"Penguin", "penguin", 4.0f, 8}),
-        MakeCharacter({"Robot", "robot", 3.5f, 10}),
+        MakeCharacter({"Sleepy", "sleepy", 4.0f, 10}),
+        MakeCharacter({"Penguin", "penguin", 4.5f, 8}),
+        MakeCharacter({"Robot", "robot", 4.25f, 10}),
         MakeCharacter({"Rocket", "rocket", 5.0f, 9}),
     };
 }

@@ -14,7 +14,7 @@ namespace {
 // Falling objects are 4.5 local units across, like the spacing of the carried stack.
 constexpr float ObjectSize = 4.5f;
 // A little gravity on top of the spawner's push makes drops accelerate: easy to judge, never floaty.
-constexpr float FallGravityScale = 0.03f;
+constexpr float FallGravityScale = 0.015f;
 
 void AddExplosion(engine::GameObject& o) {
     engine::GameObject& boom = o.CreateChild("Explosion");

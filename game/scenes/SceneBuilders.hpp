@@ -32,8 +32,8 @@ engine::Template BonusItemTemplate();
 
 /// World layout shared by the level and its templates (world units).
 namespace layout {
-inline constexpr float CameraY = -0.2f;
-inline constexpr float CameraHalfHeight = 2.8f;
+inline constexpr float CameraY = 0.2f;
+inline constexpr float CameraHalfHeight = 3.2f;
 inline constexpr float ViewHalfWidth = CameraHalfHeight * 16.0f / 9.0f;
 inline constexpr float GroundTop = -1.95f;
 inline constexpr float CharacterY = -1.6f;

@@ -3,6 +3,8 @@
 #include "engine/Button.hpp"
 #include "engine/Collider.hpp"
 #include "engine/KeyShortcut.hpp"
+#include "engine/Label.hpp"
+#include "engine/Locale.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
@@ -29,16 +31,16 @@ using engine::Vec2;
 using engine::Vec3;
 
 // Tuning of the summer level (world units, seconds).
-constexpr float ChestX = 3.9f;
+constexpr float ChestX = 3.5f;
 constexpr float WallThickness = 0.3f;
 // The walls' inner faces stop the character's body where its art meets the edge of the view.
 constexpr float WallX = layout::ViewHalfWidth - layout::CharacterArtOverhang + WallThickness * 0.5f;
-constexpr float SpawnLeft = -3.6f;
-constexpr float SpawnRight = 3.6f;
-constexpr float SpawnHeight = 2.95f;
-constexpr float BaseFallSpeed = 1.0f;
-constexpr float SecondsBetweenDrops = 1.0f;
-constexpr float DepositFlightSpeed = 5.0f;
+constexpr float SpawnLeft = -2.3f;
+constexpr float SpawnRight = 2.3f;
+constexpr float SpawnHeight = 3.75f;
+constexpr float BaseFallSpeed = 0.3f;
+constexpr float SecondsBetweenDrops = 3.0f;
+constexpr float DepositFlightSpeed = 8.0f;
 constexpr float ContinueOfferSeconds = 5.0f;
 
 void Call(void (GameManager::*op)()) {
@@ -354,6 +356,10 @@ void BuildSummerLevelScene(engine::Scene& scene) {
     spawner.TopY = SpawnHeight;
     spawner.Speed = BaseFallSpeed;
     spawner.SpawnTimer = SecondsBetweenDrops;
+    // Until the first speed step the display shows the base speed.
+    if (engine::Label* shown = score.SpeedText.Get()) {
+        shown->text = "Speed : " + engine::Locale::FormatGeneral(BaseFallSpeed) + "X";
+    }
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();
     spawner.ExplosiveBox = BombTemplate();

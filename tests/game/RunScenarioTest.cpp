@@ -36,8 +36,8 @@ engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
 
 class RunScenarioTest : public GameTestFixture {
 protected:
-    void Start(bool autoplay = false) {
-        engine::Random::Seed(7);
+    void Start(bool autoplay = false, uint64_t seed = 7) {
+        engine::Random::Seed(seed);
         RegisterScenes(engine.Scenes());
         SessionSettings settings;
         settings.autoplay = autoplay;
@@ -174,12 +174,51 @@ TEST_F(RunScenarioTest, OnAFirstStartTheMusicIconSaysOnAndOnePressSilencesIt) {
 
 TEST_F(RunScenarioTest, TheAutoplayerCatchesDepositsAndScores) {
     Start(true);
-    StepFrames(60 * 90);
+    StepFrames(60 * 150); // drops come every few seconds at the start
     const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
     EXPECT_GT(s.objectsSpawned, 50);
     EXPECT_GT(s.deposits, 0);
     EXPECT_GT(std::max(s.bestScore, ScoreManager::Instance() ? ScoreManager::Instance()->Score() : 0), 100);
 }
+
+// The balance in brief: the built-in player, which sees only what a player sees, outlasts the
+// gentle start of a run, reaches the fast drops of the late speed steps, and still loses in the end.
+class AutoplayFairnessTest : public RunScenarioTest, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(AutoplayFairnessTest, TheFirstRunLastsPastTheGentleStartAndStillEnds) {
+    Start(true, GetParam());
+    const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
+    ASSERT_TRUE(StepUntil([&] { return s.runs >= 1; }, 60 * 60 * 20)) << "a run ends within 20 minutes";
+    ASSERT_EQ(s.runSeconds.size(), 1u);
+    EXPECT_GE(s.runSeconds[0], 60.0) << "died in the gentle first minute";
+    EXPECT_GE(s.bestScore, 12000) << "never reached the speed step that shortens the gap between drops";
+
+    // The summary names the run's length and its full-stack deposits.
+    const std::string line = AutoPlayer::Instance()->SummaryLine();
+    char median[64];
+    std::snprintf(median, sizeof median, "1 runs ended, median run %.0f s", s.runSeconds[0]);
+    EXPECT_NE(line.find(median), std::string::npos) << line;
+    const std::string fulls = std::to_string(s.fullStackDeposits) + " full-stack deposits (in " +
+                              std::to_string(s.runFullStacks[0] > 0 ? 1 : 0) + " of 1 runs)";
+    EXPECT_NE(line.find(fulls), std::string::npos) << line;
+}
+
+// A continue after a rewarded advertisement goes on with the same run: one run in the summary, longer.
+TEST_F(RunScenarioTest, AContinueExtendsTheAutoplayersRun) {
+    Start(true, 1);
+    const AutoPlayer::Summary& s = AutoPlayer::Instance()->Stats();
+    ASSERT_TRUE(StepUntil([&] { return s.runs >= 1; }, 60 * 60 * 20));
+    const double first = s.runSeconds[0];
+    CharacterController::Instance()->Reward1Life(); // what the advertisement's reward does
+    Gm().Resume();
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::GAMEOVER; }, 60 * 60 * 20));
+    StepFrames(1);
+    EXPECT_EQ(s.runs, 1);
+    ASSERT_EQ(s.runSeconds.size(), 1u);
+    EXPECT_GT(s.runSeconds[0], first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutoplayFairnessTest, ::testing::Values(1u, 2u, 3u));
 
 } // namespace
 } // namespace game::test
