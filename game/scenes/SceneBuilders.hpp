@@ -20,6 +20,9 @@ void BuildMainMenuScene(engine::Scene& scene);
 /// The level "Game", shown as "(Summer)".
 void BuildSummerLevelScene(engine::Scene& scene);
 
+/// The loading and information overlays of a menu screen, on top of the rest of `canvas`.
+void BuildOverlays(engine::GameObject& canvas);
+
 /// The playable characters, in roster order: a character's number is its index.
 std::vector<engine::Template> CharacterRoster();
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/Component.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Handle.hpp"
+#include "engine/Routine.hpp"
+
+namespace engine {
+class Animator;
+class Label;
+} // namespace engine
+
+namespace game {
+
+/// The loading overlay that covers a menu screen while the game waits for the games service. One per
+/// scene that uses it; it does not survive scene loads. It owns none of the objects it is wired to.
+class LoadingPanel final : public engine::Component {
+public:
+    /// The live overlay of the loaded scenes, or null (cached; found again after a scene load).
+    static LoadingPanel* Instance();
+    /// Replaces the cached overlay.
+    static void SetInstance(LoadingPanel* panel);
+
+    engine::Handle<engine::GameObject> LoadingPan;  ///< the overlay itself: shown while active
+    engine::Handle<engine::Label> LoadingText;      ///< the progress text inside it
+    engine::Handle<engine::Animator> animator;      ///< plays the appear and disappear animations ("Show", "Hide")
+
+    /// Shows the overlay at once and starts its appear animation.
+    void Show();
+    /// Starts the disappear animation and hides the overlay 2 seconds of real time later.
+    void Hide();
+    /// Writes `progress` as a percentage into the text (45.5 gives "45.5%"), in the locale's general form.
+    void SetProgress(float progress);
+
+private:
+    engine::Routine HideAfterAnimation();
+};
+
+} // namespace game
