@@ -8,6 +8,9 @@
 #include "engine/Renderer.hpp"
 #include "engine/Time.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "sdk/adkit/AdSettings.hpp"
+#include "sdk/adkit/AdWorker.hpp"
+#include "sdk/adkit/Chance.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -26,8 +29,20 @@ int RunSession(const Options& options) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     engine::Locale::SetCurrent(options.locale);
-    engine::Random::Seed(options.seed ? *options.seed
-                                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const uint64_t seed = options.seed ? *options.seed
+                                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    engine::Random::Seed(seed);
+
+    // The stand-in ad networks: what a player meets, then the data folder's ads.cfg, then --ads.
+    sdk::adkit::AdSettings ads = sdk::adkit::AdSettings::PlayDefaults();
+    ads.seed = seed;  // unless the file or the flag names one
+    std::string adsError;
+    if (!ads.ApplyFile((options.dataDir / "ads.cfg").string(), adsError)) {
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", adsError.c_str());
+    }
+    ads.Apply(options.ads);  // checked when the command line was read
+    sdk::adkit::AdSettings::Current() = ads;
+    sdk::adkit::Chance::Reseed(ads.seed);
 
     engine::EngineDef def;
     def.headless = options.headless;
@@ -84,6 +99,7 @@ int RunSession(const Options& options) {
             engine.WaitForNextFrame();
         }
     }
+    sdk::adkit::AdWorker::Shutdown();
     game::PrintSessionSummary(settings);
     if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
         return 1;
