@@ -1,5 +1,6 @@
 #include "app/Session.hpp"
 
+#include "engine/Clock.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
 #include "engine/Locale.hpp"
@@ -74,6 +75,12 @@ int RunSession(const Options& options) {
     settings.autoplay = options.autoplay;
     game::OpenStartupScene(engine.Scenes(), settings);
 
+    if (simulated) {
+        // Simulated time runs faster than the wall clock: the ad networks and the interstitial caps
+        // follow the simulation instead, and every answer that falls due is in before the next frame,
+        // so a seed gives the same run every time.
+        engine::Clock::StopAt(engine::Clock::Now());
+    }
     const auto started = std::chrono::steady_clock::now();
     unsigned long long frames = 0;
     double simulatedSeconds = 0.0;
@@ -81,6 +88,10 @@ int RunSession(const Options& options) {
         engine.Step();
         ++frames;
         simulatedSeconds += engine.unscaledDeltaTime;
+        if (simulated) {
+            engine::Clock::Advance(engine.unscaledDeltaTime);
+            sdk::adkit::AdWorker::WaitIdle();
+        }
         if (options.frames > 0 && frames >= options.frames) {
             break;
         }

@@ -59,6 +59,9 @@ void AutoPlayer::OnUpdate() {
     if (gm == nullptr) {
         return;
     }
+    if (adPlayer.Step()) {
+        return;  // an advertisement or the continue offer has the player's attention
+    }
     if (gm->GameState() == GameManager::MENU) {
         InMenu();
     } else if (steer) {
@@ -241,7 +244,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.secondsPlayed, stats.runs, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.livesLost,
                   stats.objectsSpawned);
-    return line;
+    return line + adPlayer.SummaryPart();
 }
 
 } // namespace game

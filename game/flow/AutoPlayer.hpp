@@ -6,6 +6,7 @@
 #include "engine/Component.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Handle.hpp"
+#include "game/flow/AutoAdPlayer.hpp"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,7 @@ private:
     float Decide(float x, float topY, float maxSpeed);
 
     Summary stats;
+    AutoAdPlayer adPlayer;  // advertisements and the continue offer
     engine::Handle<engine::GameObject> leftButton;
     engine::Handle<engine::GameObject> rightButton;
     bool holdingLeft = false;
