@@ -14,7 +14,7 @@
 
 namespace sdk::primaryads::detail {
 
-/// How a load ends; drawn when it starts so one seed gives one sequence of answers.
+/// How a load ends; drawn on the main thread when the answer comes, so one seed gives one sequence.
 enum class LoadOutcome { Filled, NoFill, Error };
 
 inline LoadOutcome DrawLoadOutcome() {

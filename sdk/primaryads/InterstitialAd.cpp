@@ -12,11 +12,11 @@ void InterstitialAd::LoadAd(const AdRequest& /*request*/) {
     }
     state = State::Loading;
     const unsigned number = ++loadNumber;
-    const detail::LoadOutcome outcome = detail::DrawLoadOutcome();
-    detail::AnswerLater(self, [number, outcome](InterstitialAd& ad) {
+    detail::AnswerLater(self, [number](InterstitialAd& ad) {
         if (ad.state != State::Loading || ad.loadNumber != number) {
             return;  // destroyed, shown or loaded again meanwhile
         }
+        const detail::LoadOutcome outcome = detail::DrawLoadOutcome();
         if (outcome == detail::LoadOutcome::Filled) {
             ad.state = State::Loaded;
             ad.OnAdLoaded.Raise(ad, {});

@@ -66,9 +66,10 @@ void Load(const std::string& id, double delay) {
         return;
     }
     p.loading = true;
-    const bool error = adkit::Chance::Roll(Behaviour().failLoad);
-    const bool filled = !error && adkit::Chance::Roll(Behaviour().fill);
-    Later(delay + Behaviour().latency, [id, error, filled] {
+    Later(delay + Behaviour().latency, [id] {
+        // The network decides when it answers, by its behaviour at that moment.
+        const bool error = adkit::Chance::Roll(Behaviour().failLoad);
+        const bool filled = !error && adkit::Chance::Roll(Behaviour().fill);
         Placement& q = placements[id];
         q.loading = false;
         if (filled) {
