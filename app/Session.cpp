@@ -37,6 +37,8 @@ int RunSession(const Options& options) {
     // The stand-in ad networks: what a player meets, then the data folder's ads.cfg, then --ads.
     sdk::adkit::AdSettings ads = sdk::adkit::AdSettings::PlayDefaults();
     ads.seed = seed;  // unless the file or the flag names one
+    // What the secondary network's dashboard holds for this game: the placements it serves from the start.
+    ads.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
     std::string adsError;
     if (!ads.ApplyFile((options.dataDir / "ads.cfg").string(), adsError)) {
         std::fprintf(stderr, "cratefall: %s; the file is ignored\n", adsError.c_str());

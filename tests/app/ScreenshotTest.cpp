@@ -171,6 +171,7 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
 
     // Let the run end with a rewarded advertisement ready: the panel and the continue offer.
     GameManager::Instance()->Resume();
+    GameManager::Instance()->RewardedImpressionsShown = 0;  // the autoplayer may have continued twice already
     ASSERT_TRUE(StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 180));
     for (int i = 0; i < 60; ++i) {
         engine.Step();  // a second of the countdown
