@@ -59,7 +59,7 @@ void AutoPlayer::OnUpdate() {
     if (gm == nullptr) {
         return;
     }
-    if (adPlayer.Step()) {
+    if (steer && adPlayer.Step()) {
         return;  // an advertisement or the continue offer has the player's attention
     }
     if (gm->GameState() == GameManager::MENU) {

@@ -7,19 +7,26 @@
 #include "engine/Image.hpp"
 #include "engine/Input.hpp"
 #include "engine/Label.hpp"
+#include "engine/MainThreadQueue.hpp"
+#include "engine/Renderer.hpp"
 #include "engine/Scene.hpp"
 #include "engine/Time.hpp"
 #include "engine/UiElement.hpp"
+#include "sdk/adkit/AdWorker.hpp"
+
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sdk::adkit {
 
 namespace {
 constexpr int TopmostOrder = 1000000;  // above every layer a game would use
-constexpr engine::Color Backdrop{0.07f, 0.06f, 0.12f, 0.97f};
 constexpr engine::Color MarkYellow{1.0f, 0.82f, 0.1f, 1.0f};
 constexpr engine::Color Dark{0.1f, 0.08f, 0.14f, 1.0f};
 constexpr engine::Color Light{1.0f, 1.0f, 1.0f, 1.0f};
@@ -34,6 +41,15 @@ constexpr HouseAd HouseAds[] = {
     {"sdk/house_ad_friends.svg", "New friends to carry your stack: unlock them with gold!"},
 };
 unsigned nextHouseAd = 0;  // main thread only
+
+// The layer's parts, in reference pixels (the art and the close button; the backdrop fills the window).
+constexpr engine::Vec2 ArtSize{1040.0f, 520.0f};
+constexpr engine::Vec2 CloseSize{70.0f, 70.0f};
+constexpr const char* BackdropArt = "sdk/backdrop.svg";
+constexpr const char* CloseArt = "sdk/close.svg";
+const void* preparedFor = nullptr;  // the renderer and window size the art was last prepared for
+int preparedWidth = 0;              // (main thread only)
+int preparedHeight = 0;
 
 engine::GameObject& Ui(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
                        engine::Vec2 size) {
@@ -58,12 +74,12 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     layer.stretch = true;
     layer.order = TopmostOrder;
     layer.blocksInput = true;  // a press anywhere lands on the advertisement, never on the game
-    auto& backdrop = root.AddComponent<engine::Image>();
-    backdrop.color = Backdrop;
+    // An opaque picture rather than a plain rectangle: the renderer copies opaque art unblended.
+    auto& backdrop = root.AddComponent<engine::Image>(BackdropArt);
     backdrop.preserveAspect = false;
 
     const HouseAd& ad = HouseAds[nextHouseAd++ % std::size(HouseAds)];
-    engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -10.0f}, {1040.0f, 520.0f});
+    engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -10.0f}, ArtSize);
     art.AddComponent<engine::Image>(ad.art);
     art.GetComponent<engine::UiElement>()->raycastTarget = false;
     Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -58.0f}, {1000.0f, 50.0f}), ad.headline, 36.0f, Light);
@@ -84,8 +100,8 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     self->countdown = &Text(Ui(root, "Countdown", {1.0f, 1.0f}, {-290.0f, -40.0f}, {330.0f, 46.0f}), "", 30.0f, Light);
     self->countdown->align = engine::TextAlign::Right;
 
-    engine::GameObject& close = Ui(root, CloseButtonName, {1.0f, 1.0f}, {-62.0f, -42.0f}, {70.0f, 70.0f});
-    close.AddComponent<engine::Image>("sdk/close.svg");
+    engine::GameObject& close = Ui(root, CloseButtonName, {1.0f, 1.0f}, {-62.0f, -42.0f}, CloseSize);
+    close.AddComponent<engine::Image>(CloseArt);
     close.AddComponent<engine::Button>([h = engine::Handle<AdOverlay>(self)] {
         if (AdOverlay* o = h.Get()) {
             o->Close();
@@ -97,6 +113,39 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     engine.Audio().SetPaused(true);
     self->Refresh();
     return *self;
+}
+
+void AdOverlay::PrepareAhead() {
+    engine::Engine& engine = engine::Engine::Current();
+    engine::Renderer& renderer = engine.GetRenderer();
+    if (engine.Headless() ||
+        (&renderer == preparedFor && renderer.Width() == preparedWidth && renderer.Height() == preparedHeight)) {
+        return;
+    }
+    preparedFor = &renderer;
+    preparedWidth = renderer.Width();
+    preparedHeight = renderer.Height();
+    const float scale = engine::CanvasMetrics::Scale(preparedWidth, preparedHeight);
+    auto px = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
+    struct Job {
+        std::string asset;
+        int w, h;
+    };
+    std::vector<Job> jobs{{BackdropArt, preparedWidth, preparedHeight}, {CloseArt, px(CloseSize.x), px(CloseSize.y)}};
+    for (const HouseAd& ad : HouseAds) {
+        jobs.push_back({ad.art, px(ArtSize.x), px(ArtSize.y)});
+    }
+    AdWorker::After(0.0, [jobs] {
+        for (const Job& j : jobs) {
+            // Freed with the last copy of the callback, whether it ran or the engine dropped it.
+            std::shared_ptr<SDL_Surface> raster(engine::Renderer::Rasterise(j.asset, j.w, j.h), SDL_FreeSurface);
+            engine::MainThreadQueue::Post([j, raster] {
+                if (engine::Engine::HasCurrent()) {
+                    engine::Engine::Current().GetRenderer().Adopt(j.asset, j.w, j.h, raster.get());
+                }
+            });
+        }
+    });
 }
 
 AdOverlay* AdOverlay::Showing() {

@@ -36,6 +36,10 @@ public:
     static AdOverlay& Open(const AdContent& content, std::function<void(bool watchedToEnd)> onClosed);
     /// The overlay on screen, or null.
     static AdOverlay* Showing();
+    /// Rasterises the advertisements' art for the window's size on the networks' worker thread, as a
+    /// real network downloads its creative while it loads, so the first frame of a show does not
+    /// stall. Once per window size; nothing without a window. Main thread.
+    static void PrepareAhead();
 
     /// Closes the advertisement as the close button does (ignored before the button is visible).
     void Close();

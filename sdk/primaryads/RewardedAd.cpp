@@ -11,6 +11,7 @@ void RewardedAd::LoadAd(const AdRequest& /*request*/) {
         return;
     }
     state = State::Loading;
+    adkit::AdOverlay::PrepareAhead();  // the creative comes down with the advertisement
     const unsigned number = ++loadNumber;
     detail::AnswerLater(self, [number](RewardedAd& ad) {
         if (ad.state != State::Loading || ad.loadNumber != number) {

@@ -66,6 +66,7 @@ void Load(const std::string& id, double delay) {
         return;
     }
     p.loading = true;
+    adkit::AdOverlay::PrepareAhead();  // the creative comes down with the advertisement
     Later(delay + Behaviour().latency, [id] {
         // The network decides when it answers, by its behaviour at that moment.
         const bool error = adkit::Chance::Roll(Behaviour().failLoad);
