@@ -79,10 +79,11 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     backdrop.preserveAspect = false;
 
     const HouseAd& ad = HouseAds[nextHouseAd++ % std::size(HouseAds)];
-    engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -10.0f}, ArtSize);
+    // A bar across the top for the marks, the countdown and the close button, the headline below it.
+    engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -40.0f}, ArtSize);
     art.AddComponent<engine::Image>(ad.art);
     art.GetComponent<engine::UiElement>()->raycastTarget = false;
-    Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -58.0f}, {1000.0f, 50.0f}), ad.headline, 36.0f, Light);
+    Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -108.0f}, {1000.0f, 50.0f}), ad.headline, 36.0f, Light);
 
     engine::GameObject& mark = Ui(root, "AdMark", {0.0f, 1.0f}, {62.0f, -40.0f}, {84.0f, 46.0f});
     auto& markBack = mark.AddComponent<engine::Image>();
@@ -92,6 +93,12 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     Text(Ui(mark, "Text", {0.5f, 0.5f}, {0.0f, 1.0f}, {84.0f, 46.0f}), "Ad", 32.0f, Dark).outline = {0, 0, 0, 0};
     if (content.testAd) {
         Text(Ui(root, "TestMark", {0.0f, 1.0f}, {190.0f, -40.0f}, {160.0f, 40.0f}), "test ad", 26.0f, MarkYellow);
+    }
+
+    if (!content.network.empty()) {
+        Text(Ui(root, "Network", {0.0f, 0.0f}, {200.0f, 28.0f}, {360.0f, 32.0f}), "ads by " + content.network, 22.0f,
+             {0.75f, 0.75f, 0.85f, 1.0f})
+            .align = engine::TextAlign::Left;
     }
 
     auto* self = &root.AddComponent<AdOverlay>();

@@ -23,6 +23,7 @@ struct AdContent {
     double length = 5.0;      ///< seconds it runs
     double closeAfter = 3.0;  ///< seconds before the close button appears
     bool testAd = false;      ///< marks the advertisement as a test advertisement
+    std::string network;      ///< the serving network's name, shown small at the bottom
 };
 
 class AdOverlay final : public engine::Component {

@@ -54,6 +54,7 @@ inline adkit::AdContent Content(bool rewarded, const std::string& adUnitId) {
     c.rewarded = rewarded;
     c.length = rewarded ? b.rewardedLength : b.length;
     c.closeAfter = b.closeAfter;
+    c.network = "Primary Ads";
     c.testAd = MobileAds::ServesTestAds() || adUnitId.starts_with("ca-app-pub-3940256099942544/");
     return c;
 }

@@ -146,6 +146,7 @@ void Advertisement::Show(const std::string& placementId) {
     content.length = rewarded ? Behaviour().rewardedLength : Behaviour().length;
     content.closeAfter = Behaviour().closeAfter;
     content.testAd = testAds;
+    content.network = "Secondary Ads";
     p.showing = true;
     const unsigned asked = generation.load();
     adkit::AdOverlay::Open(content, [placementId, again, asked](bool watchedToEnd) {
