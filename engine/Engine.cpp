@@ -56,6 +56,9 @@ Engine::Engine(EngineDef def)
         headless = true;  // the window could not be opened
     }
     audio = std::make_unique<AudioDevice>(headless);
+    if (renderer->Window() != nullptr) {
+        input->EnableGamepads();
+    }
     metrics = std::make_unique<TextMetrics>();
     lastTicks = SDL_GetPerformanceCounter();
 }

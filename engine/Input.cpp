@@ -2,6 +2,7 @@
 
 #include "engine/Button.hpp"
 #include "engine/Engine.hpp"
+#include "engine/Gamepads.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/KeyShortcut.hpp"
 #include "engine/Renderer.hpp"
@@ -305,7 +306,19 @@ Key FromSdl(SDL_Keycode k) {
 }
 } // namespace
 
+Input::Input() = default;
+Input::~Input() = default;
+
+void Input::EnableGamepads() {
+    if (!gamepads) {
+        gamepads = std::make_unique<Gamepads>();
+    }
+}
+
 void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
+    if (gamepads && gamepads->Translate(ev, *this)) {
+        return;
+    }
     switch (ev.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

@@ -9,6 +9,7 @@
 #include "engine/Handle.hpp"
 #include "engine/Math.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ union SDL_Event;
 
 namespace engine {
 
+class Gamepads;
 class GameObject;
 class UiElement;
 
@@ -24,6 +26,11 @@ enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Other };
 
 class Input final {
 public:
+    Input();
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     /// Queues a pointer press at a window pixel (y down).
     void PointerDown(Vec2 windowPixel, int pointerId = 0);
     /// Queues a pointer release at a window pixel (y down).
@@ -49,8 +56,10 @@ public:
     /// other control (a panel's backdrop, say) lies over that point.
     static bool Reachable(const GameObject& control);
 
-    /// Turns a window event into queued input (mouse, touch, keys, focus, resize).
+    /// Turns a window event into queued input (mouse, touch, keys, game controllers, focus, resize).
     void TranslateSdlEvent(const ::SDL_Event& event, class Renderer& renderer);
+    /// Opens game controllers, whose sticks and buttons then act as keys (windowed runs only).
+    void EnableGamepads();
     /// Frame phase 1: dispatches the queued events.
     void Dispatch();
     /// Keys pressed in this frame's dispatch (after Dispatch).
@@ -84,6 +93,7 @@ private:
     void ReleaseKey(Key key);
     void ReleaseCoveredKeys();
     void ReleaseAllKeys();
+    std::unique_ptr<Gamepads> gamepads;  // null until enabled
     std::vector<Event> queue;
     std::vector<Held> held;
     std::vector<KeyHold> keyHolds;  // controls pressed by a key that is still down
