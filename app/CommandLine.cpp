@@ -85,9 +85,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
     // The window cannot be made smaller than this either (the interface would be too small to touch).
     cli.add_option("--width", options.width, "Window width in pixels")
-        ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowWidth, 7680));
+        ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowWidth, MaxWindowWidth));
     cli.add_option("--height", options.height, "Window height in pixels")
-        ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowHeight, 4320));
+        ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowHeight, MaxWindowHeight));
     cli.add_flag("--headless", options.headless, "Run without a window or sound (needs --frames or --seconds)");
     cli.add_option("--frames", options.frames, "Stop after this many frames")
         ->check(WholeFrom<unsigned long long>(1));
@@ -130,6 +130,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     if (options.autoplay) {
         options.play = true;
     }
+    options.windowSizeGiven = cli.count("--width") + cli.count("--height") > 0;
     return -1;
 }
 

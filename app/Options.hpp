@@ -8,6 +8,10 @@
 
 namespace app {
 
+/// The largest window the command line (and a remembered size) may ask for.
+inline constexpr int MaxWindowWidth = 7680;
+inline constexpr int MaxWindowHeight = 4320;
+
 struct Options {
     std::filesystem::path dataDir;     ///< where the preferences database lives
     std::optional<uint64_t> seed;      ///< random seed; a fresh one when absent
@@ -15,6 +19,7 @@ struct Options {
     bool fullscreen = false;
     int width = 1280;
     int height = 720;
+    bool windowSizeGiven = false;      ///< --width or --height was on the command line
     bool headless = false;             ///< no window, no sound
     unsigned long long frames = 0;     ///< stop after this many frames (0 = no limit)
     double seconds = 0.0;              ///< stop after this many seconds (0 = no limit)

@@ -1,5 +1,7 @@
 #include "app/Session.hpp"
 
+#include "app/WindowMemory.hpp"
+
 #include "engine/Clock.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
@@ -48,14 +50,18 @@ int RunSession(const Options& options) {
     sdk::adkit::Chance::Reseed(ads.seed);
 
     engine::EngineDef def;
-    def.headless = options.headless;
-    def.windowWidth = options.width;
-    def.windowHeight = options.height;
-    def.fullscreen = options.fullscreen;
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
     const bool simulated = options.headless || offscreen;
-    def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
+    Options window = options;
+    if (!simulated) {
+        RecallWindow(*def.preferences, window);
+    }
+    def.headless = options.headless;
+    def.windowWidth = window.width;
+    def.windowHeight = window.height;
+    def.fullscreen = window.fullscreen;
+    def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     engine::Engine engine(std::move(def));
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string chosen = driver != nullptr ? driver : "";
@@ -113,6 +119,9 @@ int RunSession(const Options& options) {
         }
     }
     sdk::adkit::AdWorker::Shutdown();
+    if (!simulated) {
+        RememberWindow(engine);
+    }
     game::PrintSessionSummary(settings);
     if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
         return 1;

@@ -1,4 +1,6 @@
 #include "app/Options.hpp"
+#include "app/WindowMemory.hpp"
+#include "engine/Preferences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -183,4 +185,35 @@ TEST(CommandLineTest, DamagedArtIsReportedAndThePictureStillDrawn) {
 }
 
 } // namespace
+// The window comes back as it was left, unless the command line asks for another one.
+TEST(WindowMemoryTest, ARememberedWindowIsTakenUnlessTheCommandLineNamesOne) {
+    auto prefs = engine::Preferences::OpenInMemory();
+    prefs->SetInt(WindowWidthKey, 1600);
+    prefs->SetInt(WindowHeightKey, 900);
+    prefs->SetInt(FullscreenKey, 1);
+    Options recalled;
+    ASSERT_EQ(Parse({}, recalled), -1);
+    RecallWindow(*prefs, recalled);
+    EXPECT_EQ(recalled.width, 1600);
+    EXPECT_EQ(recalled.height, 900);
+    EXPECT_TRUE(recalled.fullscreen);
+
+    Options asked;
+    ASSERT_EQ(Parse({"--width", "800", "--height", "600"}, asked), -1);
+    RecallWindow(*prefs, asked);
+    EXPECT_EQ(asked.width, 800);
+    EXPECT_EQ(asked.height, 600);
+
+    // A damaged or odd stored size is not a reason to open a window nobody can use.
+    for (const auto& [w, h] : {std::pair{100, 900}, std::pair{1600, 99999}, std::pair{-5, -5}}) {
+        prefs->SetInt(WindowWidthKey, w);
+        prefs->SetInt(WindowHeightKey, h);
+        Options odd;
+        ASSERT_EQ(Parse({}, odd), -1);
+        RecallWindow(*prefs, odd);
+        EXPECT_EQ(odd.width, 1280) << w << "x" << h;
+        EXPECT_EQ(odd.height, 720) << w << "x" << h;
+    }
+}
+
 } // namespace app
