@@ -1,5 +1,7 @@
 #include "engine/Synth.hpp"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -163,7 +165,8 @@ std::string FormatNumber(double value) {
 double ParseNumber(std::string_view word, int line, std::string_view what) {
     double value = 0.0;
     const char* const end = word.data() + word.size();
-    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    // fast_float reads like std::from_chars (no locale, no leading '+'), which not every library has for doubles.
+    const auto [ptr, ec] = fast_float::from_chars(word.data(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
         throw RecipeError(line, "bad number " + Quote(word) + " for " + std::string(what));
     }
