@@ -1,12 +1,13 @@
 #include "engine/Synth.hpp"
 
+#include "engine/Assets.hpp"
+
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -1033,17 +1034,12 @@ Synth::Pcm Synth::Render(std::string_view recipeText) {
 }
 
 Synth::Pcm Synth::RenderFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = Assets::ReadFile(path);
+    if (!text) {
         throw RecipeError(0, "cannot open the recipe", path.string());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw RecipeError(0, "cannot read the recipe", path.string());
-    }
     try {
-        return Render(text.str());
+        return Render(*text);
     } catch (const RecipeError& e) {
         throw RecipeError(e.Line(), e.Message(), path.filename().string());
     }
