@@ -6,6 +6,7 @@
 #include "sdk/adkit/AdSettings.hpp"
 
 #include <CLI/CLI.hpp>
+#include <SDL2/SDL.h>
 
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,12 @@ std::filesystem::path DefaultDataDir() {
     }
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return std::filesystem::path(home) / ".local" / "share" / "cratefall";
+    }
+    // Where $HOME means nothing (a phone, a browser), the platform names the folder for saved data.
+    if (char* pref = SDL_GetPrefPath("", "cratefall")) {
+        std::filesystem::path folder(pref);
+        SDL_free(pref);
+        return folder;
     }
     return std::filesystem::current_path() / "cratefall-data";
 }

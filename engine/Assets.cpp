@@ -3,8 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace engine {
@@ -54,13 +52,26 @@ std::filesystem::path Assets::FontFile() {
 
 std::string Assets::ReadText(const std::string& relative) {
     const auto path = Path(relative);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = ReadFile(path);
+    if (!text) {
         throw std::runtime_error("cannot read asset " + path.string());
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return std::move(*text);
+}
+
+std::optional<std::string> Assets::ReadFile(const std::filesystem::path& file) {
+    SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+    if (rw == nullptr) {
+        return std::nullopt;
+    }
+    std::string data;
+    char chunk[16384];
+    size_t got = 0;
+    while ((got = SDL_RWread(rw, chunk, 1, sizeof chunk)) > 0) {
+        data.append(chunk, got);
+    }
+    SDL_RWclose(rw);
+    return data;
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 // Where the game's assets and font are found.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -19,6 +20,9 @@ public:
     static std::filesystem::path FontFile();
     /// Reads a whole text asset; throws std::runtime_error when it cannot be read.
     static std::string ReadText(const std::string& relative);
+    /// Reads a whole file through SDL's file functions (which also reach an Android package's assets);
+    /// std::nullopt when it cannot be opened or read. Safe from any thread.
+    static std::optional<std::string> ReadFile(const std::filesystem::path& file);
 };
 
 } // namespace engine

@@ -4,10 +4,13 @@
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <iterator>
@@ -112,6 +115,28 @@ bool ReadDigits(std::string_view text, size_t at, size_t count, int& value) {
     return std::from_chars(first, last, value).ec == std::errc();
 }
 
+// The fewest significant digits, in scientific form with a '.', that read back as exactly `value`
+// (not every standard library has a floating-point std::to_chars). At most 9 digits tell any float.
+std::string ShortestDigits(float value) {
+    char digits[32];
+    for (int precision = 1; precision <= 9; ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
+        // The C library writes the decimal point of its own locale; the text below is read as invariant.
+        for (char& c : digits) {
+            if (c == ',') {
+                c = '.';
+            }
+        }
+        float back = 0.0f;
+        const char* end = digits + std::strlen(digits);
+        const auto result = fast_float::from_chars(digits, end, back);
+        if (result.ec == std::errc() && back == value) {
+            break;
+        }
+    }
+    return digits;
+}
+
 int DaysInMonth(int year, int month) {
     constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -165,13 +190,10 @@ std::string Locale::FormatGeneral(float value) {
         text = ToUtf8(formatter.formatDouble(value, status), status);
     } else {
         // Going through the float's own shortest digits (not the double it widens to) keeps 2.6f as 2.6.
-        char digits[32];
-        const auto [end, error] =
-            std::to_chars(std::begin(digits), std::end(digits), value + 0.0f, std::chars_format::scientific);
-        (void)error; // 32 characters always hold a float in scientific form
-        text = ToUtf8(
-            formatter.formatDecimal(icu::StringPiece(digits, static_cast<int32_t>(end - digits)), status),
-            status);
+        const std::string digits = ShortestDigits(value + 0.0f);
+        text = ToUtf8(formatter.formatDecimal(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())),
+                                              status),
+                      status);
     }
     return U_SUCCESS(status) ? text : std::to_string(value);
 }

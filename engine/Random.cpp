@@ -38,9 +38,23 @@ int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
     if (maxExclusive <= minInclusive) {
         return minInclusive;
     }
-    std::uniform_int_distribution<int32_t> distribution(minInclusive, maxExclusive - 1);
+    // The standard's distributions are not the same algorithm in every library, so the raw 64-bit
+    // output is mapped here: the same seed then gives the same run on every platform. The top 32 bits
+    // are scaled by multiplication, and the few draws that would favour some values are rejected
+    // (Lemire's method), so every value of the range is equally likely.
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     const std::lock_guard lock(generator.mutex);
-    return distribution(generator.engine);
+    if (span == (UINT64_C(1) << 32)) {
+        return static_cast<int32_t>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(generator.engine() >> 32));
+    }
+    uint64_t scaled = (generator.engine() >> 32) * span;
+    if (static_cast<uint32_t>(scaled) < span) {
+        const uint64_t threshold = ((UINT64_C(1) << 32) - span) % span;
+        while (static_cast<uint32_t>(scaled) < threshold) {
+            scaled = (generator.engine() >> 32) * span;
+        }
+    }
+    return static_cast<int32_t>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(scaled >> 32));
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {

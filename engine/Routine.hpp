@@ -11,10 +11,25 @@
 // object is deactivated or destroyed. Never co_await inside a routine that captured something
 // shorter-lived than its component.
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
+
+// Older standard libraries (Emscripten's among them) still keep the coroutine types in
+// <experimental/coroutine>; the engine names them through engine::coro either way.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace engine::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+} // namespace engine::coro
+#else
+#include <experimental/coroutine>
+namespace engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+} // namespace engine::coro
+#endif
 
 namespace engine {
 
@@ -25,7 +40,7 @@ enum class WaitKind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Unt
 
 /// Shared state of one running routine; owned by the scheduler, observed by handles.
 struct RoutineState {
-    std::coroutine_handle<> coroutine;
+    coro::coroutine_handle<> coroutine;
     const Component* owner = nullptr;
     std::weak_ptr<char> ownerLife;
     WaitKind wait = WaitKind::None;
@@ -42,9 +57,9 @@ class Routine {
 public:
     struct promise_type {
         RoutineState* state = nullptr;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
     };
@@ -58,15 +73,15 @@ public:
         }
     }
     /// Hands the coroutine over to the scheduler.
-    std::coroutine_handle<promise_type> Release() {
+    coro::coroutine_handle<promise_type> Release() {
         auto h = handle;
         handle = nullptr;
         return h;
     }
 
 private:
-    explicit Routine(std::coroutine_handle<promise_type> h) : handle(h) {}
-    std::coroutine_handle<promise_type> handle;
+    explicit Routine(coro::coroutine_handle<promise_type> h) : handle(h) {}
+    coro::coroutine_handle<promise_type> handle;
 };
 
 /// A handle to a running routine; reads as not running once it ended or was stopped.
@@ -92,22 +107,22 @@ namespace detail {
 template <WaitKind Kind> struct SimpleWait {
     double seconds = 0.0;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const;
     void await_resume() const noexcept {}
 };
 template <WaitKind Kind> struct ConditionWait {
     std::function<bool()> condition;
     bool await_ready() const { return Kind == WaitKind::Until ? condition() : !condition(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_suspend(coro::coroutine_handle<Routine::promise_type> h);
     void await_resume() const noexcept {}
 };
-void Suspend(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
+void Suspend(coro::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
              std::function<bool()> condition);
 template <WaitKind Kind>
-void SimpleWait<Kind>::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+void SimpleWait<Kind>::await_suspend(coro::coroutine_handle<Routine::promise_type> h) const {
     Suspend(h, Kind, seconds, nullptr);
 }
-template <WaitKind Kind> void ConditionWait<Kind>::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+template <WaitKind Kind> void ConditionWait<Kind>::await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
     Suspend(h, Kind, 0.0, std::move(condition));
 }
 } // namespace detail

@@ -27,7 +27,7 @@ void RoutineHandle::Stop() {
     state.reset();
 }
 
-void detail::Suspend(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
+void detail::Suspend(coro::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
                      std::function<bool()> condition) {
     RoutineState* s = h.promise().state;
     Engine& e = Engine::Current();

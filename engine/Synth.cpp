@@ -1,10 +1,13 @@
 #include "engine/Synth.hpp"
 
+#include "engine/Assets.hpp"
+
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -163,7 +166,8 @@ std::string FormatNumber(double value) {
 double ParseNumber(std::string_view word, int line, std::string_view what) {
     double value = 0.0;
     const char* const end = word.data() + word.size();
-    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    // fast_float reads like std::from_chars (no locale, no leading '+'), which not every library has for doubles.
+    const auto [ptr, ec] = fast_float::from_chars(word.data(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
         throw RecipeError(line, "bad number " + Quote(word) + " for " + std::string(what));
     }
@@ -1030,17 +1034,12 @@ Synth::Pcm Synth::Render(std::string_view recipeText) {
 }
 
 Synth::Pcm Synth::RenderFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = Assets::ReadFile(path);
+    if (!text) {
         throw RecipeError(0, "cannot open the recipe", path.string());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw RecipeError(0, "cannot read the recipe", path.string());
-    }
     try {
-        return Render(text.str());
+        return Render(*text);
     } catch (const RecipeError& e) {
         throw RecipeError(e.Line(), e.Message(), path.filename().string());
     }

@@ -83,5 +83,21 @@ TEST(Random, FloatsStayInTheirClosedRange) {
     EXPECT_EQ(Random::Range(3.0f, 3.0f), 3.0f);
 }
 
+// The generator's own output is fixed by the language standard; the mapping to ranges is ours. Together they
+// make a seeded run the same on every platform and standard library, so this sequence must never change.
+TEST(Random, ASeedGivesTheSameDrawsEverywhere) {
+    Random::Seed(42);
+    std::vector<int32_t> drops;
+    for (int i = 0; i < 10; ++i) {
+        drops.push_back(Random::Range(1, 100));
+    }
+    std::vector<float> places;
+    for (int i = 0; i < 3; ++i) {
+        places.push_back(Random::Range(-3.0f, 3.0f));
+    }
+    EXPECT_EQ(drops, (std::vector<int32_t>{75, 64, 75, 14, 90, 10, 57, 37, 28, 39}));
+    EXPECT_EQ(places, (std::vector<float>{-2.92570353f, 0.142233446f, 1.11162782f}));
+}
+
 } // namespace
 } // namespace engine
