@@ -10,6 +10,7 @@
 #include "engine/PhysicsWorld.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/SvgDocument.hpp"
+#include "engine/WindowIcon.hpp"
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
 
@@ -410,6 +411,9 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
         return;
     }
     SDL_SetWindowMinimumSize(window, CanvasMetrics::MinimumWindowWidth, CanvasMetrics::MinimumWindowHeight);
+    if (!offscreen) {
+        SetWindowIcon(window, "art/app_icon.svg");
+    }
     if (!offscreen) {
         sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
