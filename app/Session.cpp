@@ -57,6 +57,7 @@ int RunSession(const Options& options) {
     game::SessionSettings settings;
     settings.pressPlay = options.play;
     settings.autoplay = options.autoplay;
+    settings.level = options.level.value_or(-1);
     game::OpenStartupScene(engine.Scenes(), settings);
 
     const auto started = std::chrono::steady_clock::now();

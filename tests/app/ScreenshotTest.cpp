@@ -215,6 +215,63 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
     EXPECT_GT(over.Share(0.0, 0.0, 0.2, 0.2, Dark), 0.0);
 }
 
+// Each level in play: its own palette where the sky and the near field are, and the HUD on top.
+struct LevelLook {
+    int level;
+    const char* name;
+    std::function<bool(Rgb)> sky;    ///< the top third of the picture
+    std::function<bool(Rgb)> field;  ///< the band above the ground line
+};
+
+bool Snow(Rgb c) { return c.r > 200 && c.g > 215 && c.b > 230; }
+bool Stubble(Rgb c) { return c.r > 150 && c.g > 100 && c.g < c.r - 20 && c.b < 90; }
+bool Dew(Rgb c) { return c.g > 140 && c.b > 110 && c.r < 140; }
+
+const LevelLook Looks[] = {
+    {0, "summer", Sky, Grass},
+    {1, "winter", Sky, Snow},
+    {2, "autumn", [](Rgb c) { return c.r > 220 && c.b < 170 && c.r > c.b + 60; }, Stubble},
+    {3, "dawn", [](Rgb c) { return c.b > 150 && c.r > 90 && c.g < c.r && c.b > c.g + 30; }, Dew},
+};
+
+class LevelScreenshotTest : public ScreenshotTest, public ::testing::WithParamInterface<LevelLook> {};
+
+TEST_P(LevelScreenshotTest, EachLevelInPlayShowsItsOwnPaletteUnderTheSameHud) {
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    const LevelLook& look = GetParam();
+    engine.GetRenderer().SetDrawEveryFrame(false);
+    RegisterScenes(engine.Scenes());
+    SessionSettings settings;
+    settings.pressPlay = true;
+    settings.autoplay = true;
+    settings.level = look.level;
+    OpenStartupScene(engine.Scenes(), settings);
+    ASSERT_TRUE(StepUntil(
+        [] {
+            const CharacterController* c = CharacterController::Instance();
+            return c != nullptr && c->GetTotalObjects() >= 2;
+        },
+        60 * 90));
+    Picture p(Shot(std::string("level_") + look.name + "_in_play"));
+    ASSERT_TRUE(p.Ok());
+    EXPECT_GT(p.Share(0.0, 0.0, 1.0, 0.3, look.sky), 0.3) << "the level's sky";
+    EXPECT_GT(p.Share(0.0, 0.75, 1.0, 0.82, look.field), 0.3) << "the level's near field";
+    for (const LevelLook& other : Looks) {
+        if (other.level != look.level) {
+            EXPECT_LT(p.Share(0.0, 0.75, 1.0, 0.82, other.field), 0.1) << "the near field of " << other.name;
+        }
+    }
+    EXPECT_GT(p.Share(0.67, 0.0, 0.83, 0.12, [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; }), 0.05)
+        << "red hearts at the top";
+    EXPECT_GT(p.Share(0.02, 0.0, 0.25, 0.12, [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 110; }), 0.01)
+        << "the golden score";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScreenshotTest, ::testing::ValuesIn(Looks),
+                         [](const ::testing::TestParamInfo<LevelLook>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace game::test
 
