@@ -10,6 +10,7 @@ namespace game {
 
 void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("MainMenu", BuildMainMenuScene);
+    scenes.Register("Tutorial", BuildTutorialScene);
     for (const LevelDefinition& level : Levels()) {
         scenes.Register(level.sceneName, [&level](engine::Scene& scene) { BuildLevelScene(scene, level); });
     }

@@ -17,6 +17,8 @@ inline constexpr const char* StartupSceneName = "Startup";
 void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings);
 /// The main menu.
 void BuildMainMenuScene(engine::Scene& scene);
+/// The tutorial slideshow, "Tutorial".
+void BuildTutorialScene(engine::Scene& scene);
 
 /// The playable characters, in roster order: a character's number is its index.
 std::vector<engine::Template> CharacterRoster();
