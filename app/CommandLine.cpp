@@ -112,7 +112,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
     cli.add_option("--level", options.level,
-                   "Level for --play and --autoplay: 0 Summer, 1 Winter, 2 Autumn, 3 Dawn (kept as the chosen level)")
+                   "Level for --play and --autoplay: 0 Summer, 1 Winter, 2 Autumn, 3 Dawn "
+                   "(kept as the chosen level)")
         ->check(LevelNumber());
     try {
         cli.parse(argc, argv);

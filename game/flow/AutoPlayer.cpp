@@ -604,7 +604,8 @@ std::string AutoPlayer::SummaryLine() const {
     std::snprintf(line, sizeof line,
                   "autoplay: level %s, %.0f s played, %d runs ended, %s, score %s (best %s), %d deposits, "
                   "%d full-stack deposits (in %d of %d runs), %d lives lost, %d objects spawned",
-                  LevelName(level).c_str(), stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
+                  LevelName(level).c_str(),
+                  stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);
     return line;

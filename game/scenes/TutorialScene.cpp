@@ -40,7 +40,8 @@ void Character(GameObject& card, const std::string& sprite, float x, float opaci
 
 // A crate, bomb or gem falling: the object with speed lines above it.
 void Falling(GameObject& card, const std::string& sprite, Vec2 at, float size) {
-    Piece(card, "Trail", "art/tutorial_trail.svg", {at.x, at.y + size * 0.95f}, {size * 0.5f, size * 1.1f}, 0.8f);
+    Piece(card, "Trail", "art/tutorial_trail.svg", {at.x, at.y + size * 0.95f}, {size * 0.5f, size * 1.1f},
+          0.8f);
     Piece(card, "Falling", sprite, at, {size, size});
 }
 
@@ -52,14 +53,17 @@ void Caption(GameObject& slide, const std::string& text, float largest) {
     kit::AddLabel(line, text, std::min(largest, room / perPixel), kit::Cream);
 }
 
-GameObject& Slide(GameObject& canvas, int number, int count, const std::string& title, const std::string& text) {
-    GameObject& slide = kit::MakeUi(canvas, "Slide" + std::to_string(number), {0.5f, 0.5f}, {0.0f, 6.0f}, SlideSize);
+GameObject& Slide(GameObject& canvas, int number, int count, const std::string& title,
+                  const std::string& text) {
+    GameObject& slide =
+        kit::MakeUi(canvas, "Slide" + std::to_string(number), {0.5f, 0.5f}, {0.0f, 6.0f}, SlideSize);
     kit::AddImage(slide, "art/panel.svg").preserveAspect = false;
     GameObject& heading = kit::MakeUi(slide, "Title", {0.5f, 1.0f}, {-60.0f, -36.0f}, {620.0f, 50.0f});
     kit::AddLabel(heading, title, 40.0f, kit::Gold);
     GameObject& page = kit::MakeUi(slide, "Page", {1.0f, 1.0f}, {-70.0f, -36.0f}, {100.0f, 44.0f});
     kit::AddLabel(page, std::to_string(number) + "/" + std::to_string(count), 30.0f, kit::White);
-    GameObject& card = kit::MakeUi(slide, "Picture", {0.5f, 1.0f}, {0.0f, -68.0f - CardSize.y * 0.5f}, CardSize);
+    GameObject& card =
+        kit::MakeUi(slide, "Picture", {0.5f, 1.0f}, {0.0f, -68.0f - CardSize.y * 0.5f}, CardSize);
     kit::AddImage(card, "art/tutorial_card.svg").preserveAspect = false;
     card.GetComponent<engine::UiElement>()->raycastTarget = false;
     Caption(slide, text, 36.0f);
@@ -85,8 +89,8 @@ void MoveSlide(GameObject& card) {
 void CatchSlide(GameObject& card) {
     Piece(card, "Character", "art/char_sleepy_carry.svg", {-40.0f, CharacterSize.y * 0.5f}, CharacterSize);
     for (int i = 0; i < 3; ++i) {
-        Piece(card, "Crate", "art/crate.svg",
-              {-40.0f, CharacterSize.y - 6.0f + CrateSize * (0.5f + static_cast<float>(i))}, {CrateSize, CrateSize});
+        const float y = CharacterSize.y - 6.0f + CrateSize * (0.5f + static_cast<float>(i));
+        Piece(card, "Crate", "art/crate.svg", {-40.0f, y}, {CrateSize, CrateSize});
     }
     Falling(card, "art/crate.svg", {120.0f, 200.0f}, CrateSize);
     Falling(card, "art/crate.svg", {-240.0f, 150.0f}, CrateSize);
@@ -101,7 +105,8 @@ void BombSlide(GameObject& card) {
     kit::AddLabel(plus, "+1", 34.0f, kit::Gold);
     for (int i = 0; i < 3; ++i) {
         const float x = 250.0f + 48.0f * static_cast<float>(i);
-        Piece(card, "Heart", i < 2 ? "art/heart_full.svg" : "art/heart_empty.svg", {x, 214.0f}, {44.0f, 44.0f});
+        const char* heart = i < 2 ? "art/heart_full.svg" : "art/heart_empty.svg";
+        Piece(card, "Heart", heart, {x, 214.0f}, {44.0f, 44.0f});
     }
 }
 
@@ -113,7 +118,8 @@ void DepositSlide(GameObject& card) {
     for (const Vec2& at : flight) {
         Piece(card, "Crate", "art/crate.svg", at, {CrateSize * 0.9f, CrateSize * 0.9f});
     }
-    GameObject& combo = kit::MakeUi(card, "Combo", {0.5f, 0.0f}, {230.0f, CardGround + 200.0f}, {120.0f, 60.0f});
+    GameObject& combo =
+        kit::MakeUi(card, "Combo", {0.5f, 0.0f}, {230.0f, CardGround + 200.0f}, {120.0f, 60.0f});
     kit::AddLabel(combo, "x4", 52.0f, kit::Gold);
     RoundButtonPiece(card, "art/icon_deposit.svg", {320.0f, 10.0f}, 90.0f);
 }
@@ -122,8 +128,8 @@ void DepositSlide(GameObject& card) {
 
 void BuildTutorialScene(engine::Scene& scene) {
     kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
-    kit::MakeSprite(scene, "Background", "art/menu_background.svg",
-                    {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background", 0);
+    const engine::Vec2 view{layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f};
+    kit::MakeSprite(scene, "Background", "art/menu_background.svg", view, {0, 0, 0}, "Background", 0);
     GameObject& canvas = kit::MakeCanvas(scene);
     auto& tutorial = scene.CreateObject("TutorialManager").AddComponent<TutorialManager>();
 

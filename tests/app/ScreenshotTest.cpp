@@ -270,7 +270,9 @@ TEST_P(LevelScreenshotTest, EachLevelInPlayShowsItsOwnPaletteUnderTheSameHud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelScreenshotTest, ::testing::ValuesIn(Looks),
-                         [](const ::testing::TestParamInfo<LevelLook>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LevelLook>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace game::test
@@ -436,12 +438,11 @@ TEST_P(TutorialScreenshotTest, EveryTutorialSlideShowsItsPictureTextAndButtons) 
         ASSERT_TRUE(p.Ok());
         EXPECT_GT(share(p, 0.25, 0.25, 0.75, 0.35, Sky), 0.3) << "the sky of the picture";
         EXPECT_GT(share(p, 0.25, 0.612, 0.75, 0.632, Grass), 0.3) << "the grass line of the picture";
-        EXPECT_GT(share(p, 0.2, 0.75, 0.8, 0.84, [](Rgb c) { return c.r > 220 && c.g > 210 && c.b > 170; }), 0.02)
-            << "the line of text";
+        const auto cream = [](Rgb c) { return c.r > 220 && c.g > 210 && c.b > 170; };
+        EXPECT_GT(share(p, 0.2, 0.75, 0.8, 0.84, cream), 0.02) << "the line of text";
         EXPECT_GT(share(p, 0.86, 0.86, 0.98, 0.98, Grass), 0.3) << "the green next button";
-        EXPECT_GT(share(p, 0.05, 0.89, 0.18, 0.96, [](Rgb c) { return c.r > 200 && c.r > c.g + 80 && c.b < 140; }),
-                  0.3)
-            << "the red skip button";
+        const auto skipRed = [](Rgb c) { return c.r > 200 && c.r > c.g + 80 && c.b < 140; };
+        EXPECT_GT(share(p, 0.05, 0.89, 0.18, 0.96, skipRed), 0.3) << "the red skip button";
         const double hearts = share(p, 0.68, 0.29, 0.78, 0.345, red);
         EXPECT_EQ(hearts > 0.1, slide == 3) << "hearts only on the bombs slide: " << hearts;
         const double chest = share(p, 0.59, 0.48, 0.68, 0.61, gold);

@@ -62,7 +62,8 @@ TEST_F(LevelsTest, EachLevelHasItsOwnArtAndTheSameControlsInTheSamePlaces) {
     std::set<std::string> backgrounds, grounds, chests, lamps;
     for (const LevelDefinition& level : Levels()) {
         SCOPED_TRACE(level.sceneName);
-        engine::Scene& scene = OpenScene([&](engine::Scene& s) { BuildLevelScene(s, level); }, level.sceneName);
+        engine::Scene& scene =
+            OpenScene([&](engine::Scene& s) { BuildLevelScene(s, level); }, level.sceneName);
         StepFrames(1);
         backgrounds.insert(Find(scene, "Background")->GetComponent<engine::Sprite>()->image);
         grounds.insert(Find(scene, "Ground")->GetComponent<engine::Sprite>()->image);
@@ -70,7 +71,8 @@ TEST_F(LevelsTest, EachLevelHasItsOwnArtAndTheSameControlsInTheSamePlaces) {
         lamps.insert(Find(scene, "Lamp")->GetComponent<engine::Sprite>()->image);
         EXPECT_EQ(engine::Camera::Main()->clearColor, level.clearColor);
         ASSERT_NE(ObjectSpawner::Instance.Get(), nullptr);
-        EXPECT_EQ(ObjectSpawner::Instance->SpawnTimer, Levels()[0].tuning.secondsBetweenDrops) << "one difficulty";
+        EXPECT_EQ(ObjectSpawner::Instance->SpawnTimer, Levels()[0].tuning.secondsBetweenDrops)
+            << "one difficulty";
         EXPECT_EQ(ObjectSpawner::Instance->Speed, Levels()[0].tuning.fallSpeed) << "one difficulty";
         std::vector<std::pair<std::string, engine::Rect>> here;
         for (const char* name : Controls) {
@@ -113,7 +115,8 @@ TEST_P(ChosenLevelTest, APlayedRunLoadsTheChosenLevelAndPlacesTheCharacterThere)
     EXPECT_EQ(CharacterController::Instance()->Object().GetScene(), &ActiveScene());
     StepFrames(60 * 20);
     const std::string line = AutoPlayer::Instance()->SummaryLine();
-    EXPECT_NE(line.find(std::string("level ") + Levels()[level].displayName + ","), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("level ") + Levels()[level].displayName + ","), std::string::npos)
+        << line;
     EXPECT_GT(AutoPlayer::Instance()->Stats().objectsSpawned, 3) << "the level is played";
 }
 
