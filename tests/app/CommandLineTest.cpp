@@ -141,6 +141,26 @@ TEST(CommandLineTest, LevelTakesTheFourLevelNumbersAndRefusesOthersByName) {
     EXPECT_NE(help.find("0 Summer, 1 Winter, 2 Autumn, 3 Dawn"), std::string::npos) << help;
 }
 
+// The real program plays the level the command line names, and says so in its summary.
+TEST(CommandLineTest, TheRealProgramPlaysTheLevelItIsGiven) {
+    const auto dir = std::filesystem::temp_directory_path() / ("cratefall-level-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    const std::pair<const char*, const char*> levels[] = {{"3", "level Dawn,"}, {"1", "level Winter,"}};
+    for (const auto& [level, named] : levels) {
+        const std::string cmd = std::string(CRATEFALL_BINARY) +
+                                " --headless --autoplay --seconds 8 --seed 2 --level " + level +
+                                " --data-dir " + dir.string() + " 2>/dev/null >" + dir.string() + ".out";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream out(dir.string() + ".out");
+        const std::string outText((std::istreambuf_iterator<char>(out)), {});
+        EXPECT_NE(outText.find(named), std::string::npos) << outText;
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir.string() + ".out");
+}
+
 // The real program, headless, on a data folder whose preferences file is garbage.
 TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     const auto dir = std::filesystem::temp_directory_path() / ("cratefall-cli-" + std::to_string(getpid()));
