@@ -78,6 +78,21 @@ template <class T> CLI::Validator WholeFrom(T min) {
         "INT in " + range);
 }
 
+/// A level number: one of the four levels, by number.
+CLI::Validator LevelNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int value = -1;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || error != std::errc() || stop != end || value < 0 || value > 3) {
+                return "\"" + text + "\" is not a level: 0 Summer, 1 Winter, 2 Autumn or 3 Dawn";
+            }
+            return {};
+        },
+        "0 to 3");
+}
+
 /// The seeds --help names: every 64-bit unsigned value.
 constexpr const char* SeedHelp = "Seed of the random numbers, a whole number from 0 to 18446744073709551615, "
                                  "for a reproducible run";
@@ -113,6 +128,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
             }
             return std::string();
         });
+    cli.add_option("--level", options.level,
+                   "Level for --play and --autoplay: 0 Summer, 1 Winter, 2 Autumn, 3 Dawn "
+                   "(kept as the chosen level)")
+        ->check(LevelNumber());
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -27,6 +27,7 @@ struct Options {
     bool play = false;                 ///< press Play in the main menu
     bool autoplay = false;             ///< the built-in player plays
     std::string ads;                   ///< ad networks' behaviour, e.g. "fill=1,latency=0.5"
+    std::optional<int> level;          ///< the level to play, 0..3; the stored choice when absent
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

@@ -81,6 +81,7 @@ int RunSession(const Options& options) {
     game::SessionSettings settings;
     settings.pressPlay = options.play;
     settings.autoplay = options.autoplay;
+    settings.level = options.level.value_or(-1);
     game::OpenStartupScene(engine.Scenes(), settings);
 
     if (simulated) {

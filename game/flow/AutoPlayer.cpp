@@ -89,6 +89,11 @@ const engine::GameObject* TopCarried(const engine::GameObject& o, const engine::
     return best;
 }
 
+// The level as the player knows it: the level scenes carry their season's name, but for "Game".
+std::string LevelName(const std::string& scene) {
+    return scene == "Game" ? "Summer" : scene.empty() ? "none" : scene;
+}
+
 // "3/10" on the load display.
 bool ReadLoad(const std::string& text, int& load, int& capacity) {
     return std::sscanf(text.c_str(), "%d/%d", &load, &capacity) == 2 && capacity > 0;
@@ -160,6 +165,9 @@ void AutoPlayer::Track() {
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
+    if (engine::Scene* scene = engine::Engine::Current().Scenes().Active()) {
+        stats.level = scene->Name();
+    }
 
     std::erase_if(counted, [](const engine::Handle<engine::GameObject>& h) { return !h; });
     if (engine::Scene* scene = engine::Engine::Current().Scenes().Active()) {
@@ -591,10 +599,15 @@ std::string AutoPlayer::SummaryLine() const {
     } else {
         std::snprintf(median, sizeof median, "median run %.0f s", MedianRunSeconds());
     }
-    char line[384];
+    std::string level = stats.level;
+    if (const GameManager* gm = GameManager::Instance(); level.empty() && gm != nullptr) {
+        level = GameManager::LevelScene(gm->currentLevel);  // no run began: the level chosen
+    }
+    char line[448];
     std::snprintf(line, sizeof line,
-                  "autoplay: %.0f s played, %d runs ended, %s, score %s (best %s), %d deposits, "
+                  "autoplay: level %s, %.0f s played, %d runs ended, %s, score %s (best %s), %d deposits, "
                   "%d full-stack deposits (in %d of %d runs), %d lives lost, %d objects spawned",
+                  LevelName(level).c_str(),
                   stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);

@@ -38,6 +38,7 @@ public:
         int fullStackDeposits = 0; ///< deposits of exactly the lift capacity
         int livesLost = 0;
         int objectsSpawned = 0;
+        std::string level; ///< scene name of the level played last
         std::vector<double> runSeconds; ///< game seconds of each ended run, in order
         std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
     };

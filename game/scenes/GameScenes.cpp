@@ -1,6 +1,7 @@
 #include "game/scenes/GameScenes.hpp"
 
 #include "game/flow/AutoPlayer.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include <cstdio>
@@ -9,7 +10,10 @@ namespace game {
 
 void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("MainMenu", BuildMainMenuScene);
-    scenes.Register("Game", BuildSummerLevelScene);
+    scenes.Register("Tutorial", BuildTutorialScene);
+    for (const LevelDefinition& level : Levels()) {
+        scenes.Register(level.sceneName, [&level](engine::Scene& scene) { BuildLevelScene(scene, level); });
+    }
 }
 
 void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& settings) {

@@ -17,8 +17,8 @@ inline constexpr const char* StartupSceneName = "Startup";
 void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings);
 /// The main menu.
 void BuildMainMenuScene(engine::Scene& scene);
-/// The level "Game", shown as "(Summer)".
-void BuildSummerLevelScene(engine::Scene& scene);
+/// The tutorial slideshow, "Tutorial".
+void BuildTutorialScene(engine::Scene& scene);
 
 /// The loading and information overlays of a menu screen, on top of the rest of `canvas`.
 void BuildOverlays(engine::GameObject& canvas);

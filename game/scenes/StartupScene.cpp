@@ -80,7 +80,14 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
         {"Background", "Scenery", "Default", "Character", "Ground", "Effects"});
     // Each persistent manager sits on its own object and moves itself to the persistent
     // scene before its first frame; the game manager then opens the main menu.
-    scene.CreateObject("GameManager").AddComponent<GameManager>();
+    auto& manager = scene.CreateObject("GameManager").AddComponent<GameManager>();
+    if (settings.level >= 0) {
+        // A level asked for on the command line is chosen as a pick in the menu would be: stored under
+        // "CurrentLevel", which the menu reads when it opens, so it wins for this session and the next.
+        // A store that cannot take it costs only the remembering.
+        manager.currentLevel = settings.level;
+        engine::Engine::Current().Prefs().TrySetInt("CurrentLevel", settings.level);
+    }
     scene.CreateObject("DataSaver").AddComponent<DataSaver>();
 
     auto& spawner = scene.CreateObject("CharacterSpawner").AddComponent<CharacterSpawner>();

@@ -120,6 +120,49 @@ TEST(CommandLineTest, SeedTakesExactlyTheRangeTheHelpNames) {
     EXPECT_NE(errors.find("0 to 18446744073709551615"), std::string::npos) << errors;
 }
 
+TEST(CommandLineTest, LevelTakesTheFourLevelNumbersAndRefusesOthersByName) {
+    for (int level = 0; level <= 3; ++level) {
+        Options o;
+        ASSERT_EQ(Parse({"--level", std::to_string(level)}, o), -1) << level;
+        EXPECT_EQ(o.level, level);
+    }
+    Options none;
+    ASSERT_EQ(Parse({}, none), -1);
+    EXPECT_FALSE(none.level.has_value()) << "without the flag the stored choice is played";
+    for (const char* text : {"4", "-1", "1.5", "winter", "", "2x", "99999999999"}) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(Parse({"--level", text}, o, &errors), 2) << text;
+        EXPECT_NE(errors.find("is not a level: 0 Summer, 1 Winter, 2 Autumn or 3 Dawn"), std::string::npos)
+            << text << ": " << errors;
+    }
+    Options o;
+    std::string help;
+    ASSERT_EQ(Parse({"--help"}, o, nullptr, &help), 0);
+    EXPECT_NE(help.find("--level"), std::string::npos) << help;
+    EXPECT_NE(help.find("0 Summer, 1 Winter, 2 Autumn, 3 Dawn"), std::string::npos) << help;
+}
+
+// The real program plays the level the command line names, and says so in its summary.
+TEST(CommandLineTest, TheRealProgramPlaysTheLevelItIsGiven) {
+    const auto dir = std::filesystem::temp_directory_path() / ("cratefall-level-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    const std::pair<const char*, const char*> levels[] = {{"3", "level Dawn,"}, {"1", "level Winter,"}};
+    for (const auto& [level, named] : levels) {
+        const std::string cmd = std::string(CRATEFALL_BINARY) +
+                                " --headless --autoplay --seconds 8 --seed 2 --level " + level +
+                                " --data-dir " + dir.string() + " 2>/dev/null >" + dir.string() + ".out";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream out(dir.string() + ".out");
+        const std::string outText((std::istreambuf_iterator<char>(out)), {});
+        EXPECT_NE(outText.find(named), std::string::npos) << outText;
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir.string() + ".out");
+}
+
 // The real program, headless, on a data folder whose preferences file is garbage.
 TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     const auto dir = std::filesystem::temp_directory_path() / ("cratefall-cli-" + std::to_string(getpid()));

@@ -217,6 +217,65 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
     EXPECT_GT(over.Share(0.0, 0.0, 0.2, 0.2, Dark), 0.0);
 }
 
+// Each level in play: its own palette where the sky and the near field are, and the HUD on top.
+struct LevelLook {
+    int level;
+    const char* name;
+    std::function<bool(Rgb)> sky;    ///< the top third of the picture
+    std::function<bool(Rgb)> field;  ///< the band above the ground line
+};
+
+bool Snow(Rgb c) { return c.r > 200 && c.g > 215 && c.b > 230; }
+bool Stubble(Rgb c) { return c.r > 150 && c.g > 100 && c.g < c.r - 20 && c.b < 90; }
+bool Dew(Rgb c) { return c.g > 140 && c.b > 110 && c.r < 140; }
+
+const LevelLook Looks[] = {
+    {0, "summer", Sky, Grass},
+    {1, "winter", Sky, Snow},
+    {2, "autumn", [](Rgb c) { return c.r > 220 && c.b < 170 && c.r > c.b + 60; }, Stubble},
+    {3, "dawn", [](Rgb c) { return c.b > 150 && c.r > 90 && c.g < c.r && c.b > c.g + 30; }, Dew},
+};
+
+class LevelScreenshotTest : public ScreenshotTest, public ::testing::WithParamInterface<LevelLook> {};
+
+TEST_P(LevelScreenshotTest, EachLevelInPlayShowsItsOwnPaletteUnderTheSameHud) {
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    const LevelLook& look = GetParam();
+    engine.GetRenderer().SetDrawEveryFrame(false);
+    RegisterScenes(engine.Scenes());
+    SessionSettings settings;
+    settings.pressPlay = true;
+    settings.autoplay = true;
+    settings.level = look.level;
+    OpenStartupScene(engine.Scenes(), settings);
+    ASSERT_TRUE(StepUntil(
+        [] {
+            const CharacterController* c = CharacterController::Instance();
+            return c != nullptr && c->GetTotalObjects() >= 2;
+        },
+        60 * 90));
+    Picture p(Shot(std::string("level_") + look.name + "_in_play"));
+    ASSERT_TRUE(p.Ok());
+    EXPECT_GT(p.Share(0.0, 0.0, 1.0, 0.3, look.sky), 0.3) << "the level's sky";
+    EXPECT_GT(p.Share(0.0, 0.75, 1.0, 0.82, look.field), 0.3) << "the level's near field";
+    for (const LevelLook& other : Looks) {
+        if (other.level != look.level) {
+            EXPECT_LT(p.Share(0.0, 0.75, 1.0, 0.82, other.field), 0.1) << "the near field of " << other.name;
+        }
+    }
+    EXPECT_GT(p.Share(0.67, 0.0, 0.83, 0.12, [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; }), 0.05)
+        << "red hearts at the top";
+    EXPECT_GT(p.Share(0.02, 0.0, 0.25, 0.12, [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 110; }), 0.01)
+        << "the golden score";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScreenshotTest, ::testing::ValuesIn(Looks),
+                         [](const ::testing::TestParamInfo<LevelLook>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
 } // namespace game::test
 
@@ -319,6 +378,85 @@ TEST_P(LetterboxScreenshotTest, TheHudSitsOnTheLevelAndTheBarsStayEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LetterboxScreenshotTest,
                          ::testing::Values(Shape{640, 1080}, Shape{2560, 1080}, Shape{844, 390}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+// Every slide of the tutorial as the player steps through it with the next button, on a 16:9 screen
+// and on a wide phone: a picture of the game in the middle, the line of text under it, skip on the
+// left and next on the right. Regions are fractions of the letterboxed picture.
+class TutorialScreenshotTest : public ::testing::TestWithParam<Shape> {
+protected:
+    static engine::EngineDef Def() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        engine::EngineDef def;
+        def.headless = false;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.windowWidth = GetParam().w;
+        def.windowHeight = GetParam().h;
+        return def;
+    }
+    TutorialScreenshotTest() : engine(Def()) { engine::Locale::SetCurrent("en_US"); }
+    engine::Engine engine;
+};
+
+TEST_P(TutorialScreenshotTest, EveryTutorialSlideShowsItsPictureTextAndButtons) {
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    const auto [w, h] = GetParam();
+    engine.GetRenderer().SetDrawEveryFrame(false);
+    RegisterScenes(engine.Scenes());
+    OpenStartupScene(engine.Scenes(), {});
+    engine.Step();
+    engine.Step();
+    GameManager::Instance()->LoadTutorial();
+    engine.Step();
+    ASSERT_EQ(engine.Scenes().Active()->Name(), "Tutorial");
+    engine::GameObject* next = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        next = next != nullptr ? next : root->FindChild("NextButton");
+    }
+    ASSERT_NE(next, nullptr);
+
+    const engine::CanvasMetrics::Area a = engine::CanvasMetrics::AreaFor(w, h);
+    auto share = [&](const Picture& p, double x0, double y0, double x1, double y1,
+                     const std::function<bool(Rgb)>& match) {
+        const auto fx = [&](double f) { return (a.x + f * a.w) / w; };
+        const auto fy = [&](double f) { return (a.y + f * a.h) / h; };
+        return p.Share(fx(x0), fy(y0), fx(x1), fy(y1), match);
+    };
+    auto red = [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; };
+    auto gold = [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; };
+    const auto dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    for (int slide = 1; slide <= 4; ++slide) {
+        SCOPED_TRACE(slide);
+        const auto file = dir / ("tutorial_slide_" + std::to_string(slide) + "_" + std::to_string(w) + "x" +
+                                 std::to_string(h) + ".png");
+        ASSERT_TRUE(engine.GetRenderer().SaveScreenshot(file));
+        Picture p(file);
+        ASSERT_TRUE(p.Ok());
+        EXPECT_GT(share(p, 0.25, 0.25, 0.75, 0.35, Sky), 0.3) << "the sky of the picture";
+        EXPECT_GT(share(p, 0.25, 0.612, 0.75, 0.632, Grass), 0.3) << "the grass line of the picture";
+        const auto cream = [](Rgb c) { return c.r > 220 && c.g > 210 && c.b > 170; };
+        EXPECT_GT(share(p, 0.2, 0.75, 0.8, 0.84, cream), 0.02) << "the line of text";
+        EXPECT_GT(share(p, 0.86, 0.86, 0.98, 0.98, Grass), 0.3) << "the green next button";
+        const auto skipRed = [](Rgb c) { return c.r > 200 && c.r > c.g + 80 && c.b < 140; };
+        EXPECT_GT(share(p, 0.05, 0.89, 0.18, 0.96, skipRed), 0.3) << "the red skip button";
+        const double hearts = share(p, 0.68, 0.29, 0.78, 0.345, red);
+        EXPECT_EQ(hearts > 0.1, slide == 3) << "hearts only on the bombs slide: " << hearts;
+        const double chest = share(p, 0.59, 0.48, 0.68, 0.61, gold);
+        EXPECT_EQ(chest > 0.05, slide == 4) << "the chest only on the deposit slide: " << chest;
+        engine.GetInput().ClickControl(*next);
+        engine.Step();
+    }
+    engine.Step();
+    EXPECT_EQ(engine.Scenes().Active()->Name(), "MainMenu") << "\"Play!\" leads back to the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TutorialScreenshotTest, ::testing::Values(Shape{1280, 720}, Shape{844, 390}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });

@@ -6,6 +6,7 @@
 #include "engine/TextMetrics.hpp"
 #include "engine/Transform.hpp"
 #include "engine/UiElement.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include <cmath>
@@ -62,7 +63,7 @@ class CaptionFitTest : public GameTestFixture, public ::testing::WithParamInterf
 // The buttons' art is a pill stretched over the button: rounded ends of 50/320 of the width and 50/110
 // of the height, drawn 5/320 in from the edge with an outline 6/320 thick.
 TEST_P(CaptionFitTest, CaptionsOfAPanelShareOneSizeAndStayInsideTheirButtons) {
-    OpenScene(BuildSummerLevelScene);
+    OpenScene([](engine::Scene& scene) { BuildLevelScene(scene, Levels()[0]); });
     engine::GameObject* panel = nullptr;
     for (const auto& root : ActiveScene().Roots()) {
         panel = panel != nullptr ? panel : FindNamed(*root, GetParam());

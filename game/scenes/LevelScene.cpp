@@ -20,6 +20,7 @@
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
@@ -31,18 +32,10 @@ using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 
-// Tuning of the summer level (world units, seconds).
-constexpr float ChestX = 3.5f;
+// The same in every level (world units).
 constexpr float WallThickness = 0.3f;
 // The walls' inner faces stop the character's body where its art meets the edge of the view.
 constexpr float WallX = layout::ViewHalfWidth - layout::CharacterArtOverhang + WallThickness * 0.5f;
-constexpr float SpawnLeft = -2.3f;
-constexpr float SpawnRight = 2.3f;
-constexpr float SpawnHeight = 3.75f;
-constexpr float BaseFallSpeed = 0.3f;
-constexpr float SecondsBetweenDrops = 3.0f;
-constexpr float DepositFlightSpeed = 8.0f;
-constexpr float ContinueOfferSeconds = 5.0f;
 
 void Call(void (GameManager::*op)()) {
     if (GameManager* gm = GameManager::Instance()) {
@@ -58,15 +51,15 @@ GameObject& StaticCollider(engine::Scene& scene, const char* name, const char* t
     return o;
 }
 
-void BuildWorld(engine::Scene& scene) {
+void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     using namespace layout;
-    kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, {0.6f, 0.85f, 1.0f, 1.0f});
-    kit::MakeSprite(scene, "Background", "art/background_summer.svg", {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f},
+    kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, level.clearColor);
+    kit::MakeSprite(scene, "Background", level.art.background, {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f},
                     {0.0f, CameraY, 0.0f}, "Background", 0);
     // The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
     const float viewBottom = CameraY - CameraHalfHeight;
     const float groundHeight = GroundTop - viewBottom + 0.08f;
-    kit::MakeSprite(scene, "Ground", "art/ground_summer.svg", {ViewHalfWidth * 2.0f, groundHeight},
+    kit::MakeSprite(scene, "Ground", level.art.ground, {ViewHalfWidth * 2.0f, groundHeight},
                     {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
 
     // Walls keep the character on screen; the line below the ground ends every falling object.
@@ -76,18 +69,19 @@ void BuildWorld(engine::Scene& scene) {
                    true);
 
     // Two little lamps on posts by the chest blink while the run goes on.
-    for (float x : {ChestX - 0.75f, ChestX + 0.75f}) {
-        GameObject& post = kit::MakeSprite(scene, "Lamp Post", "art/wall_post.svg", {0.12f, 0.6f},
+    for (const LampPlace& lamp : level.lamps) {
+        const float x = level.chestX + lamp.offsetX;
+        GameObject& post = kit::MakeSprite(scene, "Lamp Post", level.art.lampPost, {0.12f, 0.6f},
                                            {x, GroundTop + 0.3f, 0.0f}, "Scenery", 0);
         GameObject& off = post.CreateChild("Lamp Off");
         off.GetTransform().SetLocalPosition({0.0f, 0.36f, 0.0f});
-        off.AddComponent<engine::Sprite>("art/lamp_off.svg", Vec2{0.2f, 0.2f}, "Scenery", 1);
+        off.AddComponent<engine::Sprite>(level.art.lampOff, Vec2{0.2f, 0.2f}, "Scenery", 1);
         GameObject& on = post.CreateChild("Lamp");
         on.GetTransform().SetLocalPosition({0.0f, 0.36f, 0.0f});
-        on.AddComponent<engine::Sprite>("art/lamp.svg", Vec2{0.2f, 0.2f}, "Scenery", 2);
+        on.AddComponent<engine::Sprite>(level.art.lampOn, Vec2{0.2f, 0.2f}, "Scenery", 2);
         auto& blink = post.AddComponent<Blink>();
         blink.Light = &on;
-        blink.time = x < ChestX ? 0.45f : 0.6f;
+        blink.time = lamp.blinkSeconds;
     }
 }
 
@@ -96,14 +90,14 @@ struct Chest {
     engine::Animator* animator;
 };
 
-Chest BuildChest(engine::Scene& scene) {
+Chest BuildChest(engine::Scene& scene, const LevelDefinition& level) {
     const float w = 0.95f;
     const float h = w * 130.0f / 160.0f;
-    GameObject& chest = kit::MakeSprite(scene, "Chest", "art/chest_closed.svg", {w, h},
-                                        {ChestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
+    GameObject& chest = kit::MakeSprite(scene, "Chest", level.art.chestClosed, {w, h},
+                                        {level.chestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
     auto& anim = chest.AddComponent<engine::Animator>();
-    anim.states = {{"Closed", {"art/chest_closed.svg"}, 1.0f, true, {}},
-                   {"Open", {"art/chest_open.svg"}, 1.0f, true, {}}};
+    anim.states = {{"Closed", {level.art.chestClosed}, 1.0f, true, {}},
+                   {"Open", {level.art.chestOpen}, 1.0f, true, {}}};
     anim.transitions = {{"Closed", "Open", {{"Open", true}}, "", false},
                         {"Open", "Closed", {{"Close", true}}, "", false}};
     return {&chest, &anim};
@@ -244,7 +238,7 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     pause.PausePanel = &panel;
 }
 
-void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
+void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferSeconds) {
     GameObject& panel = Panel(canvas, "GameOverPanel", {700.0f, 500.0f});
     GameObject& box = *panel.FindChild("Box");
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -78.0f}, {600.0f, 84.0f});
@@ -317,14 +311,14 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
     over.WatchAdPanel = &offer;
     over.MissionCompletePanel = &mission;
     over.NewHighScore = &best;
-    over.AdPanelTimer = ContinueOfferSeconds;
+    over.AdPanelTimer = continueOfferSeconds;
 }
 
 } // namespace
 
-void BuildSummerLevelScene(engine::Scene& scene) {
-    BuildWorld(scene);
-    const Chest chest = BuildChest(scene);
+void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
+    BuildWorld(scene, level);
+    const Chest chest = BuildChest(scene, level);
 
     GameObject& grid = scene.CreateObject("Grid");
     scene.CreateObject("CollectedObjects").AddComponent<CollectedObjects>();
@@ -339,7 +333,7 @@ void BuildSummerLevelScene(engine::Scene& scene) {
     chestButton->Chest = chest.chest;
     chestButton->Grid = &grid;
     chestButton->FloatingTextTemplate = FloatingTextTemplate();
-    chestButton->ObjectMoveSpeed = DepositFlightSpeed;
+    chestButton->ObjectMoveSpeed = level.tuning.depositFlightSpeed;
 
     // Walking up to the chest opens it and enables the deposit button; walking off closes it.
     auto zone = [&](const char* name, float x, float width, bool opens) {
@@ -349,23 +343,23 @@ void BuildSummerLevelScene(engine::Scene& scene) {
         c.ChestEnableButton = deposit->GetComponent<engine::Button>();
         c.ChestAnimator = chest.animator;
     };
-    zone("Chest Open Zone", ChestX - 0.25f, 1.1f, true);
-    zone("Chest Close Zone", ChestX - 1.45f, 0.3f, false);
+    zone("Chest Open Zone", level.chestX + level.openZone.offsetX, level.openZone.width, true);
+    zone("Chest Close Zone", level.chestX + level.closeZone.offsetX, level.closeZone.width, false);
 
     auto& pause = canvas.AddComponent<PauseControl>();
     BuildPause(canvas, pause);
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
-    BuildGameOver(canvas, over);
+    BuildGameOver(canvas, over, level.tuning.continueOfferSeconds);
 
     auto& spawner = scene.CreateObject("ObjectSpawner").AddComponent<ObjectSpawner>();
-    spawner.LeftX = SpawnLeft;
-    spawner.RightX = SpawnRight;
-    spawner.TopY = SpawnHeight;
-    spawner.Speed = BaseFallSpeed;
-    spawner.SpawnTimer = SecondsBetweenDrops;
+    spawner.LeftX = level.spawnLine.left;
+    spawner.RightX = level.spawnLine.right;
+    spawner.TopY = level.spawnLine.height;
+    spawner.Speed = level.tuning.fallSpeed;
+    spawner.SpawnTimer = level.tuning.secondsBetweenDrops;
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
-        shown->text = "Speed : " + engine::Locale::FormatGeneral(BaseFallSpeed) + "X";
+        shown->text = "Speed : " + engine::Locale::FormatGeneral(level.tuning.fallSpeed) + "X";
     }
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();

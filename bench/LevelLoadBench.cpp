@@ -1,0 +1,72 @@
+// From pressing Play in the main menu to the first rendered frame of the level with the character in
+// it, for each level: the asynchronous load, the scene swap, placing the character and drawing it all
+// with the software renderer (SDL's offscreen driver). Each load is a first load: a fresh engine per
+// iteration, so no art of the level is rasterised yet; only the menu has been drawn.
+
+#include "engine/Engine.hpp"
+#include "engine/Random.hpp"
+#include "engine/Renderer.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/scenes/GameScenes.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+engine::EngineDef Def() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::EngineDef def;
+    def.headless = false;
+    def.fixedFrameTime = 1.0 / 60.0;
+    return def;
+}
+
+void BM_MenuToFirstLevelFrame(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    int frames = 0;
+    for (auto _ : state) {
+        auto engine = std::make_unique<engine::Engine>(Def());
+        if (engine->GetRenderer().Headless()) {
+            state.SkipWithError("no offscreen video driver");
+            return;
+        }
+        engine::Random::Seed(1);
+        game::RegisterScenes(engine->Scenes());
+        game::SessionSettings settings;
+        settings.level = level;
+        game::OpenStartupScene(engine->Scenes(), settings);
+        for (int i = 0; i < 3; ++i) {
+            engine->Step();  // the main menu, drawn
+        }
+        const auto start = std::chrono::steady_clock::now();
+        game::GameManager::Instance()->PlayGame();
+        frames = 0;
+        while (game::CharacterController::Instance() == nullptr && frames < 600) {
+            engine->Step();
+            ++frames;
+        }
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        if (game::CharacterController::Instance() == nullptr) {
+            state.SkipWithError("the level never showed its character");
+            return;
+        }
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_MenuToFirstLevelFrame)
+    ->ArgName("level")
+    ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
