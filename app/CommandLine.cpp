@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 namespace app {
 
@@ -39,6 +40,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
+    const std::map<std::string, engine::RendererKind> renderers{
+        {"auto", engine::RendererKind::Auto}, {"software", engine::RendererKind::Software},
+        {"gl", engine::RendererKind::Gl}};
+    cli.add_option("--renderer", options.renderer,
+                   "auto (the GPU only when it is a real one), software or gl (default auto)")
+        ->transform(CLI::CheckedTransformer(renderers));
+    cli.add_flag("--verbose", options.verbose, "Say on stderr which renderer draws the window");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

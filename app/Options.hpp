@@ -1,6 +1,8 @@
 #pragma once
 // What the command line asked for.
 
+#include "engine/RenderBackend.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +23,8 @@ struct Options {
     std::filesystem::path screenshot;  ///< render offscreen and save the last frame here
     bool play = false;                 ///< press Play in the main menu
     bool autoplay = false;             ///< the built-in player plays
+    engine::RendererKind renderer = engine::RendererKind::Auto;  ///< what draws the window
+    bool verbose = false;              ///< say on stderr which renderer was chosen
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

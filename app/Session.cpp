@@ -34,6 +34,8 @@ int RunSession(const Options& options) {
     def.windowWidth = options.width;
     def.windowHeight = options.height;
     def.fullscreen = options.fullscreen;
+    def.renderer = options.renderer;
+    def.verbose = options.verbose;
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
     const bool simulated = options.headless || offscreen;
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;

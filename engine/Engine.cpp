@@ -48,7 +48,7 @@ Engine::Engine(EngineDef def)
     physics = std::make_unique<PhysicsWorld>();
     input = std::make_unique<Input>();
     renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
-                                          def.resizable, def.title);
+                                          def.resizable, def.title, def.renderer, def.verbose);
     if (renderer->Headless()) {
         headless = true;  // the window could not be opened
     }

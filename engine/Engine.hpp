@@ -13,6 +13,7 @@
 #include "engine/Handle.hpp"
 #include "engine/Math.hpp"
 #include "engine/Preferences.hpp"
+#include "engine/RenderBackend.hpp"
 #include "engine/SceneManager.hpp"
 
 #include <exception>
@@ -37,6 +38,8 @@ struct EngineDef {
     bool fullscreen = false;
     bool resizable = true;
     std::string title = "Cratefall";
+    RendererKind renderer = RendererKind::Auto;  ///< GPU only when it is a real one
+    bool verbose = false;              ///< a line on stderr about the renderer chosen
     double fixedFrameTime = 0.0;       ///< > 0: every Step() counts exactly this much real time
     std::unique_ptr<Preferences> preferences;  ///< the store; an in-memory one when null
 };

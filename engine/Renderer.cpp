@@ -7,6 +7,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Image.hpp"
 #include "engine/Label.hpp"
+#include "engine/RenderBackend.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
@@ -333,7 +334,8 @@ struct Renderer::Impl {
     }
 };
 
-Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title)
+Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
+                   RendererKind kind, bool verbose)
     : impl(std::make_unique<Impl>()), headless(headlessMode), width(std::max(1, w)), height(std::max(1, h)) {
     if (headless) {
         return;
@@ -355,30 +357,15 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
-    if (offscreen) {
-        // Drawn in software: keep SDL from bringing up a GL stack just to present the frame.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (window == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot open a window (%s); running without one\n", SDL_GetError());
-        headless = true;
+    RenderBackend::Opened opened = RenderBackend::Open(title, width, height, flags, kind);
+    if (opened.renderer == nullptr) {
+        headless = true;  // the reason is on stderr
         return;
     }
-    if (!offscreen) {
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    }
-    if (sdl == nullptr) {
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (sdl == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot draw into the window (%s); running without one\n", SDL_GetError());
-        SDL_DestroyWindow(window);
-        window = nullptr;
-        headless = true;
-        return;
+    window = opened.window;
+    sdl = opened.renderer;
+    if (verbose) {
+        std::fprintf(stderr, "cratefall: %s\n", opened.choice.c_str());
     }
     impl->sdl = sdl;
     SDL_GetRendererOutputSize(sdl, &width, &height);

@@ -3,6 +3,7 @@
 // The headless backend has no window and draws nothing; layout and hit-testing are shared.
 
 #include "engine/Math.hpp"
+#include "engine/RenderBackend.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -16,8 +17,10 @@ namespace engine {
 
 class Renderer final {
 public:
-    /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver).
-    Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title);
+    /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver)
+    /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr.
+    Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title,
+             RendererKind kind = RendererKind::Auto, bool verbose = false);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
