@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+union SDL_Event;
+
 namespace engine {
 
 class AudioDevice;
@@ -71,7 +73,8 @@ public:
     /// True once the window was closed or Quit() was called.
     bool QuitRequested() const { return quit; }
     void Quit() { quit = true; }
-    /// Sleeps what is left of the frame for the target frame rate (windowed loop only).
+    /// Waits for the next frame of the target frame rate (windowed loop only), sleeping in the event
+    /// queue; events that arrive meanwhile are handled by the next frame.
     void WaitForNextFrame();
 
     /// The first live component of type T in the loaded scenes (persistent scene first), or null.
@@ -117,6 +120,7 @@ private:
         }
         return nullptr;
     }
+    void HandleWindowEvent(const ::SDL_Event& ev);
     void RunFixedSteps();
     void RunUpdates();
     void ProcessDestruction();
@@ -126,6 +130,8 @@ private:
     double fixedAccumulator = 0.0;
     bool quit = false;
     unsigned long long lastTicks = 0;
+    unsigned long long nextFrameTicks = 0;
+    std::vector<::SDL_Event> waitingEvents;  // arrived while waiting for the frame
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<RoutineScheduler> routines;
     SceneManager scenes;

@@ -3,6 +3,7 @@
 #include "engine/Assets.hpp"
 #include "engine/Button.hpp"
 #include "engine/Camera.hpp"
+#include "engine/DrawList.hpp"
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Image.hpp"
@@ -56,6 +57,12 @@ bool FullyOpaque(SDL_Surface* s) {
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+SDL_Color Rgba(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+SDL_FRect ToF(const SDL_Rect& r) {
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+}
 } // namespace
 
 struct Renderer::Impl {
@@ -89,6 +96,10 @@ struct Renderer::Impl {
         WorldText* text;
     };
     std::vector<Item> items;
+    DrawList list;       // this frame's drawing, built before anything is drawn
+    DrawList presented;  // what the window shows
+    bool stale = true;   // the window may not show `presented` (first frame, expose, freed textures)
+    unsigned long long presentCount = 0;
 
     ~Impl() {
         for (auto& [k, t] : textures) {
@@ -190,6 +201,7 @@ struct Renderer::Impl {
         }
         if (textures.size() >= MaxTextures) {
             Evict(textures, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+            stale = true;  // a freed texture's address may come back for another picture
         }
         SDL_Surface* s = Load(asset, w, h);
         if (s == nullptr) {
@@ -265,6 +277,7 @@ struct Renderer::Impl {
                 SDL_DestroyTexture(t.fill);
                 SDL_DestroyTexture(t.outline);
             });
+            stale = true;
         }
         TTF_Font* font = Font(px, false);
         if (font == nullptr) {
@@ -289,17 +302,13 @@ struct Renderer::Impl {
         }
         t.lastUsed = frame;
         if (it != texts.end()) {
+            stale = true;
             SDL_DestroyTexture(it->second.fill);
             SDL_DestroyTexture(it->second.outline);
             it->second = t;
             return &it->second;
         }
         return &texts.emplace(key, t).first->second;
-    }
-
-    static void Tint(SDL_Texture* tex, Color c) {
-        SDL_SetTextureColorMod(tex, Channel(c.r), Channel(c.g), Channel(c.b));
-        SDL_SetTextureAlphaMod(tex, Channel(c.a));
     }
 
     // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
@@ -326,11 +335,9 @@ struct Renderer::Impl {
         if (t->outline != nullptr) {
             const float o = static_cast<float>(t->outlinePx) * k;
             const SDL_FRect od{dst.x - o * scaleX, dst.y - o * scaleY, dst.w + 2 * o * scaleX, dst.h + 2 * o * scaleY};
-            Tint(t->outline, {outline.r, outline.g, outline.b, outline.a * fill.a});
-            SDL_RenderCopyF(sdl, t->outline, nullptr, &od);
+            list.Copy(t->outline, Rgba({outline.r, outline.g, outline.b, outline.a * fill.a}), nullptr, od);
         }
-        Tint(t->fill, fill);
-        SDL_RenderCopyF(sdl, t->fill, nullptr, &dst);
+        list.Copy(t->fill, Rgba(fill), nullptr, dst);
     }
 };
 
@@ -424,13 +431,25 @@ void Renderer::Render() {
         return;
     }
     Draw();
+    Impl& m = *impl;
+    if (!m.stale && m.list == m.presented) {
+        return;  // the window already shows this picture
+    }
+    m.list.Replay(sdl);
     SDL_RenderPresent(sdl);
+    ++m.presentCount;
+    std::swap(m.list, m.presented);
+    m.stale = false;
 }
+
+void Renderer::Invalidate() { impl->stale = true; }
+
+unsigned long long Renderer::PresentedFrames() const { return impl->presentCount; }
 
 void Renderer::Draw() {
     Impl& m = *impl;
     ++m.frame;
-    SDL_RenderSetViewport(sdl, nullptr);
+    m.list.Clear();
     Camera* cam = m.camera.Get();
     if (cam == nullptr || !cam->IsActive()) {
         cam = Camera::Main();
@@ -439,17 +458,14 @@ void Renderer::Draw() {
     const Color clear = cam != nullptr ? cam->clearColor : Color{0.05f, 0.05f, 0.07f, 1.0f};
     if (cam == nullptr || cam->ViewportFor(width, height).w != width || cam->ViewportFor(width, height).h != height) {
         // Letterbox bars: the part of the window the camera does not cover.
-        SDL_SetRenderDrawColor(sdl, Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255);
-        SDL_RenderClear(sdl);
+        m.list.ClearTarget({Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255});
     }
 
     if (cam != nullptr) {
         const Camera::Viewport vp = cam->ViewportFor(width, height);
         const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};
-        SDL_RenderSetClipRect(sdl, &clip);
-        SDL_SetRenderDrawColor(sdl, Channel(clear.r), Channel(clear.g), Channel(clear.b), 255);
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(sdl, &clip);
+        m.list.Clip(&clip);
+        m.list.Fill(ToF(clip), {Channel(clear.r), Channel(clear.g), Channel(clear.b), 255}, SDL_BLENDMODE_NONE);
         m.items.clear();
         size_t seq = 0;
         for (Scene* s : Engine::Current().Scenes().Loaded()) {
@@ -481,20 +497,15 @@ void Renderer::Draw() {
                 const SDL_Rect dst{static_cast<int>(std::lround(centre.x - w * s.pivot.x)),
                                    static_cast<int>(std::lround(centre.y - h * (1.0f - s.pivot.y))), PixelSize(w),
                                    PixelSize(h)};
-                Impl::Tint(tex, s.color);
                 const bool flip = s.flipX != (scale.x < 0.0f);
-                if (flip) {
-                    SDL_RenderCopyEx(sdl, tex, nullptr, &dst, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
-                } else {
-                    SDL_RenderCopy(sdl, tex, nullptr, &dst);
-                }
+                m.list.Copy(tex, Rgba(s.color), nullptr, ToF(dst), flip);
             } else {
                 const WorldText& t = *it.text;
                 m.DrawText(t.text, centre.x, centre.y, t.height * (t.ignoreScale ? 1.0f : std::abs(scale.y)) * ppu, t.color, t.outline,
                            TextAlign::Center, 0.0f);
             }
         }
-        SDL_RenderSetClipRect(sdl, nullptr);
+        m.list.Clip(nullptr);
     }
 
     // The UI covers the whole window; anchors keep controls at its edges.
@@ -534,9 +545,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         const float f = img.fill == FillMethod::Horizontal ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
         const float g = img.fill == FillMethod::Vertical ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
         const SDL_FRect rect{cx - w * 0.5f, cy + h * 0.5f - h * g, w * f, h * g};
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
-        SDL_RenderFillRectF(sdl, &rect);
+        m.list.Fill(rect, Rgba(color), color.a >= 1.0f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         return;
     }
     if (img.preserveAspect) {
@@ -552,7 +561,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     if (tex == nullptr) {
         return;
     }
-    Impl::Tint(tex, color);
+    const SDL_Color tint = Rgba(color);
     const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
     int tw = 0;
     int th = 0;
@@ -561,14 +570,14 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     case FillMethod::None: {
         const SDL_Rect dst{static_cast<int>(std::lround(cx - w * 0.5f)), static_cast<int>(std::lround(cy - h * 0.5f)),
                            PixelSize(w), PixelSize(h)};
-        SDL_RenderCopy(sdl, tex, nullptr, &dst);
+        m.list.Copy(tex, tint, nullptr, ToF(dst));
         return;
     }
     case FillMethod::Horizontal: {
         const SDL_Rect src{0, 0, static_cast<int>(std::lround(static_cast<float>(tw) * fill)), th};
         const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w * fill, h};
         if (src.w > 0) {
-            SDL_RenderCopyF(sdl, tex, &src, &dst);
+            m.list.Copy(tex, tint, &src, dst);
         }
         return;
     }
@@ -577,7 +586,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         const SDL_Rect src{0, th - sh, tw, sh};
         const SDL_FRect dst{cx - w * 0.5f, cy + h * 0.5f - h * fill, w, h * fill};
         if (sh > 0) {
-            SDL_RenderCopyF(sdl, tex, &src, &dst);
+            m.list.Copy(tex, tint, &src, dst);
         }
         return;
     }
@@ -608,7 +617,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
             verts.push_back(point(a0));
             verts.push_back(point(a1));
         }
-        SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+        m.list.Geometry(tex, verts);
         return;
     }
     }
@@ -620,6 +629,8 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
         return false;
     }
     Draw();
+    impl->list.Replay(sdl);
+    impl->stale = true;  // drawn but not shown
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) {
         return false;

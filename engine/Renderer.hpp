@@ -34,8 +34,13 @@ public:
 
     /// Sets the order of draw layers, back to front. Unknown layers draw after the listed ones.
     void SetLayerOrder(std::vector<std::string> layers);
-    /// Frame phase 6 (does nothing while drawing is off).
+    /// Frame phase 6: draws and presents the frame when it differs from the one shown (does nothing
+    /// while drawing is off).
     void Render();
+    /// Makes the next Render() draw and present even if nothing changed (window exposed, device reset).
+    void Invalidate();
+    /// How many frames were presented so far: an unchanged picture is not presented again.
+    unsigned long long PresentedFrames() const;
     /// Turns per-frame drawing off (fast simulated runs); screenshots still draw their frame.
     void SetDrawEveryFrame(bool draw) { drawEveryFrame = draw; }
     /// Writes the last rendered frame as PNG. Answers false (with a message on stderr) on failure.
