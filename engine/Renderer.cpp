@@ -18,6 +18,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -343,7 +344,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
                    RendererKind kind, bool verbose)
-    : impl(std::make_unique<Impl>()), headless(headlessMode), width(std::max(1, w)), height(std::max(1, h)) {
+    : impl(std::make_unique<Impl>()), headless(headlessMode), verbose(verbose), width(std::max(1, w)),
+      height(std::max(1, h)) {
     if (headless) {
         return;
     }
@@ -437,7 +439,11 @@ void Renderer::Render() {
     }
     m.list.Replay(sdl);
     SDL_RenderPresent(sdl);
-    ++m.presentCount;
+    if (++m.presentCount == 1 && verbose) {
+        // For start-up measurements: a wall-clock time that a launching script can subtract from.
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::fprintf(stderr, "cratefall: first frame shown at %.6f s since the epoch\n", now);
+    }
     std::swap(m.list, m.presented);
     m.stale = false;
 }

@@ -58,6 +58,7 @@ private:
     void DrawImage(const class Image& img, float cx, float cy, float w, float h, Color color);
     std::unique_ptr<Impl> impl;
     bool headless;
+    bool verbose;
     bool drawEveryFrame = true;
     int width;
     int height;

@@ -300,6 +300,26 @@ TEST(SynthLoop, NoteCrossingTheEndWrapsToTheStart) {
     EXPECT_LE(WrapStep(pcm, 0), LargestStep(pcm, 0));
 }
 
+// The mix is made a stretch of 32768 frames at a time: a note held across the seams carries on
+// without a jump, and the seams do not move its loudness.
+TEST(SynthMix, NotesRunOnAcrossTheStretchesOfTheMix) {
+    const Synth::Pcm pcm = Synth::Render("voice a\n wave sine\n adsr 0.01 0 1 0.05\nplay a at 0.5 for 2.5 A4\n");
+    ASSERT_GT(Frames(pcm), 3 * 32768);
+    auto step = [&](int64_t i) { return std::abs(At(pcm, i + 1, 0) - At(pcm, i, 0)); };
+    int largest = 0;
+    for (int64_t i = 30000; i < 31000; ++i) {
+        largest = std::max(largest, step(i));
+    }
+    for (const int64_t seam : {32768, 65536, 98304}) {
+        EXPECT_LE(step(seam - 1), largest + 1) << seam;
+        int around = 0;
+        for (int64_t i = seam - 200; i < seam + 200; ++i) {
+            around = std::max(around, std::abs(static_cast<int>(At(pcm, i, 0))));
+        }
+        EXPECT_GT(around, Peak(pcm) * 9 / 10) << seam;
+    }
+}
+
 TEST(SynthLoop, HoldsAndRestsSetNoteLengths) {
     // x - - . holds for three quarter-second steps, so the note is silent only in the last step.
     const Synth::Pcm pcm = Synth::Render("tempo 60\nvoice a\n wave sine\n adsr 0 0 1 0\n"
