@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL_mixer.h>
 
+#include <chrono>
+#include <cstdio>
+
 namespace engine {
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> stereoSamples)
@@ -11,6 +14,28 @@ AudioClip::AudioClip(std::string name, std::vector<int16_t> stereoSamples)
     }
 }
 
+AudioClip::AudioClip(std::string name, std::future<std::vector<int16_t>> pendingSamples)
+    : name(std::move(name)), pending(std::move(pendingSamples)) {}
+
+bool AudioClip::Ready() {
+    if (!pending.valid()) {
+        return true;
+    }
+    if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return false;
+    }
+    try {
+        samples = pending.get();
+    } catch (const std::exception& e) {
+        // A broken sound costs that sound, not the game.
+        std::fprintf(stderr, "cratefall: sound \"%s\" unavailable: %s\n", name.c_str(), e.what());
+    }
+    if (samples.size() % 2 != 0) {
+        samples.push_back(0);
+    }
+    return true;
+}
+
 AudioClip::~AudioClip() {
     if (chunk != nullptr) {
         Mix_FreeChunk(chunk);  // QuickLoad chunks do not own the samples
@@ -18,7 +43,7 @@ AudioClip::~AudioClip() {
 }
 
 Mix_Chunk* AudioClip::Chunk() {
-    if (chunk == nullptr && !samples.empty()) {
+    if (chunk == nullptr && Ready() && !samples.empty()) {
         int freq = 0;
         Uint16 format = 0;
         int channels = 0;

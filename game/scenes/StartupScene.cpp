@@ -16,21 +16,19 @@
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
 
-#include <cstdio>
+#include <filesystem>
+#include <future>
 
 namespace game {
 
 namespace {
 
+// Sounds are synthesised on worker threads, so the first frame does not wait for them; the music
+// starts once it is made. A broken or missing recipe costs that sound, not the game.
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name) {
-    try {
-        engine::Synth::Pcm pcm = engine::Synth::RenderFile(engine::Assets::Path("sounds/" + name + ".recipe"));
-        return std::make_shared<engine::AudioClip>(name, std::move(pcm.samples));
-    } catch (const std::exception& e) {
-        // A broken or missing recipe costs that sound, not the game.
-        std::fprintf(stderr, "cratefall: sound \"%s\" unavailable: %s\n", name.c_str(), e.what());
-        return nullptr;
-    }
+    const std::filesystem::path recipe = engine::Assets::Path("sounds/" + name + ".recipe");
+    return std::make_shared<engine::AudioClip>(
+        name, std::async(std::launch::async, [recipe] { return engine::Synth::RenderFile(recipe).samples; }));
 }
 
 engine::AudioSource& Source(engine::GameObject& parent, const char* name, const std::string& clip, float volume,
