@@ -5,6 +5,7 @@
 #include "engine/Locale.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Random.hpp"
+#include "engine/RasterCache.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Time.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -35,6 +36,7 @@ int RunSession(const Options& options) {
     def.windowHeight = options.height;
     def.fullscreen = options.fullscreen;
     def.renderer = options.renderer;
+    def.rasterCache = engine::RasterCache::DefaultFolder();
     def.verbose = options.verbose;
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
     const bool simulated = options.headless || offscreen;

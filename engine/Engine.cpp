@@ -52,6 +52,7 @@ Engine::Engine(EngineDef def)
     if (renderer->Headless()) {
         headless = true;  // the window could not be opened
     }
+    renderer->SetRasterCacheFolder(def.rasterCache);
     audio = std::make_unique<AudioDevice>(headless);
     lastTicks = SDL_GetPerformanceCounter();
 }

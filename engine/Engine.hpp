@@ -17,6 +17,7 @@
 #include "engine/SceneManager.hpp"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct EngineDef {
     std::string title = "Cratefall";
     RendererKind renderer = RendererKind::Auto;  ///< GPU only when it is a real one
     bool verbose = false;              ///< a line on stderr about the renderer chosen
+    std::filesystem::path rasterCache;  ///< folder for rasterised art across runs; empty: none (tests)
     double fixedFrameTime = 0.0;       ///< > 0: every Step() counts exactly this much real time
     std::unique_ptr<Preferences> preferences;  ///< the store; an in-memory one when null
 };

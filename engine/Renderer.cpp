@@ -8,6 +8,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Image.hpp"
 #include "engine/Label.hpp"
+#include "engine/RasterCache.hpp"
 #include "engine/RenderBackend.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
@@ -76,6 +77,8 @@ struct Renderer::Impl {
     std::map<std::tuple<std::string, int, int>, Texture> textures;
     std::map<std::string, Vec2> intrinsic;  // natural size of each asset (for its aspect)
     std::set<std::string> missing;
+    RasterCache rasterCache;                    // off unless the program names a folder
+    std::map<std::string, uint64_t> sourceHashes;  // content hash of each SVG file, the cache key
     struct Text {
         SDL_Texture* fill = nullptr;
         SDL_Texture* outline = nullptr;
@@ -143,6 +146,31 @@ struct Renderer::Impl {
         return s;
     }
 
+    // Rasterises an asset at w x h, through the disk cache for SVG art. Small rasters are quicker
+    // to make than to look up.
+    SDL_Surface* Raster(const std::string& asset, int w, int h) {
+        const bool svg = asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
+        if (!svg || !rasterCache.Enabled() || w * h < 64 * 64) {
+            return Load(asset, w, h);
+        }
+        auto it = sourceHashes.find(asset);
+        if (it == sourceHashes.end()) {
+            try {
+                it = sourceHashes.emplace(asset, RasterCache::HashSource(Assets::ReadText(asset))).first;
+            } catch (const std::exception&) {
+                return Load(asset, w, h);  // unreadable: Load says why
+            }
+        }
+        if (SDL_Surface* cached = rasterCache.Load(it->second, w, h)) {
+            return cached;
+        }
+        SDL_Surface* s = Load(asset, w, h);
+        if (s != nullptr) {
+            rasterCache.Store(it->second, *s);
+        }
+        return s;
+    }
+
     // The natural size of an image, for its proportions. SVG files state it on their root element,
     // so there is no need to rasterise them for it.
     Vec2 Intrinsic(const std::string& asset) {
@@ -204,7 +232,7 @@ struct Renderer::Impl {
             Evict(textures, [](Texture& t) { SDL_DestroyTexture(t.tex); });
             stale = true;  // a freed texture's address may come back for another picture
         }
-        SDL_Surface* s = Load(asset, w, h);
+        SDL_Surface* s = Raster(asset, w, h);
         if (s == nullptr) {
             std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(), IMG_GetError());
             missing.insert(asset);
@@ -398,6 +426,8 @@ void Renderer::Resize(int, int) {
         SDL_GetRendererOutputSize(sdl, &width, &height);
     }
 }
+
+void Renderer::SetRasterCacheFolder(std::filesystem::path folder) { impl->rasterCache = RasterCache(std::move(folder)); }
 
 void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = std::move(layers); }
 

@@ -46,6 +46,9 @@ public:
     /// Writes the last rendered frame as PNG. Answers false (with a message on stderr) on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
 
+    /// Keeps rasterised SVG art in `folder` across runs (empty: no disk cache, the default).
+    void SetRasterCacheFolder(std::filesystem::path folder);
+
     /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it.
     void Preload(const std::string& asset, int pixelW, int pixelH);
 
