@@ -1,6 +1,7 @@
 #include "engine/DrawList.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -90,20 +91,32 @@ void DrawList::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& ver
     commands.push_back(c);
 }
 
-void DrawList::Replay(SDL_Renderer* renderer) const {
+void DrawList::Replay(SDL_Renderer* renderer, const SDL_Rect* area) const {
     SDL_RenderSetViewport(renderer, nullptr);
-    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderSetClipRect(renderer, area);
     for (const Command& c : commands) {
         switch (c.kind) {
         case Kind::ClearTarget:
             SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
-            SDL_RenderClear(renderer);
+            if (area != nullptr) {
+                // SDL_RenderClear ignores the clip rectangle.
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+                SDL_RenderFillRect(renderer, area);
+            } else {
+                SDL_RenderClear(renderer);
+            }
             break;
         case Kind::Clip:
-            SDL_RenderSetClipRect(renderer, &c.src);
+            if (area != nullptr) {
+                SDL_Rect both{0, 0, 0, 0};
+                SDL_IntersectRect(&c.src, area, &both);
+                SDL_RenderSetClipRect(renderer, &both);
+            } else {
+                SDL_RenderSetClipRect(renderer, &c.src);
+            }
             break;
         case Kind::Unclip:
-            SDL_RenderSetClipRect(renderer, nullptr);
+            SDL_RenderSetClipRect(renderer, area);
             break;
         case Kind::Fill:
             SDL_SetRenderDrawBlendMode(renderer, c.blend);
@@ -127,6 +140,71 @@ void DrawList::Replay(SDL_Renderer* renderer) const {
         }
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+SDL_FRect DrawList::Extent(const Command& c) const {
+    if (c.kind != Kind::Geometry) {
+        return c.dst;
+    }
+    if (c.vertexCount == 0) {
+        return {0, 0, 0, 0};
+    }
+    float x0 = vertices[c.firstVertex].position.x;
+    float y0 = vertices[c.firstVertex].position.y;
+    float x1 = x0;
+    float y1 = y0;
+    for (size_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i) {
+        x0 = std::min(x0, vertices[i].position.x);
+        y0 = std::min(y0, vertices[i].position.y);
+        x1 = std::max(x1, vertices[i].position.x);
+        y1 = std::max(y1, vertices[i].position.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool DrawList::ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const {
+    if (commands.size() != shown.commands.size()) {
+        return false;
+    }
+    float x0 = static_cast<float>(width);
+    float y0 = static_cast<float>(height);
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    auto include = [&](const SDL_FRect& r) {
+        if (r.w > 0.0f && r.h > 0.0f) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        }
+    };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& now = commands[i];
+        const Command& before = shown.commands[i];
+        const bool geometrySame =
+            now.kind != Kind::Geometry || before.kind != Kind::Geometry ||
+            std::equal(vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
+                       vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
+                       shown.vertices.begin() + static_cast<std::ptrdiff_t>(before.firstVertex),
+                       shown.vertices.begin() + static_cast<std::ptrdiff_t>(before.firstVertex + before.vertexCount),
+                       [](const SDL_Vertex& a, const SDL_Vertex& b) { return Same(a, b); });
+        if (now == before && geometrySame) {
+            continue;
+        }
+        if (now.kind != before.kind || now.kind == Kind::ClearTarget || now.kind == Kind::Clip ||
+            now.kind == Kind::Unclip) {
+            return false;
+        }
+        include(Extent(now));
+        include(Extent(before));
+    }
+    // Whole pixels, with one to spare for the edges of scaled and filtered copies.
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int right = std::min(width, static_cast<int>(std::ceil(x1)) + 1);
+    const int bottom = std::min(height, static_cast<int>(std::ceil(y1)) + 1);
+    area = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    return true;
 }
 
 bool DrawList::operator==(const DrawList& other) const {

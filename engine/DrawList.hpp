@@ -25,8 +25,13 @@ public:
     /// Textured triangles, three vertices each.
     void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices);
 
-    /// Issues the commands to `renderer`, from a full-window viewport and no clip.
-    void Replay(SDL_Renderer* renderer) const;
+    /// Issues the commands to `renderer`, from a full-window viewport and no clip; with an `area`,
+    /// only the pixels inside it are drawn (the rest of the target keeps what it shows).
+    void Replay(SDL_Renderer* renderer, const SDL_Rect* area = nullptr) const;
+    /// Where this list draws differently from `shown`, in whole pixels of a `width` x `height`
+    /// target. False when the two differ in their make-up (commands added, removed or reclipped):
+    /// then only a whole redraw is right.
+    bool ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const;
     /// True when both lists would draw exactly the same picture from the same textures.
     bool operator==(const DrawList& other) const;
     size_t Size() const { return commands.size(); }
@@ -46,6 +51,7 @@ private:
         size_t vertexCount = 0;
         bool operator==(const Command& o) const;
     };
+    SDL_FRect Extent(const Command& c) const;
     std::vector<Command> commands;
     std::vector<SDL_Vertex> vertices;
 };

@@ -103,6 +103,7 @@ struct Renderer::Impl {
     DrawList list;       // this frame's drawing, built before anything is drawn
     DrawList presented;  // what the window shows
     bool stale = true;   // the window may not show `presented` (first frame, expose, freed textures)
+    bool keepsFrame = false;  // the target keeps its pixels after a present (software renderer)
     unsigned long long presentCount = 0;
 
     ~Impl() {
@@ -405,6 +406,8 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
         std::fprintf(stderr, "cratefall: %s\n", opened.choice.c_str());
     }
     impl->sdl = sdl;
+    SDL_RendererInfo info{};
+    impl->keepsFrame = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_GetRendererOutputSize(sdl, &width, &height);
 }
 
@@ -467,7 +470,12 @@ void Renderer::Render() {
     if (!m.stale && m.list == m.presented) {
         return;  // the window already shows this picture
     }
-    m.list.Replay(sdl);
+    // The software renderer keeps the last frame in the window's pixels, so a change that covers a
+    // part of the window (a countdown ring, a label) is drawn in that part only.
+    SDL_Rect area{};
+    const bool part = !m.stale && m.keepsFrame && m.list.ChangedArea(m.presented, width, height, area) &&
+                      area.w * area.h < width * height / 2;
+    m.list.Replay(sdl, part ? &area : nullptr);
     SDL_RenderPresent(sdl);
     if (++m.presentCount == 1 && verbose) {
         // For start-up measurements: a wall-clock time that a launching script can subtract from.

@@ -14,6 +14,7 @@
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,6 +133,36 @@ TEST_F(PresentTest, AnExposedWindowIsPresentedAgain) {
     engine.GetRenderer().Invalidate();
     Frames(2);
     EXPECT_EQ(Presented(), before + 1);
+}
+
+std::vector<Uint32> WindowPixels(Engine& engine) {
+    SDL_Renderer* r = SDL_GetRenderer(engine.GetRenderer().Window());
+    const int w = engine.GetRenderer().Width();
+    const int h = engine.GetRenderer().Height();
+    std::vector<Uint32> px(static_cast<size_t>(w) * h);
+    EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0);
+    return px;
+}
+
+// A small change is drawn in its own part of the window only; the picture must come out exactly as
+// a whole redraw of the same frame.
+TEST_F(PresentTest, APartRedrawShowsTheSamePictureAsAWholeOne) {
+    const std::vector<std::pair<const char*, std::function<void(Stage&)>>> changes{
+        {"ring turned", [](Stage& s) { s.ring->fillAmount = 0.6f; }},
+        {"ring emptied", [](Stage& s) { s.ring->fillAmount = 0.0f; }},
+        {"label text", [](Stage& s) { s.label->text = "4"; }},
+        {"bar shrunk", [](Stage& s) { s.bar->fillAmount = 0.1f; }},
+        {"sprite moved a little", [](Stage& s) { s.sprite->GetTransform().SetPosition({0.3f, -0.2f, 0.0f}); }},
+        {"sprite faded", [](Stage& s) { s.sprite->color.a = 0.3f; }},
+    };
+    for (const auto& [what, change] : changes) {
+        change(stage);
+        Frames(1);
+        const std::vector<Uint32> part = WindowPixels(engine);
+        engine.GetRenderer().Invalidate();
+        Frames(1);
+        EXPECT_TRUE(part == WindowPixels(engine)) << what;
+    }
 }
 
 // Counts per-frame hooks and notes when routines wake, in game and in real time.
