@@ -35,6 +35,7 @@ AudioDevice::AudioDevice(bool silent) {
 
 AudioDevice::~AudioDevice() {
     if (open) {
+        Unhook();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -45,6 +46,13 @@ int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
     playLog.push_back(clip.Name());
     if (!open) {
         return -1;
+    }
+    if (clip.Streamed()) {
+        Unhook();
+        clip.StartStream(loop, volume);
+        streaming = &clip;
+        Mix_HookMusic(&AudioDevice::FeedStream, this);  // takes the audio lock, so the fields are seen
+        return StreamChannel;
     }
     Mix_Chunk* chunk = clip.Chunk();
     if (chunk == nullptr) {
@@ -59,7 +67,22 @@ int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
     return channel;
 }
 
+void AudioDevice::FeedStream(void* device, unsigned char* out, int bytes) {
+    static_cast<AudioDevice*>(device)->streaming->FillFromStream(out, bytes);
+}
+
+void AudioDevice::Unhook() {
+    if (streaming != nullptr) {
+        Mix_HookMusic(nullptr, nullptr);
+        streaming = nullptr;
+    }
+}
+
 void AudioDevice::Stop(int channel) {
+    if (open && channel == StreamChannel) {
+        Unhook();
+        return;
+    }
     if (open && channel >= 0 && channel < Channels) {
         Mix_HaltChannel(channel);
         channelClips[static_cast<size_t>(channel)] = nullptr;
@@ -67,6 +90,9 @@ void AudioDevice::Stop(int channel) {
 }
 
 bool AudioDevice::IsPlaying(int channel, const AudioClip& clip) const {
+    if (open && channel == StreamChannel) {
+        return streaming == &clip && !clip.StreamFinished();
+    }
     if (!open || channel < 0 || channel >= Channels) {
         return false;
     }

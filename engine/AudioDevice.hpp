@@ -18,7 +18,8 @@ public:
 
     /// True when sound really comes out.
     bool IsOpen() const { return open; }
-    /// Plays a clip: answers the mixer channel, or -1.
+    /// Plays a clip: answers the mixer channel, or -1. A streamed clip plays through the mixer's
+    /// music hook (one at a time) and answers StreamChannel.
     int Play(AudioClip& clip, bool loop, float volume);
     void Stop(int channel);
     bool IsPlaying(int channel, const AudioClip& clip) const;
@@ -27,7 +28,13 @@ public:
     const std::vector<std::string>& PlayLog() const { return playLog; }
     void ClearLog() { playLog.clear(); }
 
+    /// The channel number that stands for the music hook.
+    static constexpr int StreamChannel = 1000;
+
 private:
+    static void FeedStream(void* device, unsigned char* out, int bytes);
+    void Unhook();
+    AudioClip* streaming = nullptr;  // the clip on the music hook
     bool open = false;
     std::vector<std::string> playLog;
     std::vector<const AudioClip*> channelClips;

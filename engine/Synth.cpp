@@ -1050,51 +1050,112 @@ double Synth::Pcm::Seconds() const {
     return static_cast<double>(samples.size()) / channels / sampleRate;
 }
 
-Synth::Pcm Synth::Render(std::string_view recipeText) {
-    Parser parser;
-    const Recipe recipe = parser.Parse(recipeText);
-
+// A parsed recipe with its notes laid out and the scale that puts its loudest sample at the peak.
+struct Synth::Prepared {
+    Recipe recipe;
+    std::vector<NoteJob> jobs;
     int64_t frames = 0;
-    const bool music = recipe.mode == Mode::Music;
-    const std::vector<NoteJob> jobs = music ? MusicJobs(recipe, frames) : EffectJobs(recipe, frames);
+    bool music = false;
+    float scale = 0.0f;
+    std::vector<float> stretch;
+    MixWindow window;
 
-    double work = 0.0;
-    for (const NoteJob& job : jobs) {
-        work += NoteSamples(job);
-    }
-    if (work > MaxNoteSamples) {
-        throw RecipeError(music ? recipe.order.back().line : recipe.lastPlayLine,
-                          "too much overlapping sound to render; shorten the notes or their release");
-    }
+    explicit Prepared(std::string_view recipeText) {
+        Parser parser;
+        recipe = parser.Parse(recipeText);
+        music = recipe.mode == Mode::Music;
+        jobs = music ? MusicJobs(recipe, frames) : EffectJobs(recipe, frames);
 
-    // Two passes over the mix a stretch at a time: the first finds the loudest sample, the second
-    // writes the scaled samples. Working out the notes twice costs less than holding the whole mix
-    // in floats, which would be twice the size of the finished sound.
-    std::vector<float> stretch(static_cast<std::size_t>(std::min<int64_t>(MixFrames, frames)) * Channels);
-    MixWindow window{stretch.data(), 0, 0, frames, music};
-    float peak = 0.0f;
-    for (int64_t begin = 0; begin < frames; begin += MixFrames) {
-        MixStretch(jobs, window, begin, music);
-        for (int64_t i = 0; i < 2 * window.length; ++i) {
-            peak = std::max(peak, std::fabs(stretch[static_cast<std::size_t>(i)]));
+        double work = 0.0;
+        for (const NoteJob& job : jobs) {
+            work += NoteSamples(job);
         }
+        if (work > MaxNoteSamples) {
+            throw RecipeError(music ? recipe.order.back().line : recipe.lastPlayLine,
+                              "too much overlapping sound to render; shorten the notes or their release");
+        }
+        // The mix is made a stretch at a time, twice: once to find the loudest sample, then to
+        // write the scaled samples. Working out the notes twice costs less than holding the whole
+        // mix in floats, which would be twice the size of the finished sound.
+        stretch.resize(static_cast<std::size_t>(std::min<int64_t>(MixFrames, frames)) * Channels);
+        window = MixWindow{stretch.data(), 0, 0, frames, music};
+        float peak = 0.0f;
+        for (int64_t begin = 0; begin < frames; begin += MixFrames) {
+            MixStretch(jobs, window, begin, music);
+            for (int64_t i = 0; i < 2 * window.length; ++i) {
+                peak = std::max(peak, std::fabs(stretch[static_cast<std::size_t>(i)]));
+            }
+        }
+        const float target = static_cast<float>(std::pow(10.0, recipe.peakDb / 20.0));
+        scale = peak > 0.0f ? target / peak * 32767.0f : 0.0f;
+        window.length = 0;  // nothing mixed for playing yet
     }
-    const float target = static_cast<float>(std::pow(10.0, recipe.peakDb / 20.0));
-    const float scale = peak > 0.0f ? target / peak * 32767.0f : 0.0f;
 
-    Pcm pcm;
-    pcm.sampleRate = SampleRate;
-    pcm.channels = Channels;
-    pcm.samples.resize(static_cast<std::size_t>(frames) * Channels);
-    for (int64_t begin = 0; begin < frames; begin += MixFrames) {
-        MixStretch(jobs, window, begin, music);
-        int16_t* out = pcm.samples.data() + 2 * begin;
-        for (int64_t i = 0; i < 2 * window.length; ++i) {
-            const float v = std::clamp(stretch[static_cast<std::size_t>(i)] * scale, -32767.0f, 32767.0f);
+    // Writes the samples of frames [begin, begin + window.length) made by the last MixStretch.
+    void Convert(int64_t from, int64_t count, int16_t* out) const {
+        const float* in = stretch.data() + 2 * (from - window.begin);
+        for (int64_t i = 0; i < 2 * count; ++i) {
+            const float v = std::clamp(in[i] * scale, -32767.0f, 32767.0f);
             out[i] = static_cast<int16_t>(v + std::copysign(0.5f, v));
         }
     }
+};
+
+Synth::Pcm Synth::Render(std::string_view recipeText) {
+    Prepared prepared(recipeText);
+    Pcm pcm;
+    pcm.sampleRate = SampleRate;
+    pcm.channels = Channels;
+    pcm.samples.resize(static_cast<std::size_t>(prepared.frames) * Channels);
+    for (int64_t begin = 0; begin < prepared.frames; begin += MixFrames) {
+        MixStretch(prepared.jobs, prepared.window, begin, prepared.music);
+        prepared.Convert(begin, prepared.window.length, pcm.samples.data() + 2 * begin);
+    }
     return pcm;
+}
+
+Synth::Stream::Stream(std::string_view recipeText) : prepared(std::make_unique<Prepared>(recipeText)) {}
+
+Synth::Stream::~Stream() = default;
+
+int64_t Synth::Stream::Frames() const { return prepared->frames; }
+
+bool Synth::Stream::Loops() const { return prepared->music; }
+
+int64_t Synth::Stream::Read(int16_t* out, int64_t count) {
+    Prepared& p = *prepared;
+    int64_t written = 0;
+    while (written < count) {
+        if (position >= p.frames) {
+            if (!p.music) {
+                std::fill(out + 2 * written, out + 2 * count, int16_t{0});
+                return written;
+            }
+            position = 0;  // round the loop
+        }
+        if (position < p.window.begin || position >= p.window.begin + p.window.length) {
+            MixStretch(p.jobs, p.window, position - position % MixFrames, p.music);
+        }
+        const int64_t n = std::min(count - written, p.window.begin + p.window.length - position);
+        p.Convert(position, n, out + 2 * written);
+        position += n;
+        written += n;
+    }
+    return written;
+}
+
+std::unique_ptr<Synth::Stream> Synth::Stream::FromFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw RecipeError(0, "cannot open the recipe", path.string());
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return std::make_unique<Stream>(text.str());
+    } catch (const RecipeError& e) {
+        throw RecipeError(e.Line(), e.Message(), path.filename().string());
+    }
 }
 
 Synth::Pcm Synth::RenderFile(const std::filesystem::path& path) {

@@ -31,10 +31,17 @@ std::shared_ptr<engine::AudioClip> Clip(const std::string& name) {
         name, std::async(std::launch::async, [recipe] { return engine::Synth::RenderFile(recipe).samples; }));
 }
 
-engine::AudioSource& Source(engine::GameObject& parent, const char* name, const std::string& clip, float volume,
-                            bool loop) {
+// The music loop is long: it is made as it plays rather than held whole in memory.
+std::shared_ptr<engine::AudioClip> StreamedClip(const std::string& name) {
+    const std::filesystem::path recipe = engine::Assets::Path("sounds/" + name + ".recipe");
+    return std::make_shared<engine::AudioClip>(
+        name, std::async(std::launch::async, [recipe] { return engine::Synth::Stream::FromFile(recipe); }));
+}
+
+engine::AudioSource& Source(engine::GameObject& parent, const char* name, std::shared_ptr<engine::AudioClip> clip,
+                            float volume, bool loop) {
     auto& source = parent.CreateChild(name).AddComponent<engine::AudioSource>();
-    source.clip = Clip(clip);
+    source.clip = std::move(clip);
     source.volume = volume;
     source.loop = loop;
     return source;
@@ -43,14 +50,14 @@ engine::AudioSource& Source(engine::GameObject& parent, const char* name, const 
 void BuildSound(engine::Scene& scene) {
     engine::GameObject& o = scene.CreateObject("SoundManager");
     auto& sound = o.AddComponent<SoundManager>();
-    engine::AudioSource& music = Source(o, "Music", "music", 0.45f, true);
+    engine::AudioSource& music = Source(o, "Music", StreamedClip("music"), 0.45f, true);
     // The music plays from the start unless the player switched it off (a stored 0 or an odd value).
     engine::Preferences& prefs = engine::Engine::Current().Prefs();
     music.playOnStart = !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
     sound.musicSource = &music;
-    sound.CollectObjectSound = &Source(o, "Collect", "collect", 0.8f, false);
-    sound.ExplodeSound = &Source(o, "Explode", "explode", 0.9f, false);
-    sound.CollectObjectSound2 = &Source(o, "Collect2", "collect2", 0.8f, false);
+    sound.CollectObjectSound = &Source(o, "Collect", Clip("collect"), 0.8f, false);
+    sound.ExplodeSound = &Source(o, "Explode", Clip("explode"), 0.9f, false);
+    sound.CollectObjectSound2 = &Source(o, "Collect2", Clip("collect2"), 0.8f, false);
 }
 
 } // namespace

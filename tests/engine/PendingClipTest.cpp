@@ -5,6 +5,7 @@
 #include "engine/AudioClip.hpp"
 #include "engine/AudioDevice.hpp"
 #include "engine/AudioSource.hpp"
+#include "engine/Synth.hpp"
 
 #include <future>
 #include <stdexcept>
@@ -67,6 +68,40 @@ TEST_F(PendingClipTest, AClipThatFailedIsNeverPlayed) {
     EXPECT_FALSE(source->IsPlaying());
     source->Play();
     EXPECT_FALSE(source->IsPlaying()) << "an empty clip does not pretend to play";
+}
+
+// A streamed clip (the music) fills the mixer's buffer from its stream: at its volume, round the
+// loop when it loops, once and then silence when it does not.
+TEST(StreamedClipTest, FillsTheMixerFromItsStream) {
+    const char* recipe = "tempo 240\nsteps 1\nloop 1\nvoice a\n wave triangle\npattern p\n a C4 E4 G4 C5\norder p\n";
+    const Synth::Pcm whole = Synth::Render(recipe);
+    const int64_t frames = static_cast<int64_t>(whole.samples.size() / 2);
+    std::promise<std::unique_ptr<Synth::Stream>> made;
+    AudioClip clip("music", made.get_future());
+    EXPECT_FALSE(clip.Ready());
+    made.set_value(std::make_unique<Synth::Stream>(recipe));
+    ASSERT_TRUE(clip.Ready());
+    ASSERT_TRUE(clip.Streamed());
+    EXPECT_DOUBLE_EQ(clip.Seconds(), whole.Seconds());
+
+    for (const bool loop : {true, false}) {
+        clip.StartStream(loop, 0.5f);
+        std::vector<int16_t> out(static_cast<size_t>(frames) * 2 * 2 + 64);
+        for (size_t at = 0; at < out.size(); at += 1024) {
+            const size_t n = std::min<size_t>(1024, out.size() - at);
+            clip.FillFromStream(reinterpret_cast<unsigned char*>(out.data() + at), static_cast<int>(n * 2));
+        }
+        for (size_t i = 0; i < out.size(); ++i) {
+            const bool played = loop || i < whole.samples.size();
+            const int expected = played ? static_cast<int16_t>(whole.samples[i % whole.samples.size()] * 0.5f) : 0;
+            if (out[i] != expected) {
+                ADD_FAILURE() << (loop ? "looping" : "once") << ": sample " << i << " is " << out[i] << ", not "
+                              << expected;
+                break;
+            }
+        }
+        EXPECT_EQ(clip.StreamFinished(), !loop);
+    }
 }
 
 } // namespace
