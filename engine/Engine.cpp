@@ -117,7 +117,7 @@ void Engine::WaitForNextFrame() {
     }
 }
 
-void Engine::HandleWindowEvent(const SDL_Event& ev) {
+void Engine::HandleSdlEvent(const SDL_Event& ev) {
     if (ev.type == SDL_QUIT) {
         quit = true;
     }
@@ -136,12 +136,12 @@ void Engine::StepFrame(double realSeconds) {
 
     if (renderer->Window() != nullptr) {
         for (const SDL_Event& ev : waitingEvents) {
-            HandleWindowEvent(ev);
+            HandleSdlEvent(ev);
         }
         waitingEvents.clear();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
-            HandleWindowEvent(ev);
+            HandleSdlEvent(ev);
         }
     }
     input->Dispatch();                 // 1

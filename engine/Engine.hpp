@@ -122,7 +122,7 @@ private:
         }
         return nullptr;
     }
-    void HandleWindowEvent(const ::SDL_Event& ev);
+    void HandleSdlEvent(const ::SDL_Event& ev);
     void RunFixedSteps();
     void RunUpdates();
     void ProcessDestruction();

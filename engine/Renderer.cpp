@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -79,6 +80,8 @@ struct Renderer::Impl {
     std::set<std::string> missing;
     RasterCache rasterCache;                    // off unless the program names a folder
     std::map<std::string, uint64_t> sourceHashes;  // content hash of each SVG file, the cache key
+    std::optional<uint64_t> storeNext;             // the raster just made goes to the disk cache
+    std::vector<std::future<void>> storing;        // rasters being written; waited for on shutdown
     struct Text {
         SDL_Texture* fill = nullptr;
         SDL_Texture* outline = nullptr;
@@ -167,9 +170,27 @@ struct Renderer::Impl {
         }
         SDL_Surface* s = Load(asset, w, h);
         if (s != nullptr) {
-            rasterCache.Store(it->second, *s);
+            storeNext = it->second;
         }
         return s;
+    }
+
+    // Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
+    // a worker, so that the frame does not wait for the disk.
+    void Release(SDL_Surface* s) {
+        if (!storeNext) {
+            SDL_FreeSurface(s);
+            return;
+        }
+        const uint64_t source = *storeNext;
+        storeNext.reset();
+        std::erase_if(storing, [](const std::future<void>& f) {
+            return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        storing.push_back(std::async(std::launch::async, [cache = rasterCache, source, s] {
+            cache.Store(source, *s);
+            SDL_FreeSurface(s);
+        }));
     }
 
     // The natural size of an image, for its proportions. SVG files state it on their root element,
@@ -242,7 +263,7 @@ struct Renderer::Impl {
         // Opaque art (backgrounds) is copied without blending: much cheaper for big images.
         const bool opaque = FullyOpaque(s);
         SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
-        SDL_FreeSurface(s);
+        Release(s);
         if (tex != nullptr) {
             SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
