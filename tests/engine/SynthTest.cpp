@@ -338,8 +338,8 @@ TEST(SynthStream, ReadsExactlyWhatRenderMakes) {
         std::vector<int16_t> read(static_cast<size_t>(total) * 2);
         int64_t at = 0;
         int64_t before = 0;
-        for (int64_t chunk = 1; at < total; chunk = chunk * 3 + 7) {
-            const int64_t n = std::min(chunk % 5000 + 1, total - at);
+        for (int64_t chunk = 1; at < total; chunk = (chunk * 3 + 7) % 4999 + 1) {
+            const int64_t n = std::min(chunk, total - at);
             before += stream.Read(read.data() + 2 * at, n);
             at += n;
         }
