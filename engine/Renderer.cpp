@@ -106,10 +106,14 @@ struct Renderer::Impl {
     DrawList list;       // this frame's drawing, built before anything is drawn
     DrawList presented;  // what the window shows
     bool stale = true;   // the window may not show `presented` (first frame, expose, freed textures)
-    bool keepsFrame = false;  // the target keeps its pixels after a present (software renderer)
+    bool software = false;  // the software renderer: its target keeps its pixels after a present
+    SDL_Texture* veilStrip = nullptr;  // rows of one colour for big translucent rectangles
+    int veilStripWidth = 0;
+    Uint32 veilStripColour = 0;
     unsigned long long presentCount = 0;
 
     ~Impl() {
+        SDL_DestroyTexture(veilStrip);
         for (auto& [k, t] : textures) {
             SDL_DestroyTexture(t.tex);
         }
@@ -210,6 +214,28 @@ struct Renderer::Impl {
         intrinsic[asset] = size;
         return size;
     }
+
+    // A strip of `c` 16 pixels high and at least `w` wide. The software renderer blends an opaque
+    // texture copied at a constant opacity several times faster than it fills a translucent
+    // rectangle, so big veils (the shade behind a panel) are drawn as its rows.
+    SDL_Texture* VeilStrip(int w, SDL_Color c) {
+        const Uint32 colour = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+        if (veilStrip != nullptr && veilStripWidth >= w && veilStripColour == colour) {
+            return veilStrip;
+        }
+        SDL_DestroyTexture(veilStrip);
+        stale = true;  // the old strip's address may come back for another picture
+        veilStripWidth = std::max(w, 1024);
+        veilStripColour = colour;
+        veilStrip = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
+        if (veilStrip != nullptr) {
+            const std::vector<Uint32> rows(static_cast<size_t>(veilStripWidth) * VeilRows, colour);
+            SDL_UpdateTexture(veilStrip, nullptr, rows.data(), veilStripWidth * 4);
+            SDL_SetTextureBlendMode(veilStrip, SDL_BLENDMODE_BLEND);
+        }
+        return veilStrip;
+    }
+    static constexpr int VeilRows = 16;
 
     static std::optional<Vec2> SvgSize(const std::string& asset) {
         if (asset.size() < 4 || asset.compare(asset.size() - 4, 4, ".svg") != 0) {
@@ -428,7 +454,7 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     }
     impl->sdl = sdl;
     SDL_RendererInfo info{};
-    impl->keepsFrame = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    impl->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_GetRendererOutputSize(sdl, &width, &height);
 }
 
@@ -494,7 +520,7 @@ void Renderer::Render() {
     // The software renderer keeps the last frame in the window's pixels, so a change that covers a
     // part of the window (a countdown ring, a label) is drawn in that part only.
     SDL_Rect area{};
-    const bool part = !m.stale && m.keepsFrame && m.list.ChangedArea(m.presented, width, height, area) &&
+    const bool part = !m.stale && m.software && m.list.ChangedArea(m.presented, width, height, area) &&
                       area.w * area.h < width * height / 2;
     m.list.Replay(sdl, part ? &area : nullptr);
     SDL_RenderPresent(sdl);
@@ -610,6 +636,21 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         const float f = img.fill == FillMethod::Horizontal ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
         const float g = img.fill == FillMethod::Vertical ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
         const SDL_FRect rect{cx - w * 0.5f, cy + h * 0.5f - h * g, w * f, h * g};
+        const int left = static_cast<int>(std::lround(rect.x));
+        const int top = static_cast<int>(std::lround(rect.y));
+        const int right = static_cast<int>(std::lround(rect.x + rect.w));
+        const int bottom = static_cast<int>(std::lround(rect.y + rect.h));
+        SDL_Texture* strip = m.software && color.a < 1.0f && (right - left) * (bottom - top) >= 256 * 256
+                                 ? m.VeilStrip(right - left, Rgba(color))
+                                 : nullptr;
+        if (strip != nullptr) {
+            for (int y = top; y < bottom; y += Impl::VeilRows) {
+                const int rows = std::min(Impl::VeilRows, bottom - y);
+                const SDL_Rect src{0, 0, right - left, rows};
+                m.list.Copy(strip, {255, 255, 255, Channel(color.a)}, &src, ToF({left, y, right - left, rows}));
+            }
+            return;
+        }
         m.list.Fill(rect, Rgba(color), color.a >= 1.0f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         return;
     }
