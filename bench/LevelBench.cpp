@@ -129,10 +129,11 @@ void BM_RenderedGameOverFrame(benchmark::State& state) {
     }
     game::AutoPlayer::Instance()->steer = false;
     game::AdsManager::Instance()->rewardedReadyForTesting = true;
-    for (int i = 0; i < 60 * 180 && game::GameManager::Instance()->GameState() != game::GameManager::GAMEOVER; ++i) {
+    const auto over = [] { return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER; };
+    for (int i = 0; i < 60 * 180 && !over(); ++i) {
         engine.Step();
     }
-    if (game::GameManager::Instance()->GameState() != game::GameManager::GAMEOVER) {
+    if (!over()) {
         state.SkipWithError("the run did not end");
         return;
     }
@@ -180,7 +181,8 @@ void BM_GameOverFrame(benchmark::State& state) {
     }
     game::AutoPlayer::Instance()->steer = false;
     game::AdsManager::Instance()->rewardedReadyForTesting = true;
-    for (int i = 0; i < 60 * 180 && game::GameManager::Instance()->GameState() != game::GameManager::GAMEOVER; ++i) {
+    const auto over = [] { return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER; };
+    for (int i = 0; i < 60 * 180 && !over(); ++i) {
         engine.Step();
     }
     for (int i = 0; i < 30; ++i) {

@@ -6,9 +6,15 @@
 namespace engine {
 
 namespace {
-bool Same(const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-bool Same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool Same(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool Same(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+bool Same(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool Same(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 bool Same(const SDL_Vertex& a, const SDL_Vertex& b) {
     return a.position.x == b.position.x && a.position.y == b.position.y && Same(a.color, b.color) &&
            a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
@@ -32,7 +38,7 @@ bool DrawList::Command::operator==(const Command& o) const {
         return texture == o.texture && flip == o.flip && whole == o.whole && Same(color, o.color) &&
                Same(dst, o.dst) && (whole || Same(src, o.src));
     case Kind::Geometry:
-        return texture == o.texture && vertexCount == o.vertexCount;  // the vertices are compared apart
+        return texture == o.texture && vertexCount == o.vertexCount; // the vertices are compared apart
     }
     return false;
 }
@@ -67,7 +73,8 @@ void DrawList::Fill(const SDL_FRect& rect, SDL_Color color, SDL_BlendMode blend)
     commands.push_back(c);
 }
 
-void DrawList::Copy(SDL_Texture* texture, SDL_Color tint, const SDL_Rect* src, const SDL_FRect& dst, bool flip) {
+void DrawList::Copy(SDL_Texture* texture, SDL_Color tint, const SDL_Rect* src, const SDL_FRect& dst,
+                    bool flip) {
     Command c;
     c.kind = Kind::Copy;
     c.texture = texture;
@@ -134,8 +141,8 @@ void DrawList::Replay(SDL_Renderer* renderer, const SDL_Rect* area) const {
             }
             break;
         case Kind::Geometry:
-            SDL_RenderGeometry(renderer, c.texture, vertices.data() + c.firstVertex, static_cast<int>(c.vertexCount),
-                               nullptr, 0);
+            SDL_RenderGeometry(renderer, c.texture, vertices.data() + c.firstVertex,
+                               static_cast<int>(c.vertexCount), nullptr, 0);
             break;
         }
     }
@@ -186,7 +193,8 @@ bool DrawList::ChangedArea(const DrawList& shown, int width, int height, SDL_Rec
             std::equal(vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
                        vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
                        shown.vertices.begin() + static_cast<std::ptrdiff_t>(before.firstVertex),
-                       shown.vertices.begin() + static_cast<std::ptrdiff_t>(before.firstVertex + before.vertexCount),
+                       shown.vertices.begin() +
+                           static_cast<std::ptrdiff_t>(before.firstVertex + before.vertexCount),
                        [](const SDL_Vertex& a, const SDL_Vertex& b) { return Same(a, b); });
         if (now == before && geometrySame) {
             continue;

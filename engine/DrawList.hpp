@@ -21,7 +21,8 @@ public:
     void Fill(const SDL_FRect& rect, SDL_Color color, SDL_BlendMode blend);
     /// A texture (or its `src` part; null for all of it) copied to `dst`, tinted by `tint`, flipped
     /// horizontally when `flip`.
-    void Copy(SDL_Texture* texture, SDL_Color tint, const SDL_Rect* src, const SDL_FRect& dst, bool flip = false);
+    void Copy(SDL_Texture* texture, SDL_Color tint, const SDL_Rect* src, const SDL_FRect& dst,
+              bool flip = false);
     /// Textured triangles, three vertices each.
     void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices);
 
@@ -41,11 +42,11 @@ private:
     struct Command {
         Kind kind = Kind::Fill;
         bool flip = false;
-        bool whole = true;  // Copy: the whole texture, `src` unused
+        bool whole = true; // Copy: the whole texture, `src` unused
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;
         SDL_Color color{};
         SDL_Texture* texture = nullptr;
-        SDL_Rect src{};     // Copy: the part of the texture; Clip: the clip rectangle
+        SDL_Rect src{}; // Copy: the part of the texture; Clip: the clip rectangle
         SDL_FRect dst{};
         size_t firstVertex = 0;
         size_t vertexCount = 0;

@@ -121,7 +121,8 @@ void Engine::HandleSdlEvent(const SDL_Event& ev) {
     if (ev.type == SDL_QUIT) {
         quit = true;
     }
-    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET) {
+    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET ||
+        ev.type == SDL_RENDER_DEVICE_RESET) {
         renderer->Invalidate();  // exposed, resized, restored or lost its contents: show the frame again
     }
     input->TranslateSdlEvent(ev, *renderer);

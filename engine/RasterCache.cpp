@@ -62,7 +62,7 @@ std::filesystem::path RasterCache::DefaultFolder() {
 }
 
 uint64_t RasterCache::HashSource(std::string_view bytes) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    uint64_t h = 1469598103934665603ull; // FNV-1a
     for (const char c : bytes) {
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
@@ -71,7 +71,8 @@ uint64_t RasterCache::HashSource(std::string_view bytes) {
 
 std::filesystem::path RasterCache::EntryPath(uint64_t sourceHash, int w, int h) const {
     char name[64];
-    std::snprintf(name, sizeof name, "%016llx-%dx%d.raster", static_cast<unsigned long long>(sourceHash), w, h);
+    std::snprintf(name, sizeof name, "%016llx-%dx%d.raster", static_cast<unsigned long long>(sourceHash), w,
+                  h);
     return folder / name;
 }
 
@@ -88,7 +89,8 @@ SDL_Surface* RasterCache::Load(uint64_t sourceHash, int w, int h) const {
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
     Header header;
-    if (ec || size != sizeof(Header) + pixelBytes || !in.read(reinterpret_cast<char*>(&header), sizeof header)) {
+    if (ec || size != sizeof(Header) + pixelBytes ||
+        !in.read(reinterpret_cast<char*>(&header), sizeof header)) {
         return nullptr;
     }
     const bool fits = header.magic == Magic && header.version == Version && header.source == sourceHash &&
@@ -103,13 +105,15 @@ SDL_Surface* RasterCache::Load(uint64_t sourceHash, int w, int h) const {
         return nullptr;
     }
     auto* pixels = static_cast<unsigned char*>(s->pixels);
-    bool ok = s->pitch == w * 4 && in.read(reinterpret_cast<char*>(pixels), static_cast<std::streamsize>(pixelBytes));
+    bool ok = s->pitch == w * 4 &&
+              in.read(reinterpret_cast<char*>(pixels), static_cast<std::streamsize>(pixelBytes));
     ok = ok && Checksum(pixels, pixelBytes) == header.checksum;
     if (!ok) {
         SDL_FreeSurface(s);
         return nullptr;
     }
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);  // recently used
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(),
+                                     ec); // recently used
     return s;
 }
 
@@ -133,7 +137,8 @@ void RasterCache::Store(uint64_t sourceHash, const SDL_Surface& raster) const {
     if (static_cast<size_t>(raster.pitch) != rowBytes) {
         packed.resize(rowBytes * static_cast<size_t>(raster.h));
         for (int y = 0; y < raster.h; ++y) {
-            std::memcpy(packed.data() + rowBytes * static_cast<size_t>(y), pixels + raster.pitch * y, rowBytes);
+            std::memcpy(packed.data() + rowBytes * static_cast<size_t>(y), pixels + raster.pitch * y,
+                        rowBytes);
         }
         pixels = packed.data();
     }

@@ -34,8 +34,8 @@ bool MayHaveGpu(std::string& reason) {
         reason = "LIBGL_ALWAYS_SOFTWARE is set";
         return false;
     }
-    if (const char* gallium = std::getenv("GALLIUM_DRIVER"); gallium != nullptr &&
-                                                             RenderBackend::IsSoftwareGl(gallium)) {
+    if (const char* gallium = std::getenv("GALLIUM_DRIVER");
+        gallium != nullptr && RenderBackend::IsSoftwareGl(gallium)) {
         reason = std::string("GALLIUM_DRIVER is ") + gallium;
         return false;
     }
@@ -127,7 +127,8 @@ RenderBackend::Opened RenderBackend::Open(const std::string& title, int width, i
             reason = "auto: GL would run on " + gl + ", a software rasteriser";
             SDL_DestroyRenderer(opened.renderer);
         } else {
-            reason = std::string(kind == RendererKind::Gl ? "" : "auto: ") + "no GPU renderer (" + SDL_GetError() + ")";
+            reason = std::string(kind == RendererKind::Gl ? "" : "auto: ") + "no GPU renderer (" +
+                     SDL_GetError() + ")";
         }
         // A fresh window, so that nothing of the GL attempt stays attached to it.
         SDL_DestroyWindow(opened.window);
@@ -142,7 +143,8 @@ RenderBackend::Opened RenderBackend::Open(const std::string& title, int width, i
     }
     opened.renderer = SDL_CreateRenderer(opened.window, -1, SDL_RENDERER_SOFTWARE);
     if (opened.renderer == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot draw into the window (%s); running without one\n", SDL_GetError());
+        std::fprintf(stderr, "cratefall: cannot draw into the window (%s); running without one\n",
+                     SDL_GetError());
         SDL_DestroyWindow(opened.window);
         return {};
     }

@@ -23,7 +23,7 @@ public:
     struct Opened {
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
-        std::string choice;  ///< one line saying which renderer runs and why
+        std::string choice; ///< one line saying which renderer runs and why
     };
     /// Opens a centred window of `width` x `height` with the SDL window `flags`, and its renderer.
     static Opened Open(const std::string& title, int width, int height, unsigned flags, RendererKind kind);

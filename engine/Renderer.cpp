@@ -64,7 +64,8 @@ Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a 
 SDL_Color Rgba(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 SDL_FRect ToF(const SDL_Rect& r) {
-    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+            static_cast<float>(r.h)};
 }
 } // namespace
 
@@ -227,7 +228,8 @@ struct Renderer::Impl {
         stale = true;  // the old strip's address may come back for another picture
         veilStripWidth = std::max(w, 1024);
         veilStripColour = colour;
-        veilStrip = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
+        veilStrip =
+            SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
         if (veilStrip != nullptr) {
             const std::vector<Uint32> rows(static_cast<size_t>(veilStripWidth) * VeilRows, colour);
             SDL_UpdateTexture(veilStrip, nullptr, rows.data(), veilStripWidth * 4);
@@ -477,7 +479,9 @@ void Renderer::Resize(int, int) {
     }
 }
 
-void Renderer::SetRasterCacheFolder(std::filesystem::path folder) { impl->rasterCache = RasterCache(std::move(folder)); }
+void Renderer::SetRasterCacheFolder(std::filesystem::path folder) {
+    impl->rasterCache = RasterCache(std::move(folder));
+}
 
 void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = std::move(layers); }
 
@@ -526,7 +530,8 @@ void Renderer::Render() {
     SDL_RenderPresent(sdl);
     if (++m.presentCount == 1 && verbose) {
         // For start-up measurements: a wall-clock time that a launching script can subtract from.
-        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        const double now = std::chrono::duration<double>(since).count();
         std::fprintf(stderr, "cratefall: first frame shown at %.6f s since the epoch\n", now);
     }
     std::swap(m.list, m.presented);
@@ -549,14 +554,16 @@ void Renderer::Draw() {
     const Color clear = cam != nullptr ? cam->clearColor : Color{0.05f, 0.05f, 0.07f, 1.0f};
     if (cam == nullptr || cam->ViewportFor(width, height).w != width || cam->ViewportFor(width, height).h != height) {
         // Letterbox bars: the part of the window the camera does not cover.
-        m.list.ClearTarget({Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255});
+        m.list.ClearTarget(
+            {Channel(clear.r * 0.35f), Channel(clear.g * 0.35f), Channel(clear.b * 0.35f), 255});
     }
 
     if (cam != nullptr) {
         const Camera::Viewport vp = cam->ViewportFor(width, height);
         const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};
         m.list.Clip(&clip);
-        m.list.Fill(ToF(clip), {Channel(clear.r), Channel(clear.g), Channel(clear.b), 255}, SDL_BLENDMODE_NONE);
+        m.list.Fill(ToF(clip), {Channel(clear.r), Channel(clear.g), Channel(clear.b), 255},
+                    SDL_BLENDMODE_NONE);
         m.items.clear();
         size_t seq = 0;
         for (Scene* s : Engine::Current().Scenes().Loaded()) {
@@ -647,7 +654,8 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
             for (int y = top; y < bottom; y += Impl::VeilRows) {
                 const int rows = std::min(Impl::VeilRows, bottom - y);
                 const SDL_Rect src{0, 0, right - left, rows};
-                m.list.Copy(strip, {255, 255, 255, Channel(color.a)}, &src, ToF({left, y, right - left, rows}));
+                const SDL_Rect dst{left, y, right - left, rows};
+                m.list.Copy(strip, {255, 255, 255, Channel(color.a)}, &src, ToF(dst));
             }
             return;
         }

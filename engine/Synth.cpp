@@ -675,7 +675,9 @@ struct MixWindow {
 };
 
 // The first frame of the note, in the sound (a wrapped note starts at its place in the loop).
-int64_t NoteStart(const NoteJob& job, const MixWindow& w) { return w.wrap ? job.start % w.frames : job.start; }
+int64_t NoteStart(const NoteJob& job, const MixWindow& w) {
+    return w.wrap ? job.start % w.frames : job.start;
+}
 
 // How far into the note (in frames, unwrapped) it still adds to the window; 0 when it misses it.
 int64_t NoteReach(int64_t start, int64_t total, const MixWindow& w) {

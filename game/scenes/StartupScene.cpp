@@ -55,8 +55,8 @@ Sounds MakeSounds() {
     return sounds;
 }
 
-engine::AudioSource& Source(engine::GameObject& parent, const char* name, std::shared_ptr<engine::AudioClip> clip,
-                            float volume, bool loop) {
+engine::AudioSource& Source(engine::GameObject& parent, const char* name,
+                            std::shared_ptr<engine::AudioClip> clip, float volume, bool loop) {
     auto& source = parent.CreateChild(name).AddComponent<engine::AudioSource>();
     source.clip = std::move(clip);
     source.volume = volume;

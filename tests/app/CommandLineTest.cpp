@@ -118,7 +118,8 @@ TEST(CommandLineTest, VerboseNamesTheRendererOnce) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     for (const bool verbose : {true, false}) {
-        const std::string cmd = "XDG_CACHE_HOME=" + (dir / "cache").string() + " " + CRATEFALL_BINARY + " --screenshot " + (dir / "shot.png").string() +
+        const std::string cmd = "XDG_CACHE_HOME=" + (dir / "cache").string() + " " + CRATEFALL_BINARY +
+                                " --screenshot " + (dir / "shot.png").string() +
                                 " --data-dir " + dir.string() + (verbose ? " --verbose" : "") + " 2>" +
                                 (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());

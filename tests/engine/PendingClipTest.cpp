@@ -73,7 +73,8 @@ TEST_F(PendingClipTest, AClipThatFailedIsNeverPlayed) {
 // A streamed clip (the music) fills the mixer's buffer from its stream: at its volume, round the
 // loop when it loops, once and then silence when it does not.
 TEST(StreamedClipTest, FillsTheMixerFromItsStream) {
-    const char* recipe = "tempo 240\nsteps 1\nloop 1\nvoice a\n wave triangle\npattern p\n a C4 E4 G4 C5\norder p\n";
+    const char* recipe =
+        "tempo 240\nsteps 1\nloop 1\nvoice a\n wave triangle\npattern p\n a C4 E4 G4 C5\norder p\n";
     const Synth::Pcm whole = Synth::Render(recipe);
     const int64_t frames = static_cast<int64_t>(whole.samples.size() / 2);
     std::promise<std::unique_ptr<Synth::Stream>> made;
@@ -93,10 +94,11 @@ TEST(StreamedClipTest, FillsTheMixerFromItsStream) {
         }
         for (size_t i = 0; i < out.size(); ++i) {
             const bool played = loop || i < whole.samples.size();
-            const int expected = played ? static_cast<int16_t>(whole.samples[i % whole.samples.size()] * 0.5f) : 0;
+            const int expected =
+                played ? static_cast<int16_t>(whole.samples[i % whole.samples.size()] * 0.5f) : 0;
             if (out[i] != expected) {
-                ADD_FAILURE() << (loop ? "looping" : "once") << ": sample " << i << " is " << out[i] << ", not "
-                              << expected;
+                ADD_FAILURE() << (loop ? "looping" : "once") << ": sample " << i << " is " << out[i]
+                              << ", not " << expected;
                 break;
             }
         }

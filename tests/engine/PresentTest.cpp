@@ -85,7 +85,9 @@ protected:
             engine.Step();
         }
     }
-    unsigned long long Presented() const { return const_cast<Engine&>(engine).GetRenderer().PresentedFrames(); }
+    unsigned long long Presented() const {
+        return const_cast<Engine&>(engine).GetRenderer().PresentedFrames();
+    }
     Engine engine;
     Stage stage;
 };
@@ -99,9 +101,18 @@ TEST_F(PresentTest, AnUnchangedScreenIsPresentedOnce) {
 
 TEST_F(PresentTest, EveryKindOfChangeIsPresentedInTheFrameThatMadeIt) {
     const std::vector<std::pair<const char*, std::function<void(Stage&)>>> changes{
-        {"sprite moved", [](Stage& s) { s.sprite->GetTransform().SetPosition({0.5f, 0.0f, 0.0f}); }},
-        {"sprite scaled", [](Stage& s) { s.sprite->GetTransform().SetLocalScale({1.2f, 1.2f, 1.0f}); }},
-        {"sprite tinted", [](Stage& s) { s.sprite->color = {1.0f, 0.5f, 0.5f, 1.0f}; }},
+        {"sprite moved",
+         [](Stage& s) {
+             s.sprite->GetTransform().SetPosition({0.5f, 0.0f, 0.0f});
+         }},
+        {"sprite scaled",
+         [](Stage& s) {
+             s.sprite->GetTransform().SetLocalScale({1.2f, 1.2f, 1.0f});
+         }},
+        {"sprite tinted",
+         [](Stage& s) {
+             s.sprite->color = {1.0f, 0.5f, 0.5f, 1.0f};
+         }},
         {"sprite faded", [](Stage& s) { s.sprite->color.a = 0.5f; }},
         {"sprite flipped", [](Stage& s) { s.sprite->flipX = true; }},
         {"sprite image", [](Stage& s) { s.sprite->image = "art/bomb.svg"; }},
@@ -110,13 +121,25 @@ TEST_F(PresentTest, EveryKindOfChangeIsPresentedInTheFrameThatMadeIt) {
         {"sprite object off", [](Stage& s) { s.sprite->Object().SetActive(false); }},
         {"world text", [](Stage& s) { s.text->text = "160"; }},
         {"bar filled", [](Stage& s) { s.bar->fillAmount = 0.75f; }},
-        {"bar colour", [](Stage& s) { s.bar->color = {0.2f, 0.8f, 0.2f, 1.0f}; }},
+        {"bar colour",
+         [](Stage& s) {
+             s.bar->color = {0.2f, 0.8f, 0.2f, 1.0f};
+         }},
         {"ring turned", [](Stage& s) { s.ring->fillAmount = 0.3f; }},
         {"label text", [](Stage& s) { s.label->text = "Continue?"; }},
-        {"label colour", [](Stage& s) { s.label->color = {1.0f, 0.9f, 0.2f, 1.0f}; }},
-        {"panel popped", [](Stage& s) { s.panel->GetTransform().SetLocalScale({0.9f, 0.9f, 1.0f}); }},
+        {"label colour",
+         [](Stage& s) {
+             s.label->color = {1.0f, 0.9f, 0.2f, 1.0f};
+         }},
+        {"panel popped",
+         [](Stage& s) {
+             s.panel->GetTransform().SetLocalScale({0.9f, 0.9f, 1.0f});
+         }},
         {"panel hidden", [](Stage& s) { s.panel->Object().SetActive(false); }},
-        {"clear colour", [](Stage& s) { s.camera->clearColor = {0.3f, 0.1f, 0.1f, 1.0f}; }},
+        {"clear colour",
+         [](Stage& s) {
+             s.camera->clearColor = {0.3f, 0.1f, 0.1f, 1.0f};
+         }},
     };
     for (const auto& [what, change] : changes) {
         const unsigned long long before = Presented();
@@ -152,7 +175,10 @@ TEST_F(PresentTest, APartRedrawShowsTheSamePictureAsAWholeOne) {
         {"ring emptied", [](Stage& s) { s.ring->fillAmount = 0.0f; }},
         {"label text", [](Stage& s) { s.label->text = "4"; }},
         {"bar shrunk", [](Stage& s) { s.bar->fillAmount = 0.1f; }},
-        {"sprite moved a little", [](Stage& s) { s.sprite->GetTransform().SetPosition({0.3f, -0.2f, 0.0f}); }},
+        {"sprite moved a little",
+         [](Stage& s) {
+             s.sprite->GetTransform().SetPosition({0.3f, -0.2f, 0.0f});
+         }},
         {"sprite faded", [](Stage& s) { s.sprite->color.a = 0.3f; }},
     };
     for (const auto& [what, change] : changes) {

@@ -1,9 +1,9 @@
 // Rasterised art on disk: a second start finds it; anything damaged or stale is ignored, never trusted.
 
+#include "engine/RasterCache.hpp"
 #include "engine/Camera.hpp"
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
-#include "engine/RasterCache.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Scene.hpp"
 #include "engine/Sprite.hpp"

@@ -303,7 +303,8 @@ TEST(SynthLoop, NoteCrossingTheEndWrapsToTheStart) {
 // The mix is made a stretch of 32768 frames at a time: a note held across the seams carries on
 // without a jump, and the seams do not move its loudness.
 TEST(SynthMix, NotesRunOnAcrossTheStretchesOfTheMix) {
-    const Synth::Pcm pcm = Synth::Render("voice a\n wave sine\n adsr 0.01 0 1 0.05\nplay a at 0.5 for 2.5 A4\n");
+    const Synth::Pcm pcm =
+        Synth::Render("voice a\n wave sine\n adsr 0.01 0 1 0.05\nplay a at 0.5 for 2.5 A4\n");
     ASSERT_GT(Frames(pcm), 3 * 32768);
     auto step = [&](int64_t i) { return std::abs(At(pcm, i + 1, 0) - At(pcm, i, 0)); };
     int largest = 0;
@@ -345,7 +346,8 @@ TEST(SynthStream, ReadsExactlyWhatRenderMakes) {
         }
         EXPECT_EQ(before, loops ? total : stream.Frames());
         for (int64_t i = 0; i < total; ++i) {
-            const int16_t expected = loops || i < stream.Frames() ? whole.samples[static_cast<size_t>(i % stream.Frames()) * 2] : 0;
+            const bool inside = loops || i < stream.Frames();
+            const int16_t expected = inside ? whole.samples[static_cast<size_t>(i % stream.Frames()) * 2] : 0;
             if (read[static_cast<size_t>(i) * 2] != expected) {
                 ADD_FAILURE() << (loops ? "music" : "effect") << ": frame " << i << " differs";
                 break;
