@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <map>
 
 namespace app {
 
@@ -132,6 +133,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
                    "Level for --play and --autoplay: 0 Summer, 1 Winter, 2 Autumn, 3 Dawn "
                    "(kept as the chosen level)")
         ->check(LevelNumber());
+    const std::map<std::string, engine::RendererKind> renderers{
+        {"auto", engine::RendererKind::Auto}, {"software", engine::RendererKind::Software},
+        {"gl", engine::RendererKind::Gl}};
+    cli.add_option("--renderer", options.renderer,
+                   "auto (the GPU only when it is a real one), software or gl (default auto)")
+        ->transform(CLI::CheckedTransformer(renderers));
+    cli.add_flag("--verbose", options.verbose, "Say on stderr which renderer draws the window");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the command line asked for.
 
+#include "engine/RenderBackend.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +30,8 @@ struct Options {
     bool autoplay = false;             ///< the built-in player plays
     std::string ads;                   ///< ad networks' behaviour, e.g. "fill=1,latency=0.5"
     std::optional<int> level;          ///< the level to play, 0..3; the stored choice when absent
+    engine::RendererKind renderer = engine::RendererKind::Auto;  ///< what draws the window
+    bool verbose = false;              ///< say on stderr which renderer was chosen
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

@@ -8,6 +8,7 @@
 #include "engine/Locale.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Random.hpp"
+#include "engine/RasterCache.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Time.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -61,6 +62,9 @@ int RunSession(const Options& options) {
     def.windowWidth = window.width;
     def.windowHeight = window.height;
     def.fullscreen = window.fullscreen;
+    def.renderer = options.renderer;
+    def.rasterCache = engine::RasterCache::DefaultFolder();
+    def.verbose = options.verbose;
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     engine::Engine engine(std::move(def));
     const char* driver = SDL_GetCurrentVideoDriver();

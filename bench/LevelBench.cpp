@@ -7,11 +7,15 @@
 #include "engine/Renderer.hpp"
 #include "engine/Template.hpp"
 #include "engine/WorldText.hpp"
+#include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/flow/AutoPlayer.hpp"
+#include "game/flow/GameManager.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/FloatingText.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 #include <box2d/box2d.h>
 #include <benchmark/benchmark.h>
@@ -107,10 +111,87 @@ void BM_RenderedLevelFrame(benchmark::State& state) {
         engine.Step();  // twenty seconds in: a stack, falling objects, texts
     }
     for (auto _ : state) {
+        engine.GetRenderer().Invalidate();  // an unchanged frame would not be drawn at all
         engine.GetRenderer().Render();
     }
 }
 BENCHMARK(BM_RenderedLevelFrame)->Unit(benchmark::kMillisecond);
+
+// The game-over panel with the continue offer counting down, over the level it ended.
+void BM_RenderedGameOverFrame(benchmark::State& state) {
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};  // the continue offer shows at game over
+    engine::Engine engine(Def(false));
+    if (engine.GetRenderer().Headless()) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    StartLevel(engine, true);
+    for (int i = 0; i < 60 * 20; ++i) {
+        engine.Step();
+    }
+    game::AutoPlayer::Instance()->steer = false;
+    const auto over = [] { return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER; };
+    for (int i = 0; i < 60 * 180 && !over(); ++i) {
+        engine.Step();
+    }
+    if (!over()) {
+        state.SkipWithError("the run did not end");
+        return;
+    }
+    for (int i = 0; i < 60; ++i) {
+        engine.Step();  // a second into the countdown
+    }
+    for (auto _ : state) {
+        engine.GetRenderer().Invalidate();
+        engine.GetRenderer().Render();
+    }
+}
+BENCHMARK(BM_RenderedGameOverFrame)->Unit(benchmark::kMillisecond);
+
+// Whole frames as the player gets them (logic, then drawing what changed): in play, and on the
+// game-over panel while its countdown runs.
+void StepFrames(benchmark::State& state, engine::Engine& engine) {
+    for (auto _ : state) {
+        engine.Step();
+    }
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    engine::Engine engine(Def(false));
+    if (engine.GetRenderer().Headless()) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    StartLevel(engine, true);
+    for (int i = 0; i < 60 * 20; ++i) {
+        engine.Step();
+    }
+    StepFrames(state, engine);
+}
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_GameOverFrame(benchmark::State& state) {
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};  // the continue offer shows at game over
+    engine::Engine engine(Def(false));
+    if (engine.GetRenderer().Headless()) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    StartLevel(engine, true);
+    for (int i = 0; i < 60 * 20; ++i) {
+        engine.Step();
+    }
+    game::AutoPlayer::Instance()->steer = false;
+    const auto over = [] { return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER; };
+    for (int i = 0; i < 60 * 180 && !over(); ++i) {
+        engine.Step();
+    }
+    for (int i = 0; i < 30; ++i) {
+        engine.Step();  // the panel is up, the countdown running
+    }
+    StepFrames(state, engine);
+}
+BENCHMARK(BM_GameOverFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // How long the start-up sound rendering takes. The music loop is the heavy one; the game renders
-// it together with the effects before the first frame, so it has to stay well under 100 ms.
+// it on a worker thread while the menu is up, and starts the music once it is ready.
 
 #include "engine/Synth.hpp"
 

@@ -35,6 +35,7 @@ AudioDevice::AudioDevice(bool silent) {
 
 AudioDevice::~AudioDevice() {
     if (open) {
+        Unhook();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -45,6 +46,13 @@ int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
     playLog.push_back(clip.Name());
     if (!open) {
         return -1;
+    }
+    if (clip.Streamed()) {
+        Unhook();
+        clip.StartStream(loop, volume);
+        streaming = &clip;
+        Mix_HookMusic(&AudioDevice::FeedStream, this);  // takes the audio lock, so the fields are seen
+        return StreamChannel;
     }
     Mix_Chunk* chunk = clip.Chunk();
     if (chunk == nullptr) {
@@ -74,7 +82,28 @@ void AudioDevice::SetPaused(bool pause) {
     }
 }
 
+void AudioDevice::FeedStream(void* device, unsigned char* out, int bytes) {
+    auto* self = static_cast<AudioDevice*>(device);
+    if (self->paused) {
+        // Paused like the channels (an advertisement covers the game): silence, and the music waits.
+        std::fill(out, out + bytes, static_cast<unsigned char>(0));
+        return;
+    }
+    self->streaming->FillFromStream(out, bytes);
+}
+
+void AudioDevice::Unhook() {
+    if (streaming != nullptr) {
+        Mix_HookMusic(nullptr, nullptr);
+        streaming = nullptr;
+    }
+}
+
 void AudioDevice::Stop(int channel) {
+    if (open && channel == StreamChannel) {
+        Unhook();
+        return;
+    }
     if (open && channel >= 0 && channel < Channels) {
         Mix_HaltChannel(channel);
         channelClips[static_cast<size_t>(channel)] = nullptr;
@@ -82,6 +111,9 @@ void AudioDevice::Stop(int channel) {
 }
 
 bool AudioDevice::IsPlaying(int channel, const AudioClip& clip) const {
+    if (open && channel == StreamChannel) {
+        return streaming == &clip && !clip.StreamFinished();
+    }
     if (!open || channel < 0 || channel >= Channels) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The mixer device (SDL2_mixer), or a silent stand-in that records what would play.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,13 @@ public:
 
     /// True when sound really comes out.
     bool IsOpen() const { return open; }
-    /// Plays a clip: answers the mixer channel, or -1.
+    /// Plays a clip: answers the mixer channel, or -1. A streamed clip plays through the mixer's
+    /// music hook (one at a time) and answers StreamChannel.
     int Play(AudioClip& clip, bool loop, float volume);
     void Stop(int channel);
     bool IsPlaying(int channel, const AudioClip& clip) const;
-    /// Pauses or resumes every channel, as a phone does while another app covers the game; a clip
-    /// started while paused waits too. A paused clip still counts as playing.
+    /// Pauses or resumes every channel and the streamed music, as a phone does while another app covers
+    /// the game; a clip started while paused waits too. A paused clip still counts as playing.
     void SetPaused(bool paused);
     bool Paused() const { return paused; }
 
@@ -31,9 +33,15 @@ public:
     const std::vector<std::string>& PlayLog() const { return playLog; }
     void ClearLog() { playLog.clear(); }
 
+    /// The channel number that stands for the music hook.
+    static constexpr int StreamChannel = 1000;
+
 private:
+    static void FeedStream(void* device, unsigned char* out, int bytes);
+    void Unhook();
+    AudioClip* streaming = nullptr;  // the clip on the music hook
     bool open = false;
-    bool paused = false;
+    std::atomic<bool> paused{false};  // read by the mixer thread that feeds the streamed music
     std::vector<std::string> playLog;
     std::vector<const AudioClip*> channelClips;
 };

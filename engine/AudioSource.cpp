@@ -10,6 +10,14 @@ void AudioSource::Play() {
     if (!clip) {
         return;
     }
+    if (!clip->Ready()) {
+        Stop();
+        waitingForClip = true;
+        return;
+    }
+    if (clip->Empty()) {
+        return;  // its making failed (already reported)
+    }
     AudioDevice& device = Engine::Current().Audio();
     if (channel >= 0 && device.IsPlaying(channel, *clip)) {
         device.Stop(channel);
@@ -28,11 +36,15 @@ void AudioSource::Stop() {
     }
     channel = -1;
     silentPlaying = false;
+    waitingForClip = false;
 }
 
 bool AudioSource::IsPlaying() const {
     if (!clip) {
         return false;
+    }
+    if (waitingForClip) {
+        return true;
     }
     const AudioDevice& device = Engine::Current().Audio();
     if (device.IsOpen()) {
@@ -43,6 +55,13 @@ bool AudioSource::IsPlaying() const {
 
 void AudioSource::OnStart() {
     if (playOnStart) {
+        Play();
+    }
+}
+
+void AudioSource::OnUpdate() {
+    if (waitingForClip && clip && clip->Ready()) {
+        waitingForClip = false;
         Play();
     }
 }

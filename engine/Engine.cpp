@@ -51,10 +51,11 @@ Engine::Engine(EngineDef def)
     physics = std::make_unique<PhysicsWorld>();
     input = std::make_unique<Input>();
     renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
-                                          def.resizable, def.title);
+                                          def.resizable, def.title, def.renderer, def.verbose);
     if (renderer->Headless()) {
         headless = true;  // the window could not be opened
     }
+    renderer->SetRasterCacheFolder(def.rasterCache);
     audio = std::make_unique<AudioDevice>(headless);
     if (renderer->Window() != nullptr) {
         input->EnableGamepads();
@@ -96,12 +97,44 @@ void Engine::Step() {
 }
 
 void Engine::WaitForNextFrame() {
-    const double frame = 1.0 / std::max(1, targetFrameRate);
-    const double elapsed =
-        static_cast<double>(SDL_GetPerformanceCounter() - lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
-    if (elapsed < frame) {
-        SDL_Delay(static_cast<Uint32>((frame - elapsed) * 1000.0));
+    // Frames are due on a steady schedule, so the whole milliseconds of a wait do not add up to a
+    // faster frame rate; a frame that ran late starts the schedule afresh.
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const auto frameTicks = static_cast<unsigned long long>(frequency / std::max(1, targetFrameRate));
+    const unsigned long long now = SDL_GetPerformanceCounter();
+    nextFrameTicks = nextFrameTicks + frameTicks;
+    if (nextFrameTicks < now || nextFrameTicks > now + 2 * frameTicks) {
+        nextFrameTicks = std::max(now, lastTicks + frameTicks);
     }
+    // Sleep in the event queue: an idle window costs nothing, and events that come in are kept for
+    // the next frame, which still starts on time.
+    for (;;) {
+        const unsigned long long at = SDL_GetPerformanceCounter();
+        if (at >= nextFrameTicks) {
+            return;
+        }
+        const int ms = static_cast<int>(static_cast<double>(nextFrameTicks - at) * 1000.0 / frequency);
+        if (ms < 1) {
+            return;  // less than a millisecond early: the schedule absorbs it
+        }
+        SDL_Event ev;
+        if (renderer->Window() != nullptr && SDL_WaitEventTimeout(&ev, ms) == 1) {
+            waitingEvents.push_back(ev);
+        } else if (renderer->Window() == nullptr) {
+            SDL_Delay(static_cast<Uint32>(ms));
+        }
+    }
+}
+
+void Engine::HandleSdlEvent(const SDL_Event& ev) {
+    if (ev.type == SDL_QUIT) {
+        quit = true;
+    }
+    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET ||
+        ev.type == SDL_RENDER_DEVICE_RESET) {
+        renderer->Invalidate();  // exposed, resized, restored or lost its contents: show the frame again
+    }
+    input->TranslateSdlEvent(ev, *renderer);
 }
 
 void Engine::StepFrame(double realSeconds) {
@@ -112,12 +145,13 @@ void Engine::StepFrame(double realSeconds) {
     gameTime += deltaTime;
 
     if (renderer->Window() != nullptr) {
+        for (const SDL_Event& ev : waitingEvents) {
+            HandleSdlEvent(ev);
+        }
+        waitingEvents.clear();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) {
-                quit = true;
-            }
-            input->TranslateSdlEvent(ev, *renderer);
+            HandleSdlEvent(ev);
         }
     }
     input->Dispatch();                 // 1

@@ -14,12 +14,16 @@
 #include "engine/Handle.hpp"
 #include "engine/Math.hpp"
 #include "engine/Preferences.hpp"
+#include "engine/RenderBackend.hpp"
 #include "engine/SceneManager.hpp"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+union SDL_Event;
 
 namespace engine {
 
@@ -39,6 +43,9 @@ struct EngineDef {
     bool fullscreen = false;
     bool resizable = true;
     std::string title = "Cratefall";
+    RendererKind renderer = RendererKind::Auto;  ///< GPU only when it is a real one
+    bool verbose = false;              ///< a line on stderr about the renderer chosen
+    std::filesystem::path rasterCache;  ///< folder for rasterised art across runs; empty: none (tests)
     double fixedFrameTime = 0.0;       ///< > 0: every Step() counts exactly this much real time
     std::unique_ptr<Preferences> preferences;  ///< the store; an in-memory one when null
 };
@@ -72,7 +79,8 @@ public:
     /// True once the window was closed or Quit() was called.
     bool QuitRequested() const { return quit; }
     void Quit() { quit = true; }
-    /// Sleeps what is left of the frame for the target frame rate (windowed loop only).
+    /// Waits for the next frame of the target frame rate (windowed loop only), sleeping in the event
+    /// queue; events that arrive meanwhile are handled by the next frame.
     void WaitForNextFrame();
 
     /// The first live component of type T in the loaded scenes (persistent scene first), or null.
@@ -118,6 +126,7 @@ private:
         }
         return nullptr;
     }
+    void HandleSdlEvent(const ::SDL_Event& ev);
     void RunFixedSteps();
     void RunUpdates();
     void ProcessDestruction();
@@ -127,6 +136,8 @@ private:
     double fixedAccumulator = 0.0;
     bool quit = false;
     unsigned long long lastTicks = 0;
+    unsigned long long nextFrameTicks = 0;
+    std::vector<::SDL_Event> waitingEvents;  // arrived while waiting for the frame
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<RoutineScheduler> routines;
     SceneManager scenes;

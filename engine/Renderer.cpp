@@ -3,11 +3,14 @@
 #include "engine/Assets.hpp"
 #include "engine/Button.hpp"
 #include "engine/Camera.hpp"
+#include "engine/DrawList.hpp"
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Image.hpp"
 #include "engine/Label.hpp"
 #include "engine/PhysicsWorld.hpp"
+#include "engine/RasterCache.hpp"
+#include "engine/RenderBackend.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/SvgDocument.hpp"
 #include "engine/WindowIcon.hpp"
@@ -20,9 +23,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +66,13 @@ bool FullyOpaque(SDL_Surface* s) {
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+SDL_Color Rgba(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+SDL_FRect ToF(const SDL_Rect& r) {
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+            static_cast<float>(r.h)};
+}
 } // namespace
 
 struct Renderer::Impl {
@@ -73,6 +85,10 @@ struct Renderer::Impl {
     std::map<std::tuple<std::string, int, int>, Texture> textures;
     std::map<std::string, Vec2> intrinsic;  // natural size of each asset (for its aspect)
     std::set<std::string> missing;
+    RasterCache rasterCache;                    // off unless the program names a folder
+    std::map<std::string, uint64_t> sourceHashes;  // content hash of each SVG file, the cache key
+    std::optional<uint64_t> storeNext;             // the raster just made goes to the disk cache
+    std::vector<std::future<void>> storing;        // rasters being written; waited for on shutdown
     struct Text {
         SDL_Texture* fill = nullptr;
         SDL_Texture* outline = nullptr;
@@ -94,8 +110,17 @@ struct Renderer::Impl {
         WorldText* text;
     };
     std::vector<Item> items;
+    DrawList list;       // this frame's drawing, built before anything is drawn
+    DrawList presented;  // what the window shows
+    bool stale = true;   // the window may not show `presented` (first frame, expose, freed textures)
+    bool software = false;  // the software renderer: its target keeps its pixels after a present
+    SDL_Texture* veilStrip = nullptr;  // rows of one colour for big translucent rectangles
+    int veilStripWidth = 0;
+    Uint32 veilStripColour = 0;
+    unsigned long long presentCount = 0;
 
     ~Impl() {
+        SDL_DestroyTexture(veilStrip);
         for (auto& [k, t] : textures) {
             SDL_DestroyTexture(t.tex);
         }
@@ -156,6 +181,49 @@ struct Renderer::Impl {
         return s;
     }
 
+    // Rasterises an asset at w x h, through the disk cache for SVG art. Small rasters are quicker
+    // to make than to look up.
+    SDL_Surface* Raster(const std::string& asset, int w, int h) {
+        const bool svg = asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
+        if (!svg || !rasterCache.Enabled() || w * h < 64 * 64) {
+            return Load(asset, w, h);
+        }
+        auto it = sourceHashes.find(asset);
+        if (it == sourceHashes.end()) {
+            try {
+                it = sourceHashes.emplace(asset, RasterCache::HashSource(Assets::ReadText(asset))).first;
+            } catch (const std::exception&) {
+                return Load(asset, w, h);  // unreadable: Load says why
+            }
+        }
+        if (SDL_Surface* cached = rasterCache.Load(it->second, w, h)) {
+            return cached;
+        }
+        SDL_Surface* s = Load(asset, w, h);
+        if (s != nullptr) {
+            storeNext = it->second;
+        }
+        return s;
+    }
+
+    // Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
+    // a worker, so that the frame does not wait for the disk.
+    void Release(SDL_Surface* s) {
+        if (!storeNext) {
+            SDL_FreeSurface(s);
+            return;
+        }
+        const uint64_t source = *storeNext;
+        storeNext.reset();
+        std::erase_if(storing, [](const std::future<void>& f) {
+            return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        storing.push_back(std::async(std::launch::async, [cache = rasterCache, source, s] {
+            cache.Store(source, *s);
+            SDL_FreeSurface(s);
+        }));
+    }
+
     // The natural size of an image, for its proportions. SVG files state it on their root element,
     // so there is no need to rasterise them for it.
     Vec2 Intrinsic(const std::string& asset) {
@@ -173,6 +241,29 @@ struct Renderer::Impl {
         intrinsic[asset] = size;
         return size;
     }
+
+    // A strip of `c` 16 pixels high and at least `w` wide. The software renderer blends an opaque
+    // texture copied at a constant opacity several times faster than it fills a translucent
+    // rectangle, so big veils (the shade behind a panel) are drawn as its rows.
+    SDL_Texture* VeilStrip(int w, SDL_Color c) {
+        const Uint32 colour = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+        if (veilStrip != nullptr && veilStripWidth >= w && veilStripColour == colour) {
+            return veilStrip;
+        }
+        SDL_DestroyTexture(veilStrip);
+        stale = true;  // the old strip's address may come back for another picture
+        veilStripWidth = std::max(w, 1024);
+        veilStripColour = colour;
+        veilStrip =
+            SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
+        if (veilStrip != nullptr) {
+            const std::vector<Uint32> rows(static_cast<size_t>(veilStripWidth) * VeilRows, colour);
+            SDL_UpdateTexture(veilStrip, nullptr, rows.data(), veilStripWidth * 4);
+            SDL_SetTextureBlendMode(veilStrip, SDL_BLENDMODE_BLEND);
+        }
+        return veilStrip;
+    }
+    static constexpr int VeilRows = 16;
 
     static std::optional<Vec2> SvgSize(const std::string& asset) {
         if (asset.size() < 4 || asset.compare(asset.size() - 4, 4, ".svg") != 0) {
@@ -215,8 +306,9 @@ struct Renderer::Impl {
         }
         if (textures.size() >= MaxTextures) {
             Evict(textures, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+            stale = true;  // a freed texture's address may come back for another picture
         }
-        SDL_Surface* s = Load(asset, w, h);
+        SDL_Surface* s = Raster(asset, w, h);
         if (s == nullptr) {
             std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(), IMG_GetError());
             missing.insert(asset);
@@ -225,7 +317,7 @@ struct Renderer::Impl {
         // Opaque art (backgrounds) is copied without blending: much cheaper for big images.
         const bool opaque = FullyOpaque(s);
         SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
-        SDL_FreeSurface(s);
+        Release(s);
         if (tex != nullptr) {
             SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -307,6 +399,7 @@ struct Renderer::Impl {
                 SDL_DestroyTexture(t.fill);
                 SDL_DestroyTexture(t.outline);
             });
+            stale = true;
         }
         TTF_Font* font = Font(px, false);
         if (font == nullptr) {
@@ -331,17 +424,13 @@ struct Renderer::Impl {
         }
         t.lastUsed = frame;
         if (it != texts.end()) {
+            stale = true;
             SDL_DestroyTexture(it->second.fill);
             SDL_DestroyTexture(it->second.outline);
             it->second = t;
             return &it->second;
         }
         return &texts.emplace(key, t).first->second;
-    }
-
-    static void Tint(SDL_Texture* tex, Color c) {
-        SDL_SetTextureColorMod(tex, Channel(c.r), Channel(c.g), Channel(c.b));
-        SDL_SetTextureAlphaMod(tex, Channel(c.a));
     }
 
     // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
@@ -368,16 +457,16 @@ struct Renderer::Impl {
         if (t->outline != nullptr) {
             const float o = static_cast<float>(t->outlinePx) * k;
             const SDL_FRect od{dst.x - o * scaleX, dst.y - o * scaleY, dst.w + 2 * o * scaleX, dst.h + 2 * o * scaleY};
-            Tint(t->outline, {outline.r, outline.g, outline.b, outline.a * fill.a});
-            SDL_RenderCopyF(sdl, t->outline, nullptr, &od);
+            list.Copy(t->outline, Rgba({outline.r, outline.g, outline.b, outline.a * fill.a}), nullptr, od);
         }
-        Tint(t->fill, fill);
-        SDL_RenderCopyF(sdl, t->fill, nullptr, &dst);
+        list.Copy(t->fill, Rgba(fill), nullptr, dst);
     }
 };
 
-Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title)
-    : impl(std::make_unique<Impl>()), headless(headlessMode), width(std::max(1, w)), height(std::max(1, h)) {
+Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
+                   RendererKind kind, bool verbose)
+    : impl(std::make_unique<Impl>()), headless(headlessMode), verbose(verbose), width(std::max(1, w)),
+      height(std::max(1, h)) {
     if (headless) {
         return;
     }
@@ -398,36 +487,23 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
-    if (offscreen) {
-        // Drawn in software: keep SDL from bringing up a GL stack just to present the frame.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (window == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot open a window (%s); running without one\n", SDL_GetError());
-        headless = true;
+    RenderBackend::Opened opened = RenderBackend::Open(title, width, height, flags, kind);
+    if (opened.renderer == nullptr) {
+        headless = true;  // the reason is on stderr
         return;
+    }
+    window = opened.window;
+    sdl = opened.renderer;
+    if (verbose) {
+        std::fprintf(stderr, "cratefall: %s\n", opened.choice.c_str());
     }
     SDL_SetWindowMinimumSize(window, CanvasMetrics::MinimumWindowWidth, CanvasMetrics::MinimumWindowHeight);
-    if (!offscreen) {
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver == nullptr || std::string(driver) != "offscreen") {
         SetWindowIcon(window, "art/app_icon.svg");
     }
-    if (!offscreen) {
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    }
-    if (sdl == nullptr) {
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (sdl == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot draw into the window (%s); running without one\n", SDL_GetError());
-        SDL_DestroyWindow(window);
-        window = nullptr;
-        headless = true;
-        return;
-    }
     impl->sdl = sdl;
+    SDL_RendererInfo info{};
+    impl->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_GetRendererOutputSize(sdl, &width, &height);
 }
 
@@ -459,6 +535,10 @@ void Renderer::ToggleFullscreen() {
         std::fprintf(stderr, "cratefall: cannot switch fullscreen: %s\n", SDL_GetError());
     }
     Resize(0, 0);
+}
+
+void Renderer::SetRasterCacheFolder(std::filesystem::path folder) {
+    impl->rasterCache = RasterCache(std::move(folder));
 }
 
 void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = std::move(layers); }
@@ -505,13 +585,35 @@ void Renderer::Render() {
         return;
     }
     Draw();
+    Impl& m = *impl;
+    if (!m.stale && m.list == m.presented) {
+        return;  // the window already shows this picture
+    }
+    // The software renderer keeps the last frame in the window's pixels, so a change that covers a
+    // part of the window (a countdown ring, a label) is drawn in that part only.
+    SDL_Rect area{};
+    const bool part = !m.stale && m.software && m.list.ChangedArea(m.presented, width, height, area) &&
+                      area.w * area.h < width * height / 2;
+    m.list.Replay(sdl, part ? &area : nullptr);
     SDL_RenderPresent(sdl);
+    if (++m.presentCount == 1 && verbose) {
+        // For start-up measurements: a wall-clock time that a launching script can subtract from.
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        const double now = std::chrono::duration<double>(since).count();
+        std::fprintf(stderr, "cratefall: first frame shown at %.6f s since the epoch\n", now);
+    }
+    std::swap(m.list, m.presented);
+    m.stale = false;
 }
+
+void Renderer::Invalidate() { impl->stale = true; }
+
+unsigned long long Renderer::PresentedFrames() const { return impl->presentCount; }
 
 void Renderer::Draw() {
     Impl& m = *impl;
     ++m.frame;
-    SDL_RenderSetViewport(sdl, nullptr);
+    m.list.Clear();
     Camera* cam = m.camera.Get();
     if (cam == nullptr || !cam->IsActive()) {
         cam = Camera::Main();
@@ -521,17 +623,15 @@ void Renderer::Draw() {
     const CanvasMetrics::Area area = CanvasMetrics::AreaFor(width, height);
     if (cam == nullptr || area.w != width || area.h != height) {
         // Letterbox bars: the part of the window that neither the world nor the interface covers.
-        SDL_SetRenderDrawColor(sdl, Channel(BarColor.r), Channel(BarColor.g), Channel(BarColor.b), 255);
-        SDL_RenderClear(sdl);
+        m.list.ClearTarget({Channel(BarColor.r), Channel(BarColor.g), Channel(BarColor.b), 255});
     }
 
     if (cam != nullptr) {
         const Camera::Viewport vp = cam->ViewportFor(width, height);
         const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};
-        SDL_RenderSetClipRect(sdl, &clip);
-        SDL_SetRenderDrawColor(sdl, Channel(clear.r), Channel(clear.g), Channel(clear.b), 255);
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(sdl, &clip);
+        m.list.Clip(&clip);
+        m.list.Fill(ToF(clip), {Channel(clear.r), Channel(clear.g), Channel(clear.b), 255},
+                    SDL_BLENDMODE_NONE);
         m.items.clear();
         size_t seq = 0;
         for (Scene* s : Engine::Current().Scenes().Loaded()) {
@@ -563,27 +663,22 @@ void Renderer::Draw() {
                 const SDL_Rect dst{static_cast<int>(std::lround(centre.x - w * s.pivot.x)),
                                    static_cast<int>(std::lround(centre.y - h * (1.0f - s.pivot.y))), PixelSize(w),
                                    PixelSize(h)};
-                Impl::Tint(tex, s.color);
                 const bool flip = s.flipX != (scale.x < 0.0f);
-                if (flip) {
-                    SDL_RenderCopyEx(sdl, tex, nullptr, &dst, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
-                } else {
-                    SDL_RenderCopy(sdl, tex, nullptr, &dst);
-                }
+                m.list.Copy(tex, Rgba(s.color), nullptr, ToF(dst), flip);
             } else {
                 const WorldText& t = *it.text;
                 m.DrawText(t.text, centre.x, centre.y, t.height * (t.ignoreScale ? 1.0f : std::abs(scale.y)) * ppu, t.color, t.outline,
                            TextAlign::Center, 0.0f);
             }
         }
-        SDL_RenderSetClipRect(sdl, nullptr);
+        m.list.Clip(nullptr);
     }
 
     // The UI shares the world's letterboxed viewport, so the HUD sits on the level at any window shape.
     UiElement::DrawOrder(m.ui);
     const float k = CanvasMetrics::Scale(width, height);
     const SDL_Rect uiClip{area.x, area.y, area.w, area.h};
-    SDL_RenderSetClipRect(sdl, &uiClip);
+    m.list.Clip(&uiClip);
     for (UiElement* e : m.ui) {
         if (!e->IsActive()) {
             continue;
@@ -608,7 +703,7 @@ void Renderer::Draw() {
                        label->align, w, std::abs(s.x) / base, 1.0f);
         }
     }
-    SDL_RenderSetClipRect(sdl, nullptr);
+    m.list.Clip(nullptr);
 }
 
 void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h, Color color) {
@@ -622,9 +717,23 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         const bool fromEnd = img.fillOrigin == FillOrigin::End;
         const SDL_FRect rect{fromEnd ? cx + w * 0.5f - w * f : cx - w * 0.5f,
                              fromEnd ? cy - h * 0.5f : cy + h * 0.5f - h * g, w * f, h * g};
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
-        SDL_RenderFillRectF(sdl, &rect);
+        const int left = static_cast<int>(std::lround(rect.x));
+        const int top = static_cast<int>(std::lround(rect.y));
+        const int right = static_cast<int>(std::lround(rect.x + rect.w));
+        const int bottom = static_cast<int>(std::lround(rect.y + rect.h));
+        SDL_Texture* strip = m.software && color.a < 1.0f && (right - left) * (bottom - top) >= 256 * 256
+                                 ? m.VeilStrip(right - left, Rgba(color))
+                                 : nullptr;
+        if (strip != nullptr) {
+            for (int y = top; y < bottom; y += Impl::VeilRows) {
+                const int rows = std::min(Impl::VeilRows, bottom - y);
+                const SDL_Rect src{0, 0, right - left, rows};
+                const SDL_Rect dst{left, y, right - left, rows};
+                m.list.Copy(strip, {255, 255, 255, Channel(color.a)}, &src, ToF(dst));
+            }
+            return;
+        }
+        m.list.Fill(rect, Rgba(color), color.a >= 1.0f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         return;
     }
     if (img.preserveAspect) {
@@ -640,7 +749,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     if (tex == nullptr) {
         return;
     }
-    Impl::Tint(tex, color);
+    const SDL_Color tint = Rgba(color);
     const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
     int tw = 0;
     int th = 0;
@@ -649,7 +758,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     case FillMethod::None: {
         const SDL_Rect dst{static_cast<int>(std::lround(cx - w * 0.5f)), static_cast<int>(std::lround(cy - h * 0.5f)),
                            PixelSize(w), PixelSize(h)};
-        SDL_RenderCopy(sdl, tex, nullptr, &dst);
+        m.list.Copy(tex, tint, nullptr, ToF(dst));
         return;
     }
     case FillMethod::Horizontal: {
@@ -658,7 +767,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         const SDL_Rect src{fromRight ? tw - sw : 0, 0, sw, th};
         const SDL_FRect dst{fromRight ? cx + w * 0.5f - w * fill : cx - w * 0.5f, cy - h * 0.5f, w * fill, h};
         if (src.w > 0) {
-            SDL_RenderCopyF(sdl, tex, &src, &dst);
+            m.list.Copy(tex, tint, &src, dst);
         }
         return;
     }
@@ -668,7 +777,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
         const SDL_Rect src{0, fromTop ? 0 : th - sh, tw, sh};
         const SDL_FRect dst{cx - w * 0.5f, fromTop ? cy - h * 0.5f : cy + h * 0.5f - h * fill, w, h * fill};
         if (sh > 0) {
-            SDL_RenderCopyF(sdl, tex, &src, &dst);
+            m.list.Copy(tex, tint, &src, dst);
         }
         return;
     }
@@ -699,7 +808,7 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
             verts.push_back(point(a0));
             verts.push_back(point(a1));
         }
-        SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+        m.list.Geometry(tex, verts);
         return;
     }
     }
@@ -711,6 +820,8 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
         return false;
     }
     Draw();
+    impl->list.Replay(sdl);
+    impl->stale = true;  // drawn but not shown
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) {
         return false;

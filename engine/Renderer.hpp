@@ -3,6 +3,7 @@
 // The headless backend has no window and draws nothing; layout and hit-testing are shared.
 
 #include "engine/Math.hpp"
+#include "engine/RenderBackend.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -17,8 +18,10 @@ namespace engine {
 
 class Renderer final {
 public:
-    /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver).
-    Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title);
+    /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver)
+    /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr.
+    Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title,
+             RendererKind kind = RendererKind::Auto, bool verbose = false);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -34,12 +37,20 @@ public:
 
     /// Sets the order of draw layers, back to front. Unknown layers draw after the listed ones.
     void SetLayerOrder(std::vector<std::string> layers);
-    /// Frame phase 6 (does nothing while drawing is off).
+    /// Frame phase 6: draws and presents the frame when it differs from the one shown (does nothing
+    /// while drawing is off).
     void Render();
+    /// Makes the next Render() draw and present even if nothing changed (window exposed, device reset).
+    void Invalidate();
+    /// How many frames were presented so far: an unchanged picture is not presented again.
+    unsigned long long PresentedFrames() const;
     /// Turns per-frame drawing off (fast simulated runs); screenshots still draw their frame.
     void SetDrawEveryFrame(bool draw) { drawEveryFrame = draw; }
     /// Writes the last rendered frame as PNG. Answers false (with a message on stderr) on failure.
     bool SaveScreenshot(const std::filesystem::path& file);
+
+    /// Keeps rasterised SVG art in `folder` across runs (empty: no disk cache, the default).
+    void SetRasterCacheFolder(std::filesystem::path folder);
 
     /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it.
     void Preload(const std::string& asset, int pixelW, int pixelH);
@@ -59,6 +70,7 @@ private:
     void DrawImage(const class Image& img, float cx, float cy, float w, float h, Color color);
     std::unique_ptr<Impl> impl;
     bool headless;
+    bool verbose;
     bool drawEveryFrame = true;
     int width;
     int height;

@@ -27,6 +27,8 @@ constexpr double MaxNoteSamples = 100.0e6;
 constexpr double MinAttackSeconds = 0.001;
 constexpr double MinReleaseSeconds = 0.002;
 constexpr double EffectFadeSeconds = 0.004;
+// The mix is made a stretch at a time, so the float mix never grows beyond one stretch.
+constexpr int64_t MixFrames = 32768;
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
 
@@ -666,7 +668,35 @@ inline float OnePoleCoefficient(double cutoffHz) {
     return static_cast<float>(w / (1.0 + w));
 }
 
-template <Wave W> void RenderNote(const NoteJob& job, std::vector<float>& mix, int64_t frames, bool wrap) {
+// The stretch of the mix being made: frames [begin, begin + length) of a sound `frames` long,
+// which wraps round to its start when `wrap` (music loops).
+struct MixWindow {
+    float* data = nullptr;
+    int64_t begin = 0;
+    int64_t length = 0;
+    int64_t frames = 0;
+    bool wrap = false;
+};
+
+// The first frame of the note, in the sound (a wrapped note starts at its place in the loop).
+int64_t NoteStart(const NoteJob& job, const MixWindow& w) {
+    return w.wrap ? job.start % w.frames : job.start;
+}
+
+// How far into the note (in frames, unwrapped) it still adds to the window; 0 when it misses it.
+int64_t NoteReach(int64_t start, int64_t total, const MixWindow& w) {
+    const int64_t end = w.begin + w.length;
+    int64_t reach = 0;
+    if (start < end && start + total > w.begin) {
+        reach = std::min(start + total, end) - start;
+    }
+    if (w.wrap && start + total > w.begin + w.frames) {
+        reach = std::min(start + total, end + w.frames) - start;
+    }
+    return reach;
+}
+
+template <Wave W> void RenderNote(const NoteJob& job, const MixWindow& window) {
     const VoiceDef& v = *job.voice;
     const double rate = SampleRate;
     const int64_t holdSamples = std::max<int64_t>(1, std::llround(job.hold * rate));
@@ -732,13 +762,18 @@ template <Wave W> void RenderNote(const NoteJob& job, std::vector<float>& mix, i
         return job.f0 * std::exp2(octaves);
     };
 
-    int64_t index = job.start;
-    if (wrap) {
-        index %= frames;
-    } else if (index >= frames) {
+    const int64_t frames = window.frames;
+    int64_t index = NoteStart(job, window);
+    if (index >= frames) {
         return;
     }
-    float* const out = mix.data();
+    // Every sample is worked out from the start of the note (its phase and filters carry on), but
+    // only those inside the window are kept.
+    const int64_t reach = NoteReach(index, total, window);
+    if (reach <= 0) {
+        return;
+    }
+    std::array<float, 2 * ControlBlock> scratch{};
     double phase = 0.0;
     double inc = std::min(frequencyAt(0.0) / rate, maxInc);
     double incStep = 0.0;
@@ -800,7 +835,22 @@ template <Wave W> void RenderNote(const NoteJob& job, std::vector<float>& mix, i
         }
     };
 
-    for (int64_t blockStart = 0; blockStart < total; blockStart += ControlBlock) {
+    // Renders `count` (at most one block) samples that land on frames [at, at + count) of the sound.
+    const auto emit = [&](int64_t count, int64_t at) {
+        const int64_t from = std::clamp(window.begin - at, int64_t{0}, count);
+        const int64_t to = std::clamp(window.begin + window.length - at, from, count);
+        if (from > 0) {
+            run(from, scratch.data());
+        }
+        if (to > from) {
+            run(to - from, window.data + 2 * (at + from - window.begin));
+        }
+        if (count > to) {
+            run(count - to, scratch.data());
+        }
+    };
+
+    for (int64_t blockStart = 0; blockStart < reach; blockStart += ControlBlock) {
         const int64_t blockEnd = std::min<int64_t>(blockStart + ControlBlock, total);
         const int64_t count = blockEnd - blockStart;
         // Pitch and envelope move in straight lines across a block; the filter coefficient steps.
@@ -817,36 +867,59 @@ template <Wave W> void RenderNote(const NoteJob& job, std::vector<float>& mix, i
         }
         const int64_t room = frames - index;
         if (count < room) {
-            run(count, out + 2 * index);
+            emit(count, index);
             index += count;
             continue;
         }
-        run(room, out + 2 * index);
-        if (!wrap) {
+        emit(room, index);
+        if (!window.wrap) {
             return;
         }
-        run(count - room, out);
+        emit(count - room, 0);
         index = count - room;
     }
 }
 
-void RenderJob(const NoteJob& job, std::vector<float>& mix, int64_t frames, bool wrap) {
+void RenderJob(const NoteJob& job, const MixWindow& window) {
     switch (job.voice->wave) {
     case Wave::Sine:
-        RenderNote<Wave::Sine>(job, mix, frames, wrap);
+        RenderNote<Wave::Sine>(job, window);
         break;
     case Wave::Square:
-        RenderNote<Wave::Square>(job, mix, frames, wrap);
+        RenderNote<Wave::Square>(job, window);
         break;
     case Wave::Triangle:
-        RenderNote<Wave::Triangle>(job, mix, frames, wrap);
+        RenderNote<Wave::Triangle>(job, window);
         break;
     case Wave::Saw:
-        RenderNote<Wave::Saw>(job, mix, frames, wrap);
+        RenderNote<Wave::Saw>(job, window);
         break;
     case Wave::Noise:
-        RenderNote<Wave::Noise>(job, mix, frames, wrap);
+        RenderNote<Wave::Noise>(job, window);
         break;
+    }
+}
+
+// Mixes the notes into frames [begin, begin + window.length) of the sound; effects fade out at the end.
+void MixStretch(const std::vector<NoteJob>& jobs, MixWindow& window, int64_t begin, bool music) {
+    window.begin = begin;
+    window.length = std::min<int64_t>(MixFrames, window.frames - begin);
+    std::fill(window.data, window.data + 2 * window.length, 0.0f);
+    for (const NoteJob& job : jobs) {
+        RenderJob(job, window);
+    }
+    if (!music) {
+        // The last 4 ms always fade out so a cut tail cannot click.
+        const int64_t frames = window.frames;
+        const int64_t fade = std::min<int64_t>(frames, std::llround(EffectFadeSeconds * SampleRate));
+        for (int64_t i = 0; i < fade; ++i) {
+            const int64_t at = frames - 1 - i - begin;
+            if (at >= 0 && at < window.length) {
+                const float g = static_cast<float>(i) / static_cast<float>(fade);
+                window.data[2 * at] *= g;
+                window.data[2 * at + 1] *= g;
+            }
+        }
     }
 }
 
@@ -983,54 +1056,110 @@ double Synth::Pcm::Seconds() const {
     return static_cast<double>(samples.size()) / channels / sampleRate;
 }
 
-Synth::Pcm Synth::Render(std::string_view recipeText) {
-    Parser parser;
-    const Recipe recipe = parser.Parse(recipeText);
-
+// A parsed recipe with its notes laid out and the scale that puts its loudest sample at the peak.
+struct Synth::Prepared {
+    Recipe recipe;
+    std::vector<NoteJob> jobs;
     int64_t frames = 0;
-    const bool music = recipe.mode == Mode::Music;
-    const std::vector<NoteJob> jobs = music ? MusicJobs(recipe, frames) : EffectJobs(recipe, frames);
+    bool music = false;
+    float scale = 0.0f;
+    std::vector<float> stretch;
+    MixWindow window;
 
-    double work = 0.0;
-    for (const NoteJob& job : jobs) {
-        work += NoteSamples(job);
-    }
-    if (work > MaxNoteSamples) {
-        throw RecipeError(music ? recipe.order.back().line : recipe.lastPlayLine,
-                          "too much overlapping sound to render; shorten the notes or their release");
+    explicit Prepared(std::string_view recipeText) {
+        Parser parser;
+        recipe = parser.Parse(recipeText);
+        music = recipe.mode == Mode::Music;
+        jobs = music ? MusicJobs(recipe, frames) : EffectJobs(recipe, frames);
+
+        double work = 0.0;
+        for (const NoteJob& job : jobs) {
+            work += NoteSamples(job);
+        }
+        if (work > MaxNoteSamples) {
+            throw RecipeError(music ? recipe.order.back().line : recipe.lastPlayLine,
+                              "too much overlapping sound to render; shorten the notes or their release");
+        }
+        // The mix is made a stretch at a time, twice: once to find the loudest sample, then to
+        // write the scaled samples. Working out the notes twice costs less than holding the whole
+        // mix in floats, which would be twice the size of the finished sound.
+        stretch.resize(static_cast<std::size_t>(std::min<int64_t>(MixFrames, frames)) * Channels);
+        window = MixWindow{stretch.data(), 0, 0, frames, music};
+        float peak = 0.0f;
+        for (int64_t begin = 0; begin < frames; begin += MixFrames) {
+            MixStretch(jobs, window, begin, music);
+            for (int64_t i = 0; i < 2 * window.length; ++i) {
+                peak = std::max(peak, std::fabs(stretch[static_cast<std::size_t>(i)]));
+            }
+        }
+        const float target = static_cast<float>(std::pow(10.0, recipe.peakDb / 20.0));
+        scale = peak > 0.0f ? target / peak * 32767.0f : 0.0f;
+        window.length = 0;  // nothing mixed for playing yet
     }
 
-    std::vector<float> mix(static_cast<std::size_t>(frames) * Channels, 0.0f);
-    for (const NoteJob& job : jobs) {
-        RenderJob(job, mix, frames, music);
-    }
-
-    if (!music) {
-        const int64_t fade = std::min<int64_t>(frames, std::llround(EffectFadeSeconds * SampleRate));
-        for (int64_t i = 0; i < fade; ++i) {
-            const float g = static_cast<float>(i) / static_cast<float>(fade);
-            const std::size_t at = static_cast<std::size_t>(frames - 1 - i) * Channels;
-            mix[at] *= g;
-            mix[at + 1] *= g;
+    // Writes the samples of frames [begin, begin + window.length) made by the last MixStretch.
+    void Convert(int64_t from, int64_t count, int16_t* out) const {
+        const float* in = stretch.data() + 2 * (from - window.begin);
+        for (int64_t i = 0; i < 2 * count; ++i) {
+            const float v = std::clamp(in[i] * scale, -32767.0f, 32767.0f);
+            out[i] = static_cast<int16_t>(v + std::copysign(0.5f, v));
         }
     }
+};
 
-    float peak = 0.0f;
-    for (const float s : mix) {
-        peak = std::max(peak, std::fabs(s));
-    }
-    const float target = static_cast<float>(std::pow(10.0, recipe.peakDb / 20.0));
-    const float scale = peak > 0.0f ? target / peak * 32767.0f : 0.0f;
-
+Synth::Pcm Synth::Render(std::string_view recipeText) {
+    Prepared prepared(recipeText);
     Pcm pcm;
     pcm.sampleRate = SampleRate;
     pcm.channels = Channels;
-    pcm.samples.resize(mix.size());
-    for (std::size_t i = 0; i < mix.size(); ++i) {
-        const float s = std::clamp(mix[i] * scale, -32767.0f, 32767.0f);
-        pcm.samples[i] = static_cast<int16_t>(s + std::copysign(0.5f, s));
+    pcm.samples.resize(static_cast<std::size_t>(prepared.frames) * Channels);
+    for (int64_t begin = 0; begin < prepared.frames; begin += MixFrames) {
+        MixStretch(prepared.jobs, prepared.window, begin, prepared.music);
+        prepared.Convert(begin, prepared.window.length, pcm.samples.data() + 2 * begin);
     }
     return pcm;
+}
+
+Synth::Stream::Stream(std::string_view recipeText) : prepared(std::make_unique<Prepared>(recipeText)) {}
+
+Synth::Stream::~Stream() = default;
+
+int64_t Synth::Stream::Frames() const { return prepared->frames; }
+
+bool Synth::Stream::Loops() const { return prepared->music; }
+
+int64_t Synth::Stream::Read(int16_t* out, int64_t count) {
+    Prepared& p = *prepared;
+    int64_t written = 0;
+    while (written < count) {
+        if (position >= p.frames) {
+            if (!p.music) {
+                std::fill(out + 2 * written, out + 2 * count, int16_t{0});
+                return written;
+            }
+            position = 0;  // round the loop
+        }
+        if (position < p.window.begin || position >= p.window.begin + p.window.length) {
+            MixStretch(p.jobs, p.window, position - position % MixFrames, p.music);
+        }
+        const int64_t n = std::min(count - written, p.window.begin + p.window.length - position);
+        p.Convert(position, n, out + 2 * written);
+        position += n;
+        written += n;
+    }
+    return written;
+}
+
+std::unique_ptr<Synth::Stream> Synth::Stream::FromFile(const std::filesystem::path& path) {
+    const std::optional<std::string> text = Assets::ReadFile(path);
+    if (!text) {
+        throw RecipeError(0, "cannot open the recipe", path.string());
+    }
+    try {
+        return std::make_unique<Stream>(*text);
+    } catch (const RecipeError& e) {
+        throw RecipeError(e.Line(), e.Message(), path.filename().string());
+    }
 }
 
 Synth::Pcm Synth::RenderFile(const std::filesystem::path& path) {

@@ -64,6 +64,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,6 +89,8 @@ private:
 
 /// Renders sound recipes (format above) to PCM. Stateless: safe to call from any thread.
 class Synth {
+    struct Prepared;  // a recipe ready to mix
+
 public:
     /// Rendered audio in the mixer's format.
     struct Pcm {
@@ -104,6 +107,35 @@ public:
     static Pcm Render(std::string_view recipeText);
     /// Reads and renders a recipe file; throws RecipeError naming the file if unreadable or malformed.
     static Pcm RenderFile(const std::filesystem::path& path);
+
+    /// A sound made as it is played instead of held whole in memory: the samples come out exactly
+    /// as Render makes them, a stretch of about 0.7 s at a time. Making it finds the loudest sample
+    /// first, which costs about one rendering; reading costs about one more, spread over the play.
+    /// Music loops round for ever; an effect is followed by silence. Use it from one thread at a time.
+    class Stream {
+    public:
+        /// Parses the recipe and finds its level; throws RecipeError when it is malformed.
+        explicit Stream(std::string_view recipeText);
+        ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+        /// Reads a recipe file; throws RecipeError naming the file if unreadable or malformed.
+        static std::unique_ptr<Stream> FromFile(const std::filesystem::path& path);
+
+        /// Length of one pass in frames.
+        int64_t Frames() const;
+        /// True for music, which wraps round at its end.
+        bool Loops() const;
+        /// Writes the next `frames` interleaved stereo frames to `out`; answers how many came before
+        /// the end of an effect (the rest is silence).
+        int64_t Read(int16_t* out, int64_t frames);
+        /// Back to the first frame.
+        void Rewind() { position = 0; }
+
+    private:
+        std::unique_ptr<Prepared> prepared;
+        int64_t position = 0;
+    };
 };
 
 } // namespace engine

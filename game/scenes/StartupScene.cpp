@@ -18,27 +18,49 @@
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
 
-#include <cstdio>
+#include <filesystem>
+#include <future>
 
 namespace game {
 
 namespace {
 
-std::shared_ptr<engine::AudioClip> Clip(const std::string& name) {
-    try {
-        engine::Synth::Pcm pcm = engine::Synth::RenderFile(engine::Assets::Path("sounds/" + name + ".recipe"));
-        return std::make_shared<engine::AudioClip>(name, std::move(pcm.samples));
-    } catch (const std::exception& e) {
-        // A broken or missing recipe costs that sound, not the game.
-        std::fprintf(stderr, "cratefall: sound \"%s\" unavailable: %s\n", name.c_str(), e.what());
-        return nullptr;
-    }
+// The game's sounds, made off the main thread so the first frame does not wait for them.
+struct Sounds {
+    std::shared_ptr<engine::AudioClip> music, collect, explode, collect2;
+};
+
+// One worker makes every sound in turn (one extra thread, and one extra heap, on a phone's few
+// cores): the short effects first, then the music, which is made as it plays rather than held
+// whole and starts once it is ready. The music clip's future joins the worker when it goes. A
+// broken or missing recipe costs that sound, not the game.
+Sounds MakeSounds() {
+    using Task = std::packaged_task<std::vector<int16_t>()>;
+    std::vector<Task> effects;
+    auto effect = [&effects](const std::string& name) {
+        const std::filesystem::path recipe = engine::Assets::Path("sounds/" + name + ".recipe");
+        effects.emplace_back([recipe] { return engine::Synth::RenderFile(recipe).samples; });
+        return std::make_shared<engine::AudioClip>(name, effects.back().get_future());
+    };
+    Sounds sounds;
+    sounds.collect = effect("collect");
+    sounds.explode = effect("explode");
+    sounds.collect2 = effect("collect2");
+    const std::filesystem::path music = engine::Assets::Path("sounds/music.recipe");
+    sounds.music = std::make_shared<engine::AudioClip>(
+        "music", std::async(std::launch::async, [music, effects = std::move(effects)]() mutable {
+            for (Task& task : effects) {
+                task();
+            }
+            return engine::Synth::Stream::FromFile(music);
+        }));
+    return sounds;
 }
 
-engine::AudioSource& Source(engine::GameObject& parent, const char* name, const std::string& clip, float volume,
-                            bool loop) {
+engine::AudioSource& Source(engine::GameObject& parent, const char* name,
+                            std::shared_ptr<engine::AudioClip> clip, float volume, bool loop) {
     auto& source = parent.CreateChild(name).AddComponent<engine::AudioSource>();
-    source.clip = Clip(clip);
+    source.clip = std::move(clip);
     source.volume = volume;
     source.loop = loop;
     return source;
@@ -47,15 +69,16 @@ engine::AudioSource& Source(engine::GameObject& parent, const char* name, const 
 void BuildSound(engine::Scene& scene) {
     engine::GameObject& o = scene.CreateObject("SoundManager");
     auto& sound = o.AddComponent<SoundManager>();
-    engine::AudioSource& music = Source(o, "Music", "music", 0.45f, true);
+    Sounds sounds = MakeSounds();
+    engine::AudioSource& music = Source(o, "Music", sounds.music, 0.45f, true);
     // The music plays from the start unless the player switched it off (a stored 0 or an odd value);
     // on a first start the sound manager then stores the switch as on, so its icon agrees.
     engine::Preferences& prefs = engine::Engine::Current().Prefs();
     music.playOnStart = !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
     sound.musicSource = &music;
-    sound.CollectObjectSound = &Source(o, "Collect", "collect", 0.8f, false);
-    sound.ExplodeSound = &Source(o, "Explode", "explode", 0.9f, false);
-    sound.CollectObjectSound2 = &Source(o, "Collect2", "collect2", 0.8f, false);
+    sound.CollectObjectSound = &Source(o, "Collect", sounds.collect, 0.8f, false);
+    sound.ExplodeSound = &Source(o, "Explode", sounds.explode, 0.9f, false);
+    sound.CollectObjectSound2 = &Source(o, "Collect2", sounds.collect2, 0.8f, false);
 }
 
 // The ad front with one adapter per network beneath it; the adapters move along with the front

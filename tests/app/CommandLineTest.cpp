@@ -227,6 +227,51 @@ TEST(CommandLineTest, DamagedArtIsReportedAndThePictureStillDrawn) {
     fs::remove_all(dir);
 }
 
+TEST(CommandLineTest, RendererChoiceIsAutoSoftwareOrGl) {
+    const std::pair<std::vector<std::string>, int> table[] = {
+        {{"--renderer", "auto"}, -1}, {{"--renderer", "software"}, -1}, {{"--renderer", "gl"}, -1},
+        {{"--renderer", "vulkan"}, 2}, {{"--renderer"}, 2},
+    };
+    for (const auto& [args, expected] : table) {
+        Options o;
+        EXPECT_EQ(Parse(args, o), expected) << args.back();
+    }
+    Options o;
+    ASSERT_EQ(Parse({"--renderer", "software", "--verbose"}, o), -1);
+    EXPECT_EQ(o.renderer, engine::RendererKind::Software);
+    EXPECT_TRUE(o.verbose);
+    Options fresh;
+    ASSERT_EQ(Parse({}, fresh), -1);
+    EXPECT_EQ(fresh.renderer, engine::RendererKind::Auto) << "nothing remembers a choice";
+    EXPECT_FALSE(fresh.verbose);
+}
+
+// The renderer is named in one line with --verbose, and not at all without it.
+TEST(CommandLineTest, VerboseNamesTheRendererOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("cratefall-verbose-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const bool verbose : {true, false}) {
+        const std::string cmd = "XDG_CACHE_HOME=" + (dir / "cache").string() + " " + CRATEFALL_BINARY +
+                                " --screenshot " + (dir / "shot.png").string() +
+                                " --data-dir " + dir.string() + (verbose ? " --verbose" : "") + " 2>" +
+                                (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream err(dir / "err.txt");
+        int lines = 0;
+        for (std::string line; std::getline(err, line);) {
+            if (line.find("renderer") != std::string::npos) {
+                ++lines;
+                EXPECT_EQ(line, "cratefall: renderer software (auto: drawing offscreen)");
+            }
+        }
+        EXPECT_EQ(lines, verbose ? 1 : 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 // The window comes back as it was left, unless the command line asks for another one.
 TEST(WindowMemoryTest, ARememberedWindowIsTakenUnlessTheCommandLineNamesOne) {

@@ -300,6 +300,62 @@ TEST(SynthLoop, NoteCrossingTheEndWrapsToTheStart) {
     EXPECT_LE(WrapStep(pcm, 0), LargestStep(pcm, 0));
 }
 
+// The mix is made a stretch of 32768 frames at a time: a note held across the seams carries on
+// without a jump, and the seams do not move its loudness.
+TEST(SynthMix, NotesRunOnAcrossTheStretchesOfTheMix) {
+    const Synth::Pcm pcm =
+        Synth::Render("voice a\n wave sine\n adsr 0.01 0 1 0.05\nplay a at 0.5 for 2.5 A4\n");
+    ASSERT_GT(Frames(pcm), 3 * 32768);
+    auto step = [&](int64_t i) { return std::abs(At(pcm, i + 1, 0) - At(pcm, i, 0)); };
+    int largest = 0;
+    for (int64_t i = 30000; i < 31000; ++i) {
+        largest = std::max(largest, step(i));
+    }
+    for (const int64_t seam : {32768, 65536, 98304}) {
+        EXPECT_LE(step(seam - 1), largest + 1) << seam;
+        int around = 0;
+        for (int64_t i = seam - 200; i < seam + 200; ++i) {
+            around = std::max(around, std::abs(static_cast<int>(At(pcm, i, 0))));
+        }
+        EXPECT_GT(around, Peak(pcm) * 9 / 10) << seam;
+    }
+}
+
+// Played as a stream, a sound comes out sample for sample as rendered whole, round its loop again
+// and again for music, followed by silence for an effect.
+TEST(SynthStream, ReadsExactlyWhatRenderMakes) {
+    const std::pair<const char*, bool> recipes[] = {
+        {"tempo 120\nsteps 1\nloop 1\nvoice a\n wave saw\n adsr 0.01 0.1 0.5 0.9\n"
+         "pattern p\n a C4 E4 G4 A4\norder p\n",
+         true},
+        {"voice n\n wave noise\n lowpass 3000 200\nplay n at 0 for 1.4\n", false},
+    };
+    for (const auto& [recipe, loops] : recipes) {
+        const Synth::Pcm whole = Synth::Render(recipe);
+        Synth::Stream stream(recipe);
+        ASSERT_EQ(stream.Frames(), Frames(whole));
+        EXPECT_EQ(stream.Loops(), loops);
+        const int64_t total = stream.Frames() * 5 / 2;
+        std::vector<int16_t> read(static_cast<size_t>(total) * 2);
+        int64_t at = 0;
+        int64_t before = 0;
+        for (int64_t chunk = 1; at < total; chunk = (chunk * 3 + 7) % 4999 + 1) {
+            const int64_t n = std::min(chunk, total - at);
+            before += stream.Read(read.data() + 2 * at, n);
+            at += n;
+        }
+        EXPECT_EQ(before, loops ? total : stream.Frames());
+        for (int64_t i = 0; i < total; ++i) {
+            const bool inside = loops || i < stream.Frames();
+            const int16_t expected = inside ? whole.samples[static_cast<size_t>(i % stream.Frames()) * 2] : 0;
+            if (read[static_cast<size_t>(i) * 2] != expected) {
+                ADD_FAILURE() << (loops ? "music" : "effect") << ": frame " << i << " differs";
+                break;
+            }
+        }
+    }
+}
+
 TEST(SynthLoop, HoldsAndRestsSetNoteLengths) {
     // x - - . holds for three quarter-second steps, so the note is silent only in the last step.
     const Synth::Pcm pcm = Synth::Render("tempo 60\nvoice a\n wave sine\n adsr 0 0 1 0\n"

@@ -1,0 +1,216 @@
+// Rasterised art on disk: a second start finds it; anything damaged or stale is ignored, never trusted.
+
+#include "engine/RasterCache.hpp"
+#include "engine/Camera.hpp"
+#include "engine/Engine.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Renderer.hpp"
+#include "engine/Scene.hpp"
+#include "engine/Sprite.hpp"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RasterCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("cratefall-raster-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A 90 x 70 picture with a different colour in every pixel.
+    static SDL_Surface* Picture() {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 90, 70, 32, SDL_PIXELFORMAT_ABGR8888);
+        auto* px = static_cast<Uint32*>(s->pixels);
+        for (int i = 0; i < s->w * s->h; ++i) {
+            px[i] = 0xFF000000u | static_cast<Uint32>(i * 2654435761u >> 8);
+        }
+        return s;
+    }
+    static bool SamePixels(const SDL_Surface& a, const SDL_Surface& b) {
+        return a.w == b.w && a.h == b.h && a.format->format == b.format->format &&
+               std::memcmp(a.pixels, b.pixels, static_cast<size_t>(a.w) * a.h * 4) == 0;
+    }
+    fs::path OnlyEntry() const {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            return e.path();
+        }
+        return {};
+    }
+    fs::path folder;
+};
+
+TEST_F(RasterCacheTest, AStoredRasterComesBackForTheSameSourceAndSizeOnly) {
+    const RasterCache cache(folder);
+    SDL_Surface* picture = Picture();
+    const uint64_t source = RasterCache::HashSource("<svg width=\"9\" height=\"7\"/>");
+    cache.Store(source, *picture);
+    SDL_Surface* back = cache.Load(source, 90, 70);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(SamePixels(*picture, *back));
+    SDL_FreeSurface(back);
+    EXPECT_EQ(cache.Load(source, 91, 70), nullptr) << "another size";
+    EXPECT_EQ(cache.Load(RasterCache::HashSource("<svg width=\"9\" height=\"8\"/>"), 90, 70), nullptr)
+        << "the file was edited: its old raster is stale";
+    SDL_FreeSurface(picture);
+}
+
+TEST_F(RasterCacheTest, DamagedEntriesAreIgnored) {
+    SDL_Surface* picture = Picture();
+    const uint64_t source = 42;
+    // Each way a file on disk can go wrong: it must read as missing, never as a picture.
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> damage{
+        {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
+        {"grown", [](const fs::path& p) { std::ofstream(p, std::ios::app | std::ios::binary) << 'x'; }},
+        {"empty", [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"a pixel flipped",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(40 + 1234);
+             f.put('\x7f');
+         }},
+        {"wrong magic",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.put('X');
+         }},
+        {"another version",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(8);
+             f.put('\x09');
+         }},
+        {"another source",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(24);
+             f.put('\x01');
+         }},
+        {"a height that lies",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(16);
+             f.put('\x10');
+         }},
+    };
+    for (const auto& [what, spoil] : damage) {
+        fs::remove_all(folder);
+        const RasterCache cache(folder);
+        cache.Store(source, *picture);
+        const fs::path entry = OnlyEntry();
+        ASSERT_FALSE(entry.empty()) << what;
+        spoil(entry);
+        EXPECT_EQ(cache.Load(source, 90, 70), nullptr) << what;
+        // Rebuilt: storing again makes it good.
+        cache.Store(source, *picture);
+        SDL_Surface* back = cache.Load(source, 90, 70);
+        ASSERT_NE(back, nullptr) << what;
+        EXPECT_TRUE(SamePixels(*picture, *back)) << what;
+        SDL_FreeSurface(back);
+    }
+    SDL_FreeSurface(picture);
+}
+
+TEST_F(RasterCacheTest, WithoutAFolderNothingIsReadOrWritten) {
+    const RasterCache off;
+    EXPECT_FALSE(off.Enabled());
+    SDL_Surface* picture = Picture();
+    off.Store(1, *picture);
+    EXPECT_EQ(off.Load(1, 90, 70), nullptr);
+    SDL_FreeSurface(picture);
+}
+
+TEST_F(RasterCacheTest, TheDefaultFolderFollowsXdgCacheHomeThenHome) {
+    const char* oldXdg = std::getenv("XDG_CACHE_HOME");
+    const std::string keepXdg = oldXdg != nullptr ? oldXdg : "";
+    setenv("XDG_CACHE_HOME", "/var/tmp/somewhere", 1);
+    EXPECT_EQ(RasterCache::DefaultFolder(), fs::path("/var/tmp/somewhere/cratefall"));
+    setenv("XDG_CACHE_HOME", "relative/is/ignored", 1);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        EXPECT_EQ(RasterCache::DefaultFolder(), fs::path(home) / ".cache" / "cratefall");
+    }
+    if (oldXdg != nullptr) {
+        setenv("XDG_CACHE_HOME", keepXdg.c_str(), 1);
+    } else {
+        unsetenv("XDG_CACHE_HOME");
+    }
+}
+
+// The renderer on a second start reads its art from the cache instead of rasterising it, and a
+// spoilt entry is rebuilt.
+TEST_F(RasterCacheTest, ASecondStartDrawsFromTheCache) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto frame = [&](std::vector<unsigned char>& pixels) {
+        EngineDef def;
+        def.headless = false;
+        def.windowWidth = 320;
+        def.windowHeight = 180;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.rasterCache = folder;
+        Engine engine(std::move(def));
+        if (engine.GetRenderer().Headless()) {
+            return false;
+        }
+        engine.Scenes().Register("S", [](Scene& s) {
+            s.CreateObject("Camera").AddComponent<Camera>();
+            s.CreateObject("Crate").AddComponent<Sprite>("art/crate.svg", Vec2{4.0f, 4.0f});
+        });
+        engine.Scenes().OpenFirst("S");
+        engine.Step();
+        const fs::path shot = folder.parent_path() / (folder.filename().string() + ".png");
+        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(shot));
+        std::ifstream in(shot, std::ios::binary);
+        pixels.assign(std::istreambuf_iterator<char>(in), {});
+        fs::remove(shot);
+        return true;
+    };
+    std::vector<unsigned char> first;
+    if (!frame(first)) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    const fs::path entry = OnlyEntry();
+    ASSERT_FALSE(entry.empty()) << "the crate's raster was stored";
+
+    std::vector<unsigned char> second;
+    ASSERT_TRUE(frame(second));
+    EXPECT_EQ(first, second) << "the cached raster draws the same picture";
+
+    // Swap in a valid entry of another picture under the same key: the next start must show it.
+    unsigned long long source = 0;
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(std::sscanf(entry.filename().string().c_str(), "%16llx-%dx%d", &source, &w, &h), 3);
+    SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+    RasterCache(folder).Store(source, *red);
+    SDL_FreeSurface(red);
+    std::vector<unsigned char> swapped;
+    ASSERT_TRUE(frame(swapped));
+    EXPECT_NE(first, swapped) << "the second start read the cache instead of rasterising";
+
+    fs::resize_file(entry, 100);
+    std::vector<unsigned char> third;
+    ASSERT_TRUE(frame(third));
+    EXPECT_EQ(first, third) << "a spoilt entry is rasterised again";
+    EXPECT_GT(fs::file_size(entry), 100u) << "and written afresh";
+}
+
+} // namespace
+} // namespace engine::test
