@@ -157,12 +157,18 @@ void PhysicsWorld::PullTransforms() {
         if (changed) {
             b->body->SetLinearVelocity(v);
         }
+        // The transform moves by what the body moved in this step, from where it is now: a body that
+        // rides under another one (a rising text on a carried crate) keeps its parent's move as well.
         Transform& t = b->GetTransform();
         const Vec3 old = t.Position();
-        if (old.x != p.x || old.y != p.y) {
-            t.SetPosition({p.x, p.y, old.z});
+        const Vec3 now{old.x + (p.x - b->syncedPosition.x), old.y + (p.y - b->syncedPosition.y), old.z};
+        if (old.x != now.x || old.y != now.y) {
+            t.SetPosition(now);
         }
-        b->syncedPosition = {p.x, p.y, old.z};
+        if (now.x != p.x || now.y != p.y) {
+            b->body->SetTransform({now.x, now.y}, 0.0f);
+        }
+        b->syncedPosition = now;
         b->syncedVersion = t.Version();
     }
 }

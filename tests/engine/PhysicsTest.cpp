@@ -109,5 +109,26 @@ TEST_F(PhysicsTest, StopBelowSpeedBringsDampedMotionToExactlyZero) {
     EXPECT_EQ(o->GetTransform().Position().y, 0.0f);
 }
 
+// A body that rides under a moving one, with a motion of its own, keeps both: a rising text on a
+// carried crate follows the character that walks away with it.
+TEST_F(PhysicsTest, ABodyUnderAMovingBodyFollowsItAndKeepsItsOwnMotion) {
+    GameObject& text = w.carrier->CreateChild("Text");
+    text.GetTransform().SetLocalPosition({0.5f, 1.0f, 0.0f});
+    BodyDef rising;
+    rising.type = BodyType::Kinematic;
+    rising.gravityScale = 0.0f;
+    Body& own = text.AddComponent<Body>(rising);
+    own.SetVelocity({0.0f, 0.6f});
+    w.carrier->GetComponent<Body>()->SetVelocity({3.0f, 0.0f});
+    const Vec3 carrier0 = w.carrier->GetTransform().Position();
+    const Vec3 text0 = text.GetTransform().Position();
+    Frames(60);
+    const Vec3 carrierMoved = w.carrier->GetTransform().Position() - carrier0;
+    const Vec3 textMoved = text.GetTransform().Position() - text0;
+    EXPECT_NEAR(carrierMoved.x, 3.0f, 0.1f);
+    EXPECT_NEAR(textMoved.x, carrierMoved.x, 1e-3f) << "left behind by the carrier";
+    EXPECT_NEAR(textMoved.y, 0.6f, 0.05f) << "its own rise";
+}
+
 } // namespace
 } // namespace engine::test
