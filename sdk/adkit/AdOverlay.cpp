@@ -45,11 +45,13 @@ unsigned nextHouseAd = 0;  // main thread only
 // The layer's parts, in reference pixels (the art and the close button; the backdrop fills the window).
 constexpr engine::Vec2 ArtSize{1040.0f, 520.0f};
 constexpr engine::Vec2 CloseSize{70.0f, 70.0f};
-constexpr const char* BackdropArt = "sdk/backdrop.svg";
+// One opaque colour: the renderer fills it unblended, and it needs no picture held in memory.
+constexpr engine::Color Backdrop{0.07f, 0.06f, 0.12f, 1.0f};
 constexpr const char* CloseArt = "sdk/close.svg";
-const void* preparedFor = nullptr;  // the renderer and window size the art was last prepared for
+const void* preparedFor = nullptr;  // the renderer, window size and house ad the art was last prepared for
 int preparedWidth = 0;              // (main thread only)
 int preparedHeight = 0;
+unsigned preparedAd = ~0u;
 
 engine::GameObject& Ui(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
                        engine::Vec2 size) {
@@ -74,8 +76,8 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     layer.stretch = true;
     layer.order = TopmostOrder;
     layer.blocksInput = true;  // a press anywhere lands on the advertisement, never on the game
-    // An opaque picture rather than a plain rectangle: the renderer copies opaque art unblended.
-    auto& backdrop = root.AddComponent<engine::Image>(BackdropArt);
+    auto& backdrop = root.AddComponent<engine::Image>();
+    backdrop.color = Backdrop;
     backdrop.preserveAspect = false;
 
     const HouseAd& ad = HouseAds[nextHouseAd++ % std::size(HouseAds)];
@@ -125,23 +127,24 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
 void AdOverlay::PrepareAhead() {
     engine::Engine& engine = engine::Engine::Current();
     engine::Renderer& renderer = engine.GetRenderer();
-    if (engine.Headless() ||
-        (&renderer == preparedFor && renderer.Width() == preparedWidth && renderer.Height() == preparedHeight)) {
+    // Only the house ad that shows next: the others are drawn when their turn comes.
+    const unsigned next = nextHouseAd % std::size(HouseAds);
+    if (engine.Headless() || (&renderer == preparedFor && renderer.Width() == preparedWidth &&
+                              renderer.Height() == preparedHeight && next == preparedAd)) {
         return;
     }
     preparedFor = &renderer;
     preparedWidth = renderer.Width();
     preparedHeight = renderer.Height();
+    preparedAd = next;
     const float scale = engine::CanvasMetrics::Scale(preparedWidth, preparedHeight);
     auto px = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
     struct Job {
         std::string asset;
         int w, h;
     };
-    std::vector<Job> jobs{{BackdropArt, preparedWidth, preparedHeight}, {CloseArt, px(CloseSize.x), px(CloseSize.y)}};
-    for (const HouseAd& ad : HouseAds) {
-        jobs.push_back({ad.art, px(ArtSize.x), px(ArtSize.y)});
-    }
+    const std::vector<Job> jobs{{CloseArt, px(CloseSize.x), px(CloseSize.y)},
+                                {HouseAds[next].art, px(ArtSize.x), px(ArtSize.y)}};
     AdWorker::After(0.0, [jobs] {
         for (const Job& j : jobs) {
             // Freed with the last copy of the callback, whether it ran or the engine dropped it.
