@@ -13,6 +13,7 @@
 #include "engine/Time.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/menus/MissionsManager.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
@@ -574,6 +575,14 @@ void AutoPlayer::InLevel() {
     Hold(rightButton.Get(), right);
 }
 
+// What the missions paid in this session ("gold +N, missions N").
+std::string AutoPlayer::MissionsPart() const {
+    const MissionsManager* missions = MissionsManager::Instance();
+    const int64_t gold = missions != nullptr ? missions->GoldPaidThisSession : 0;
+    const int completed = missions != nullptr ? missions->MissionsCompletedThisSession : 0;
+    return ", gold +" + engine::Locale::FormatN0(gold) + ", missions " + std::to_string(completed);
+}
+
 std::string AutoPlayer::SummaryLine() const {
     int64_t score = stats.lastScore;
     if (const ScoreManager* live = ScoreManager::Instance(); live != nullptr && !runOver) {
@@ -595,7 +604,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);
-    return line;
+    return line + MissionsPart();
 }
 
 } // namespace game

@@ -45,6 +45,8 @@ public:
     double MedianRunSeconds() const;
     /// The one-line summary.
     std::string SummaryLine() const;
+    /// The missions' part of the summary: gold paid and missions completed in this session.
+    std::string MissionsPart() const;
 
 private:
     /// A falling object as the player sees it.
