@@ -3,6 +3,7 @@
 #include "app/Options.hpp"
 #include "app/Session.hpp"
 #include "engine/UiElement.hpp"
+#include "game/scenes/GameScenes.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -96,6 +97,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
+    std::string screens;
+    for (const std::string& name : game::ScreenNames()) {
+        screens += (screens.empty() ? "" : ", ") + name;
+    }
+    cli.add_option("--show", options.show, "Open a menu panel or screen at once, for --screenshot: " + screens)
+        ->check(CLI::IsMember(game::ScreenNames()));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
