@@ -37,6 +37,7 @@ public:
         int fullStackDeposits = 0; ///< deposits of exactly the lift capacity
         int livesLost = 0;
         int objectsSpawned = 0;
+        int unlocks = 0;           ///< characters unlocked in the menu
         std::vector<double> runSeconds; ///< game seconds of each ended run, in order
         std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
     };
@@ -85,6 +86,7 @@ private:
     /// shows, is decided here too.
     void AtGameOver();
     engine::Routine AfterGameOver();
+    engine::Routine VisitMenu();
 
     // Bookkeeping of runs, lives and spawns (reporting only, never decisions).
     void Track();
@@ -117,6 +119,7 @@ private:
     engine::Handle<engine::Component> lastCharacter;
     engine::RoutineHandle gameOverRoutine;
     engine::RoutineHandle depositRoutine;
+    engine::RoutineHandle menuRoutine;
     std::vector<engine::Handle<engine::GameObject>> counted;
     // Learned by watching: how falling objects speed up, and how fast the character walks.
     struct Watch {

@@ -18,13 +18,13 @@ struct MissionLine {
 // is used once; id 3 has none and would hold the chain for ever.
 constexpr MissionLine Chain[] = {
     {"Score 1,000 points in one run", 0, 100},
-    {"End a run without scoring a single point", 7, 150},
     {"Score 5,000 points in one run", 1, 200},
     {"Deposit three full stacks in one run", 6, 300},
     {"Play Sleepy and score 10,000 points", 2, 400},
     {"Score 5,000 before a bomb takes your last heart", 4, 500},
-    {"Play a run with Robot", 9, 700},
-    {"Play Penguin and score 20,000 points", 5, 900},
+    {"Play a run with Robot", 9, 600},
+    {"Play Penguin and score 20,000 points", 5, 800},
+    {"End a run without scoring a single point", 7, 900},
     {"Score 15,000 before a bomb takes your last heart", 8, 1100},
     {"Play a run with Rocket", 11, 1300},
     {"Score 100,000 points in one run", 10, 1800},
