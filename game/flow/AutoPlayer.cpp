@@ -170,7 +170,8 @@ void AutoPlayer::InMenu() {
     if (!pressPlay || engine::Time::RealTime() < nextMenuPress) {
         return;
     }
-    if (steer) {
+    // Back from a run: shop first. The first visit of a session goes straight to Play.
+    if (steer && stats.runs > 0) {
         if (!menuRoutine.Running()) {
             menuRoutine = StartRoutine(VisitMenu());
         }
