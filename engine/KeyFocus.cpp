@@ -56,7 +56,9 @@ void KeyFocus::OnUpdate() {
     const std::vector<GameObject*> candidates = Candidates();
     GameObject* current = focused.Get();
     if (current == nullptr || std::find(candidates.begin(), candidates.end(), current) == candidates.end()) {
-        focused = candidates.empty() ? nullptr : candidates.front();
+        GameObject* first = preferred.Get();
+        const bool reachable = std::find(candidates.begin(), candidates.end(), first) != candidates.end();
+        focused = reachable ? first : candidates.empty() ? nullptr : candidates.front();
     }
     if (input.WasPressed(Key::Tab)) {
         Step(+1);
@@ -83,7 +85,11 @@ void KeyFocus::OnUpdate() {
 }
 
 void KeyFocus::Step(int by) {
-    shown = true;
+    if (!shown) {
+        // The first key only shows where the focus is.
+        shown = true;
+        return;
+    }
     const std::vector<GameObject*> candidates = Candidates();
     if (candidates.empty()) {
         return;
@@ -94,8 +100,8 @@ void KeyFocus::Step(int by) {
     focused = candidates[static_cast<size_t>(((at + by) % n + n) % n)];
 }
 
-// The nearest control whose centre lies in the direction, weighing sideways distance double, so
-// that a row or a column is followed before a jump across.
+// The nearest control whose centre lies in the direction (within 45 degrees of it), weighing
+// sideways distance double, so that a row or a column is followed before a jump across.
 void KeyFocus::Move(Vec2 direction) {
     if (!shown || focused.Get() == nullptr) {
         // The first arrow only shows where the focus is.
@@ -114,7 +120,8 @@ void KeyFocus::Move(Vec2 direction) {
         const float dy = to.y - from.y;
         const float along = dx * direction.x + dy * direction.y;
         const float across = std::abs(dx * direction.y - dy * direction.x);
-        if (along <= 1.0f) {
+        // Only what lies within 45 degrees of the direction: right from the end of a row goes nowhere.
+        if (along <= 1.0f || across > along) {
             continue;
         }
         const float cost = along + 2.0f * across;

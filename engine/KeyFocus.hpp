@@ -1,6 +1,6 @@
 #pragma once
 // Keyboard focus for the controls of a screen: the arrow keys move it to the nearest reachable
-// Focusable in that direction, Tab to the next one in reading order (top to bottom, left to right),
+// Focusable in that direction (within 45 degrees), Tab to the next one in reading order (top to bottom, left to right),
 // and Enter or Space press the focused control as a finger would. A ring is drawn around the focused
 // control once the keyboard has been used. When the focused control can no longer be reached (a
 // panel opened over it, or it closed), the focus goes to the first reachable control.
@@ -20,6 +20,8 @@ public:
     /// canvas's bottom left; it is moved and sized over the focused control. Not owned.
     Handle<GameObject> ring;
     float ringMargin = 10.0f;  ///< reference pixels between the control's edge and the ring
+    /// The control that takes the focus first whenever it can be reached (the screen's main action).
+    Handle<GameObject> preferred;
 
     /// The focused control, or null.
     GameObject* Focused() const { return focused.Get(); }

@@ -297,6 +297,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims)
 
 void BuildFocus(GameObject& canvas) {
     auto& focus = canvas.AddComponent<engine::KeyFocus>();
+    focus.preferred = canvas.FindChild("PlayButton");
     GameObject& ring = kit::MakeUi(canvas, "FocusRing", {0.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f});
     ring.GetComponent<engine::UiElement>()->order = FocusRingOrder;
     kit::AddImage(ring, "art/focus_ring.svg").preserveAspect = false;

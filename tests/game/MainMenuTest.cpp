@@ -5,6 +5,7 @@
 
 #include "engine/Input.hpp"
 #include "engine/KeyFocus.hpp"
+#include "engine/UiElement.hpp"
 #include "engine/Label.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/RecordXml.hpp"
