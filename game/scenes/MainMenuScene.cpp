@@ -273,7 +273,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims)
     Focusable(characters);
 
     GameObject& tutorial = kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f},
-                                           {240.0f, 84.0f}, "art/button_blue.svg", "How to play",
+                                           {250.0f, 80.0f}, "art/button_blue.svg", "How to play",
                                            OnMenu(&MainMenu::Tutorial));
     Focusable(tutorial);
 

@@ -11,6 +11,7 @@
 #include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -213,6 +214,20 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
     EXPECT_GT(over.Share(0.8, 0.35, 0.95, 0.65, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 100; }), 0.02)
         << "the countdown ring filling up";
     EXPECT_GT(over.Share(0.0, 0.0, 0.2, 0.2, Dark), 0.0);
+}
+
+TEST_F(ScreenshotTest, TheGameOverPanelAnnouncesAPaidMission) {
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    Start(true);
+    // The first mission (1,000 points) is met by the autoplayer's first run.
+    ASSERT_TRUE(StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 600));
+    engine.Step();
+    ASSERT_EQ(DataSaver::LoadProgress().Gold, 600) << "the reward is in the saved balance";
+    Picture over(Shot("game_over_mission"));
+    EXPECT_GT(over.Share(0.3, 0.1, 0.7, 0.3, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 0.01)
+        << "the notice's white text above the panel";
 }
 
 } // namespace
