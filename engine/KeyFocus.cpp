@@ -55,7 +55,11 @@ void KeyFocus::OnUpdate() {
     Input& input = Engine::Current().GetInput();
     const std::vector<GameObject*> candidates = Candidates();
     GameObject* current = focused.Get();
+    // A focus that had to move this frame (its panel closed, or one opened over it) takes no Enter: the
+    // key was meant for the control that just went, as when Enter closes a message.
+    bool moved = false;
     if (current == nullptr || std::find(candidates.begin(), candidates.end(), current) == candidates.end()) {
+        moved = current != nullptr;
         GameObject* first = preferred.Get();
         const bool reachable = std::find(candidates.begin(), candidates.end(), first) != candidates.end();
         focused = reachable ? first : candidates.empty() ? nullptr : candidates.front();
@@ -70,7 +74,7 @@ void KeyFocus::OnUpdate() {
         Move({-1.0f, 0.0f});
     } else if (input.WasPressed(Key::Right)) {
         Move({1.0f, 0.0f});
-    } else if (GameObject* target = focused.Get()) {
+    } else if (GameObject* target = focused.Get(); target != nullptr && !moved) {
         for (Key press : {Key::Enter, Key::Space}) {
             const auto* shortcut = target->GetComponent<KeyShortcut>();
             // A control with its own shortcut for the key is pressed by Input already.

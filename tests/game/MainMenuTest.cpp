@@ -305,6 +305,28 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     EXPECT_EQ(Gold(), 700);
 }
 
+TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFallsBack) {
+    StartWith(700);
+    auto* focus = Find("Canvas").GetComponent<engine::KeyFocus>();
+    OpenCharacters();
+    while (focus->Focused() == nullptr || focus->Focused()->name != "CardRocket") {
+        Tap(engine::Key::Tab);
+    }
+    Tap(engine::Key::Enter);
+    StepFrames(2);
+    ASSERT_TRUE(InfoShown());
+    Tap(engine::Key::Enter);  // closes "not enough gold"
+    StepFrames(30);
+    EXPECT_FALSE(InfoShown());
+    EXPECT_TRUE(Shown("SelectCharacterPanel"));
+    EXPECT_EQ(Find("SelectCharacterPanel").FindChild("Box")->GetTransform().LocalScale().x, 1.0f)
+        << "the character panel stays open";
+    Tap(engine::Key::Left);
+    Tap(engine::Key::Enter);
+    StepFrames(2);
+    EXPECT_EQ(GameManager::Instance()->GameState(), GameManager::MENU);
+}
+
 TEST_F(MainMenuTest, EveryShowNameOpensSomething) {
     Start();
     for (const std::string& name : ScreenNames()) {
