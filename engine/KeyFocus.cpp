@@ -58,11 +58,27 @@ void KeyFocus::OnUpdate() {
     // A focus that had to move this frame (its panel closed, or one opened over it) takes no Enter: the
     // key was meant for the control that just went, as when Enter closes a message.
     bool moved = false;
-    if (current == nullptr || std::find(candidates.begin(), candidates.end(), current) == candidates.end()) {
+    const auto reachable = [&candidates](GameObject* o) {
+        return o != nullptr && std::find(candidates.begin(), candidates.end(), o) != candidates.end();
+    };
+    if (!reachable(current)) {
         moved = current != nullptr;
-        GameObject* first = preferred.Get();
-        const bool reachable = std::find(candidates.begin(), candidates.end(), first) != candidates.end();
-        focused = reachable ? first : candidates.empty() ? nullptr : candidates.front();
+        // Covered by a panel rather than gone: the focus comes back to it when the panel closes.
+        // (A control that is shrinking or growing with its panel is not covered.)
+        const Handle<GameObject> h(current);
+        if (current != nullptr && current->ActiveInHierarchy() && DrawnFullSize(*current) &&
+            std::find(covered.begin(), covered.end(), h) == covered.end()) {
+            covered.push_back(h);
+        }
+        focused = reachable(preferred.Get()) ? preferred.Get() : candidates.empty() ? nullptr : candidates.front();
+    }
+    while (!covered.empty() && !covered.back()) {
+        covered.pop_back();
+    }
+    if (!covered.empty() && reachable(covered.back().Get()) && covered.back().Get() != focused.Get()) {
+        moved = true;
+        focused = covered.back();
+        covered.pop_back();
     }
     if (input.WasPressed(Key::Tab)) {
         Step(+1);

@@ -3,7 +3,8 @@
 // Focusable in that direction (within 45 degrees), Tab to the next one in reading order (top to bottom, left to right),
 // and Enter or Space press the focused control as a finger would. A ring is drawn around the focused
 // control once the keyboard has been used. When the focused control can no longer be reached (a
-// panel opened over it, or it closed), the focus goes to the first reachable control.
+// panel opened over it, or it closed), the focus goes to the preferred or the first reachable
+// control; a control a panel covered gets the focus back when the panel closes.
 
 #include "engine/Component.hpp"
 #include "engine/GameObject.hpp"
@@ -38,6 +39,7 @@ private:
     void PlaceRing();
 
     Handle<GameObject> focused;
+    std::vector<Handle<GameObject>> covered;  // focused controls a panel opened over, the latest last
     bool shown = false;  // the keyboard has been used: the ring is drawn
 };
 

@@ -297,9 +297,12 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     Tap(engine::Key::Escape);
     EXPECT_FALSE(Shown("UnlockPanel")) << "Escape closes only the question";
     EXPECT_TRUE(Shown("SelectCharacterPanel"));
+    StepFrames(1);
+    EXPECT_EQ(focus->Focused()->name, "CardRobot") << "the focus is back on the card that asked";
     Tap(engine::Key::Escape);
     StepFrames(62);
     EXPECT_FALSE(Shown("SelectCharacterPanel"));
+    EXPECT_EQ(focus->Focused()->name, "CharacterButton") << "and on the button that opened the panel";
     Tap(engine::Key::Down);
     EXPECT_NE(focus->Focused(), nullptr) << "back on the menu's own controls";
     EXPECT_EQ(Gold(), 700);
