@@ -101,7 +101,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     for (const std::string& name : game::ScreenNames()) {
         screens += (screens.empty() ? "" : ", ") + name;
     }
-    cli.add_option("--show", options.show, "Open a menu panel or screen at once, for --screenshot: " + screens)
+    cli.add_option("--show", options.show,
+                   "Open a menu panel or screen at once, for --screenshot: " + screens)
         ->check(CLI::IsMember(game::ScreenNames()));
     try {
         cli.parse(argc, argv);

@@ -83,7 +83,8 @@ int RunSession(const Options& options) {
                 break;
             }
         }
-        const bool pictureReady = options.show.empty() ? frames >= 2 : shownAt > 0 && frames >= shownAt + ShowFrames;
+        const bool pictureReady =
+            options.show.empty() ? frames >= 2 : shownAt > 0 && frames >= shownAt + ShowFrames;
         if (offscreen && options.frames == 0 && options.seconds <= 0.0 && pictureReady) {
             break;  // a picture of the start: the first frames are enough
         }

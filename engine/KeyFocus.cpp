@@ -13,7 +13,9 @@
 namespace engine {
 
 namespace {
-Rect RectOf(const GameObject& o) { return o.GetComponent<UiElement>()->CanvasRect(); }
+Rect RectOf(const GameObject& o) {
+    return o.GetComponent<UiElement>()->CanvasRect();
+}
 
 // A control still popping in or already shrinking away is not a place for the focus.
 bool DrawnFullSize(const GameObject& o) {
@@ -70,7 +72,9 @@ void KeyFocus::OnUpdate() {
             std::find(covered.begin(), covered.end(), h) == covered.end()) {
             covered.push_back(h);
         }
-        focused = reachable(preferred.Get()) ? preferred.Get() : candidates.empty() ? nullptr : candidates.front();
+        focused = reachable(preferred.Get()) ? preferred.Get()
+                  : candidates.empty()       ? nullptr
+                                             : candidates.front();
     }
     while (!covered.empty() && !covered.back()) {
         covered.pop_back();
@@ -176,7 +180,8 @@ void KeyFocus::PlaceRing() {
     if (e->size.x != size.x || e->size.y != size.y) {
         e->size = size;
     }
-    if (r->GetTransform().LocalPosition().x != position.x || r->GetTransform().LocalPosition().y != position.y) {
+    if (r->GetTransform().LocalPosition().x != position.x ||
+        r->GetTransform().LocalPosition().y != position.y) {
         r->GetTransform().SetLocalPosition(position);
     }
 }

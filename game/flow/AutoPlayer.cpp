@@ -204,7 +204,8 @@ engine::Routine AutoPlayer::VisitMenu() {
         std::string buy;
         int64_t cheapest = gold + 1;
         std::string chosen = "CardSleepy";
-        for (engine::Transform* t : box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {
+        for (engine::Transform* t :
+             box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {
             engine::GameObject& card = t->Object();
             engine::GameObject* lock = card.FindChild("Locked");
             const bool locked = lock != nullptr && lock->ActiveSelf();
@@ -689,8 +690,8 @@ std::string AutoPlayer::MissionsPart() const {
     const MissionsManager* missions = MissionsManager::Instance();
     const int64_t gold = missions != nullptr ? missions->GoldPaidThisSession : 0;
     const int completed = missions != nullptr ? missions->MissionsCompletedThisSession : 0;
-    return ", gold +" + engine::Locale::FormatN0(gold) + ", missions " + std::to_string(completed) + ", unlocks " +
-           std::to_string(stats.unlocks);
+    return ", gold +" + engine::Locale::FormatN0(gold) + ", missions " + std::to_string(completed) +
+           ", unlocks " + std::to_string(stats.unlocks);
 }
 
 std::string AutoPlayer::SummaryLine() const {

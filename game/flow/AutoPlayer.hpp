@@ -37,7 +37,7 @@ public:
         int fullStackDeposits = 0; ///< deposits of exactly the lift capacity
         int livesLost = 0;
         int objectsSpawned = 0;
-        int unlocks = 0;           ///< characters unlocked in the menu
+        int unlocks = 0;                ///< characters unlocked in the menu
         std::vector<double> runSeconds; ///< game seconds of each ended run, in order
         std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
     };

@@ -22,7 +22,8 @@ void Fill(const engine::Handle<engine::Image>& image, float amount) {
 
 void CharacterDetails::OnStart() {
     CharacterSpawner* spawner = CharacterSpawner::Instance();
-    if (const CharacterController* c = spawner != nullptr ? spawner->GetCharacterController(CharacterNumber) : nullptr) {
+    if (const CharacterController* c =
+            spawner != nullptr ? spawner->GetCharacterController(CharacterNumber) : nullptr) {
         Fill(LifeCapacityFillImage, static_cast<float>(c->GetLiftCapacity()) / 10.0f);
         Fill(SpeedFillImage, (c->GetMaxSpeed() - 2.0f) / 3.0f);
     }
@@ -49,7 +50,8 @@ void CharacterDetails::SelectThisCharacter() {
         }
         if (menu != nullptr) {
             const engine::Label* name = CharacterName.Get();
-            menu->ShowUnlockPanel(name != nullptr ? name->text : std::string(), CharacterNumber, true, Price, lock);
+            menu->ShowUnlockPanel(name != nullptr ? name->text : std::string(), CharacterNumber, true, Price,
+                                  lock);
         }
         return;
     }

@@ -17,12 +17,12 @@ namespace game {
 /// unlocks it. It owns none of the objects it is wired to.
 class CharacterDetails final : public engine::Component {
 public:
-    int32_t CharacterNumber = 0;                   ///< index in the spawner's roster
-    engine::Handle<engine::Image> SpeedFillImage;  ///< top speed 2 (empty) to 5 (full)
-    engine::Handle<engine::Image> LifeCapacityFillImage;  ///< lift capacity out of 10
-    engine::Handle<engine::Label> CharacterName;   ///< the name on the card, also used in the question
-    engine::Handle<engine::GameObject> Locked;     ///< the lock marker: active while locked
-    int64_t Price = 0;                             ///< gold to unlock it
+    int32_t CharacterNumber = 0;                         ///< index in the spawner's roster
+    engine::Handle<engine::Image> SpeedFillImage;        ///< top speed 2 (empty) to 5 (full)
+    engine::Handle<engine::Image> LifeCapacityFillImage; ///< lift capacity out of 10
+    engine::Handle<engine::Label> CharacterName;         ///< the name on the card, also used in the question
+    engine::Handle<engine::GameObject> Locked;           ///< the lock marker: active while locked
+    int64_t Price = 0;                                   ///< gold to unlock it
 
     /// Fills the bars from the character's template and shows the card unlocked when it was bought.
     void OnStart() override;

@@ -42,8 +42,12 @@ void Tell(const std::string& text) {
 }
 } // namespace
 
-MainMenu* MainMenu::Instance() { return engine::Singleton<MainMenu>::Get(); }
-void MainMenu::SetInstance(MainMenu* menu) { engine::Singleton<MainMenu>::Set(menu); }
+MainMenu* MainMenu::Instance() {
+    return engine::Singleton<MainMenu>::Get();
+}
+void MainMenu::SetInstance(MainMenu* menu) {
+    engine::Singleton<MainMenu>::Set(menu);
+}
 
 std::string MainMenu::LevelLabel(int32_t level) {
     switch (level) {
@@ -84,7 +88,8 @@ void MainMenu::OnStart() {
             const int32_t stored = prefs.GetInt(CURRENTLEVEL, 0);
             if (stored < 0 || stored >= LevelCount) {
                 // A damaged save would start a run with no level at all.
-                std::fprintf(stderr, "cratefall: stored level %d is not one of the %d levels; using level 0\n",
+                std::fprintf(stderr,
+                             "cratefall: stored level %d is not one of the %d levels; using level 0\n",
                              static_cast<int>(stored), static_cast<int>(LevelCount));
                 prefs.SetInt(CURRENTLEVEL, 0);
                 manager->currentLevel = 0;
@@ -99,7 +104,9 @@ void MainMenu::OnStart() {
     SetCharacter();
 }
 
-void MainMenu::ShowGold() { SetText(GoldText, engine::Locale::FormatN0(DataSaver::LoadProgress().Gold)); }
+void MainMenu::ShowGold() {
+    SetText(GoldText, engine::Locale::FormatN0(DataSaver::LoadProgress().Gold));
+}
 
 void MainMenu::ShowMission() {
     const MissionsManager* missions = MissionsManager::Instance();
@@ -150,8 +157,8 @@ void MainMenu::SetCharacter() {
     }
 }
 
-void MainMenu::ShowUnlockPanel(const std::string& itemname, int32_t itemToUnlock, bool isCharacter, int64_t price,
-                               engine::GameObject* locked) {
+void MainMenu::ShowUnlockPanel(const std::string& itemname, int32_t itemToUnlock, bool isCharacter,
+                               int64_t price, engine::GameObject* locked) {
     IsCharacterToUnlock = isCharacter;
     ItemToUnlock = itemToUnlock;
     Price = price;
@@ -187,7 +194,9 @@ void MainMenu::CancelUnlock() {
     CloseUnlockPanel();
 }
 
-void MainMenu::CloseUnlockPanel() { SetActive(UnlockPanel, false); }
+void MainMenu::CloseUnlockPanel() {
+    SetActive(UnlockPanel, false);
+}
 
 void MainMenu::PlayGame() {
     if (GameManager* manager = GameManager::Instance()) {

@@ -31,20 +31,20 @@ public:
     /// The level's name in brackets for a level number; empty outside 0..3.
     static std::string LevelLabel(int32_t level);
 
-    std::vector<engine::Handle<engine::Label>> PlayButtonText;            ///< every label that names the level
-    std::vector<engine::Handle<engine::GameObject>> SelectedLevelImage;     ///< element i marks level i
+    std::vector<engine::Handle<engine::Label>> PlayButtonText;          ///< every label that names the level
+    std::vector<engine::Handle<engine::GameObject>> SelectedLevelImage; ///< element i marks level i
     std::vector<engine::Handle<engine::GameObject>> SelectedCharacterImage; ///< element i marks character i
-    engine::Handle<engine::Label> GoldText;                ///< the gold balance
-    engine::Handle<engine::Label> MissionDescriptionText;  ///< the current mission
-    engine::Handle<engine::Label> MissionRewardText;       ///< its reward
-    engine::Handle<engine::GameObject> UnlockPanel;        ///< the unlock question
-    engine::Handle<engine::Label> UnlockPanelText;         ///< its text
+    engine::Handle<engine::Label> GoldText;                                 ///< the gold balance
+    engine::Handle<engine::Label> MissionDescriptionText;                   ///< the current mission
+    engine::Handle<engine::Label> MissionRewardText;                        ///< its reward
+    engine::Handle<engine::GameObject> UnlockPanel;                         ///< the unlock question
+    engine::Handle<engine::Label> UnlockPanelText;                          ///< its text
 
-    int32_t currentCharacter = 0;             ///< the menu's copy of the chosen character
-    int64_t Price = 0;                        ///< price of the unlock awaiting confirmation
+    int32_t currentCharacter = 0;              ///< the menu's copy of the chosen character
+    int64_t Price = 0;                         ///< price of the unlock awaiting confirmation
     engine::Handle<engine::GameObject> Locked; ///< lock marker of the card awaiting confirmation
-    bool IsCharacterToUnlock = false;         ///< an unlock awaits confirmation
-    int32_t ItemToUnlock = 0;                 ///< the character it would unlock
+    bool IsCharacterToUnlock = false;          ///< an unlock awaits confirmation
+    int32_t ItemToUnlock = 0;                  ///< the character it would unlock
 
     /// Shows the balance and the mission, sets up the sign-in buttons, gives the ads a chance and
     /// removes the loading overlay.
@@ -77,8 +77,8 @@ public:
     void ShowLeaderboard();
 
     // ---- Games-service sign-in: the games-service client wires these -------------------------------
-    engine::Handle<engine::GameObject> SignInButton;   ///< shown while signed out
-    engine::Handle<engine::GameObject> SignOutButton;  ///< shown while signed in
+    engine::Handle<engine::GameObject> SignInButton;  ///< shown while signed out
+    engine::Handle<engine::GameObject> SignOutButton; ///< shown while signed in
     /// Shows the button that fits the saved signed-in flag.
     void SetSignInButtons();
     void SignIn();

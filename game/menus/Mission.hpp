@@ -15,9 +15,9 @@ public:
     Mission(std::string description, int32_t id, int64_t gold)
         : MissionDescription(std::move(description)), Id(id), Gold(gold) {}
 
-    std::string MissionDescription;  ///< the sentence the main menu shows
-    int32_t Id = 0;                  ///< selects the completion rule (see MissionsManager::RuleHolds)
-    int64_t Gold = 0;                ///< the reward in gold
+    std::string MissionDescription; ///< the sentence the main menu shows
+    int32_t Id = 0;                 ///< selects the completion rule (see MissionsManager::RuleHolds)
+    int64_t Gold = 0;               ///< the reward in gold
 
     const std::string& Description() const { return MissionDescription; }
     int32_t MissionID() const { return Id; }

@@ -55,7 +55,8 @@ public:
 
     /// True when rule `id` holds for a run with this score, character name and score at which a bomb
     /// took the last life (-1 when none did). Ids without a rule never hold; id 6 is decided by the chest.
-    static bool RuleHolds(int32_t id, int64_t score, const std::string& characterName, int64_t firstLifeGoneAt);
+    static bool RuleHolds(int32_t id, int64_t score, const std::string& characterName,
+                          int64_t firstLifeGoneAt);
     /// True for the ids whose rule is tested when the run ends (all with a rule but the chest's).
     static bool IsTestedAtRunEnd(int32_t id);
     /// `gold` + `reward`, held at the largest balance instead of overflowing; a negative reward adds nothing.
@@ -64,7 +65,7 @@ public:
     static std::string RewardMessage(int64_t reward);
 
 private:
-    int32_t unpaidPosition = -1;  // chain position of a completed mission whose reward is still owed
+    int32_t unpaidPosition = -1; // chain position of a completed mission whose reward is still owed
 };
 
 } // namespace game

@@ -197,7 +197,8 @@ void Box::CheckMissionComplete() {
         return;
     }
     const Mission* current = missions->GetCurrentMission();
-    if (!manager->IsMissionCompleted && current != nullptr && MissionsManager::IsTestedAtRunEnd(current->MissionID())) {
+    if (!manager->IsMissionCompleted && current != nullptr &&
+        MissionsManager::IsTestedAtRunEnd(current->MissionID())) {
         const ScoreManager* scores = ScoreManager::Instance();
         const CharacterController* character = CharacterController::Instance();
         const int64_t score = scores != nullptr ? scores->Score() : 0;

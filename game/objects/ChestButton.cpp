@@ -108,7 +108,8 @@ void ChestButton::CountFullStack() {
     if (missions == nullptr || manager == nullptr) {
         return;
     }
-    if (missions->CurrentMissionID() == MissionsManager::FullStacksMissionId && !manager->IsMissionCompleted) {
+    if (missions->CurrentMissionID() == MissionsManager::FullStacksMissionId &&
+        !manager->IsMissionCompleted) {
         manager->IsMissionCompleted = true;
         missions->CompleteCurrentMission();
     }

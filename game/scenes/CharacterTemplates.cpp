@@ -93,20 +93,16 @@ namespace {
 
 struct RosterLine {
     CharacterLook look;
-    int64_t price;  ///< gold to unlock; the first two are free
+    int64_t price; ///< gold to unlock; the first two are free
 };
 
 // Sleepy keeps the tuning the level's fairness was measured with. Prices rise so that the mission
 // rewards pay for the next one every few runs.
 const RosterLine Roster[] = {
-    {{"Sleepy", "sleepy", 4.0f, 10}, 0},
-    {{"Penguin", "penguin", 4.5f, 8}, 0},
-    {{"Robot", "robot", 4.25f, 10}, 600},
-    {{"Rocket", "rocket", 5.0f, 9}, 900},
-    {{"Foxy", "foxy", 4.75f, 8}, 1200},
-    {{"Bunny", "bunny", 5.0f, 6}, 1600},
-    {{"Owl", "owl", 3.5f, 10}, 2000},
-    {{"Dragon", "dragon", 4.5f, 10}, 2500},
+    {{"Sleepy", "sleepy", 4.0f, 10}, 0},  {{"Penguin", "penguin", 4.5f, 8}, 0},
+    {{"Robot", "robot", 4.25f, 10}, 600}, {{"Rocket", "rocket", 5.0f, 9}, 900},
+    {{"Foxy", "foxy", 4.75f, 8}, 1200},   {{"Bunny", "bunny", 5.0f, 6}, 1600},
+    {{"Owl", "owl", 3.5f, 10}, 2000},     {{"Dragon", "dragon", 4.5f, 10}, 2500},
 };
 
 } // namespace

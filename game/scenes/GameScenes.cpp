@@ -26,7 +26,9 @@ void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& setti
     scenes.OpenFirst(StartupSceneName);
 }
 
-std::vector<std::string> ScreenNames() { return {"menu", "levels", "characters", "unlock", "info", "loading"}; }
+std::vector<std::string> ScreenNames() {
+    return {"menu", "levels", "characters", "unlock", "info", "loading"};
+}
 
 bool ShowScreen(const std::string& name) {
     MainMenu* menu = MainMenu::Instance();
@@ -44,7 +46,8 @@ bool ShowScreen(const std::string& name) {
         return true;
     }
     if (name == "levels") {
-        open(anims != nullptr ? anims->SelectLevelPanel : engine::Handle<engine::GameObject>(), "sSelectLevel");
+        open(anims != nullptr ? anims->SelectLevelPanel : engine::Handle<engine::GameObject>(),
+             "sSelectLevel");
         return true;
     }
     if (name == "characters" || name == "unlock") {
@@ -55,13 +58,13 @@ bool ShowScreen(const std::string& name) {
             engine::GameObject* box = anims != nullptr && anims->SelectCharacterPanel
                                           ? anims->SelectCharacterPanel->FindChild("Box")
                                           : nullptr;
-            for (engine::Transform* child : box != nullptr ? box->GetTransform().Children()
-                                                           : std::vector<engine::Transform*>{}) {
+            for (engine::Transform* child :
+                 box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {
                 const CharacterDetails* card = child->Object().GetComponent<CharacterDetails>();
                 if (card != nullptr && card->CharacterNumber == 2) {
                     const engine::Label* label = card->CharacterName.Get();
-                    menu->ShowUnlockPanel(label != nullptr ? label->text : std::string(), card->CharacterNumber,
-                                          true, card->Price, card->Locked.Get());
+                    menu->ShowUnlockPanel(label != nullptr ? label->text : std::string(),
+                                          card->CharacterNumber, true, card->Price, card->Locked.Get());
                 }
             }
         }

@@ -40,18 +40,20 @@ std::function<void()> OnMenu(void (MainMenu::*handler)()) {
     };
 }
 
-void Decoration(GameObject& o) { o.GetComponent<engine::UiElement>()->raycastTarget = false; }
+void Decoration(GameObject& o) {
+    o.GetComponent<engine::UiElement>()->raycastTarget = false;
+}
 
-GameObject& Picture(GameObject& parent, const std::string& name, const std::string& art, Vec2 anchor, Vec2 offset,
-                    Vec2 size) {
+GameObject& Picture(GameObject& parent, const std::string& name, const std::string& art, Vec2 anchor,
+                    Vec2 offset, Vec2 size) {
     GameObject& o = kit::MakeUi(parent, name, anchor, offset, size);
     kit::AddImage(o, art);
     Decoration(o);
     return o;
 }
 
-engine::Label& Text(GameObject& parent, const std::string& name, const std::string& text, Vec2 offset, Vec2 size,
-                    float fontSize, engine::Color color, Vec2 anchor = {0.5f, 0.5f}) {
+engine::Label& Text(GameObject& parent, const std::string& name, const std::string& text, Vec2 offset,
+                    Vec2 size, float fontSize, engine::Color color, Vec2 anchor = {0.5f, 0.5f}) {
     return kit::AddLabel(kit::MakeUi(parent, name, anchor, offset, size), text, fontSize, color);
 }
 
@@ -66,16 +68,36 @@ engine::Animator& AddPanelAnimations(GameObject& box, const std::string& panel) 
     anim.unscaledTime = true;
     const auto scale = [](float s) { return Vec3{s, s, 1.0f}; };
     engine::AnimState idle{.name = "Idle", .frames = {}, .frameSeconds = 1.0f, .loop = false, .keys = {}};
-    engine::AnimState appear{.name = "Appear", .frames = {}, .frameSeconds = 1.0f, .loop = false,
-                             .keys = {{.time = 0.0f, .localPosition = std::nullopt, .localScale = scale(0.6f), .opacity = std::nullopt},
-                                      {.time = 0.18f, .localPosition = std::nullopt, .localScale = scale(1.04f), .opacity = std::nullopt},
-                                      {.time = 0.28f, .localPosition = std::nullopt, .localScale = scale(1.0f), .opacity = std::nullopt}}};
-    engine::AnimState disappear{.name = "Disappear", .frames = {}, .frameSeconds = 1.0f, .loop = false,
-                                .keys = {{.time = 0.0f, .localPosition = std::nullopt, .localScale = scale(1.0f), .opacity = std::nullopt},
-                                         {.time = 0.25f, .localPosition = std::nullopt, .localScale = scale(0.0f), .opacity = std::nullopt}}};
+    engine::AnimState appear{
+        .name = "Appear",
+        .frames = {},
+        .frameSeconds = 1.0f,
+        .loop = false,
+        .keys = {
+            {.time = 0.0f, .localPosition = std::nullopt, .localScale = scale(0.6f), .opacity = std::nullopt},
+            {.time = 0.18f,
+             .localPosition = std::nullopt,
+             .localScale = scale(1.04f),
+             .opacity = std::nullopt},
+            {.time = 0.28f,
+             .localPosition = std::nullopt,
+             .localScale = scale(1.0f),
+             .opacity = std::nullopt}}};
+    engine::AnimState disappear{
+        .name = "Disappear",
+        .frames = {},
+        .frameSeconds = 1.0f,
+        .loop = false,
+        .keys = {
+            {.time = 0.0f, .localPosition = std::nullopt, .localScale = scale(1.0f), .opacity = std::nullopt},
+            {.time = 0.25f,
+             .localPosition = std::nullopt,
+             .localScale = scale(0.0f),
+             .opacity = std::nullopt}}};
     anim.states = {idle, appear, disappear};
-    anim.transitions = {{.from = "", .to = "Appear", .conditions = {}, .trigger = "s" + panel, .afterEnd = false},
-                        {.from = "", .to = "Disappear", .conditions = {}, .trigger = "h" + panel, .afterEnd = false}};
+    anim.transitions = {
+        {.from = "", .to = "Appear", .conditions = {}, .trigger = "s" + panel, .afterEnd = false},
+        {.from = "", .to = "Disappear", .conditions = {}, .trigger = "h" + panel, .afterEnd = false}};
     return anim;
 }
 
@@ -97,8 +119,9 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, -10.0f}, size);
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
-    GameObject& closeButton = kit::MakeButton(box, "CloseButton", {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
-                                              "art/button_red.svg", "Close", std::move(close));
+    GameObject& closeButton =
+        kit::MakeButton(box, "CloseButton", {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
+                        "art/button_red.svg", "Close", std::move(close));
     closeButton.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(closeButton);
     return box;
@@ -111,8 +134,8 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
     GameObject& box = PanelBox(root, "Choose a level", {1100.0f, 460.0f}, Trigger(a, "hSelectLevel"));
     for (int level = 0; level < 4; ++level) {
         const float x = -405.0f + 270.0f * static_cast<float>(level);
-        GameObject& card = kit::MakeButton(box, std::string("Level") + LevelNames[level], {0.5f, 0.5f}, {x, -40.0f},
-                                           {240.0f, 250.0f}, "art/card.svg", "", [a, level] {
+        GameObject& card = kit::MakeButton(box, std::string("Level") + LevelNames[level], {0.5f, 0.5f},
+                                           {x, -40.0f}, {240.0f, 250.0f}, "art/card.svg", "", [a, level] {
                                                if (MainMenu* m = MainMenu::Instance()) {
                                                    m->SelectLevel(level);
                                                }
@@ -121,12 +144,13 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
                                                }
                                            });
         Focusable(card);
-        GameObject& picture = Picture(card, "Picture", LevelPictures[level], {0.5f, 1.0f}, {0.0f, -78.0f},
-                                      {212.0f, 120.0f});
+        GameObject& picture =
+            Picture(card, "Picture", LevelPictures[level], {0.5f, 1.0f}, {0.0f, -78.0f}, {212.0f, 120.0f});
         picture.GetComponent<engine::Image>()->preserveAspect = false;
-        Text(card, "Name", LevelNames[level], {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White, {0.5f, 0.0f});
-        GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f}, {-14.0f, -14.0f},
-                                     {64.0f, 64.0f});
+        Text(card, "Name", LevelNames[level], {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White,
+             {0.5f, 0.0f});
+        GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
+                                     {-14.0f, -14.0f}, {64.0f, 64.0f});
         menu.SelectedLevelImage.emplace_back(&marker);
     }
     anims.animators.emplace_back(&AddPanelAnimations(box, "SelectLevel"));
@@ -171,14 +195,14 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
                 d->SelectThisCharacter();
             }
         });
-        Picture(card, "Picture", std::string("art/char_") + info.art + "_idle.svg", {0.5f, 1.0f}, {0.0f, -70.0f},
-                {92.0f, 120.0f});
-        details.CharacterName = &Text(card, "Name", info.name, {0.0f, 100.0f}, {240.0f, 44.0f}, 36.0f, kit::White,
-                                      {0.5f, 0.0f});
+        Picture(card, "Picture", std::string("art/char_") + info.art + "_idle.svg", {0.5f, 1.0f},
+                {0.0f, -70.0f}, {92.0f, 120.0f});
+        details.CharacterName =
+            &Text(card, "Name", info.name, {0.0f, 100.0f}, {240.0f, 44.0f}, 36.0f, kit::White, {0.5f, 0.0f});
         Bar(card, "Speed", "art/speed_icon.svg", 58.0f, details.SpeedFillImage);
         Bar(card, "Capacity", "art/crate_icon.svg", 24.0f, details.LifeCapacityFillImage);
-        GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f}, {-16.0f, -16.0f},
-                                     {64.0f, 64.0f});
+        GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
+                                     {-16.0f, -16.0f}, {64.0f, 64.0f});
         menu.SelectedCharacterImage.emplace_back(&marker);
         if (i >= 2) {
             // While locked: the card is dimmed under a padlock and its price.
@@ -207,8 +231,9 @@ void BuildUnlockPanel(GameObject& canvas, MainMenu& menu) {
     GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {940.0f, 320.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     menu.UnlockPanelText = &Text(box, "Question", "", {0.0f, 50.0f}, {860.0f, 80.0f}, 36.0f, kit::Cream);
-    GameObject& confirm = kit::MakeButton(box, "ConfirmButton", {0.5f, 0.0f}, {-160.0f, 78.0f}, {260.0f, 92.0f},
-                                          "art/button_green.svg", "Unlock", OnMenu(&MainMenu::UnlockItem));
+    GameObject& confirm =
+        kit::MakeButton(box, "ConfirmButton", {0.5f, 0.0f}, {-160.0f, 78.0f}, {260.0f, 92.0f},
+                        "art/button_green.svg", "Unlock", OnMenu(&MainMenu::UnlockItem));
     Focusable(confirm);
     GameObject& cancel = kit::MakeButton(box, "CancelButton", {0.5f, 0.0f}, {160.0f, 78.0f}, {260.0f, 92.0f},
                                          "art/button_red.svg", "Cancel", OnMenu(&MainMenu::CancelUnlock));
@@ -237,34 +262,36 @@ void BuildMission(GameObject& canvas, MainMenu& menu) {
     kit::AddImage(card, "art/panel.svg").preserveAspect = false;
     Decoration(card);
     Text(card, "Heading", "Mission", {0.0f, -34.0f}, {400.0f, 44.0f}, 36.0f, kit::Gold, {0.5f, 1.0f});
-    menu.MissionDescriptionText = &Text(card, "Description", "", {0.0f, 0.0f}, {660.0f, 48.0f}, 33.0f, kit::Cream);
-    menu.MissionRewardText = &Text(card, "Reward", "", {0.0f, 38.0f}, {400.0f, 44.0f}, 33.0f, kit::Gold, {0.5f, 0.0f});
+    menu.MissionDescriptionText =
+        &Text(card, "Description", "", {0.0f, 0.0f}, {660.0f, 48.0f}, 33.0f, kit::Cream);
+    menu.MissionRewardText =
+        &Text(card, "Reward", "", {0.0f, 38.0f}, {400.0f, 44.0f}, 33.0f, kit::Gold, {0.5f, 0.0f});
 }
 
 void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
     const engine::Handle<MainMenuAnimations> a(&anims);
     // Play: the chosen level's name under its caption.
-    GameObject& play = kit::MakeButton(canvas, "PlayButton", {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
-                                       "art/button_green.svg", "PLAY", OnMenu(&MainMenu::PlayGame),
-                                       "art/icon_play.svg");
+    GameObject& play =
+        kit::MakeButton(canvas, "PlayButton", {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
+                        "art/button_green.svg", "PLAY", OnMenu(&MainMenu::PlayGame), "art/icon_play.svg");
     Focusable(play);
     if (GameObject* caption = play.FindChild("Caption")) {
         Vec3 p = caption->GetTransform().LocalPosition();
         caption->GetTransform().SetLocalPosition({p.x, p.y + 16.0f, 0.0f});
     }
-    menu.PlayButtonText.emplace_back(&Text(play, "LevelName", "", {30.0f, 34.0f}, {220.0f, 36.0f}, 32.0f,
-                                           kit::Cream, {0.5f, 0.0f}));
+    menu.PlayButtonText.emplace_back(
+        &Text(play, "LevelName", "", {30.0f, 34.0f}, {220.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
 
-    GameObject& level = kit::MakeButton(canvas, "LevelButton", {0.5f, 0.0f}, {-375.0f, 112.0f}, {300.0f, 124.0f},
-                                        "art/button_orange.svg", "Level", {});
+    GameObject& level = kit::MakeButton(canvas, "LevelButton", {0.5f, 0.0f}, {-375.0f, 112.0f},
+                                        {300.0f, 124.0f}, "art/button_orange.svg", "Level", {});
     level.GetComponent<engine::Button>()->OnClick(Trigger(a, "sSelectLevel", anims.SelectLevelPanel));
     Focusable(level);
     if (GameObject* caption = level.FindChild("Caption")) {
         caption->GetTransform().SetLocalPosition({0.0f, 22.0f, 0.0f});
         caption->GetComponent<engine::Label>()->fontSize = 44.0f;
     }
-    menu.PlayButtonText.emplace_back(&Text(level, "LevelName", "", {0.0f, 30.0f}, {240.0f, 36.0f}, 32.0f,
-                                           kit::Cream, {0.5f, 0.0f}));
+    menu.PlayButtonText.emplace_back(
+        &Text(level, "LevelName", "", {0.0f, 30.0f}, {240.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
 
     GameObject& characters = kit::MakeButton(canvas, "CharacterButton", {0.5f, 0.0f}, {375.0f, 112.0f},
                                              {300.0f, 124.0f}, "art/button_orange.svg", "Characters", {});
@@ -272,22 +299,24 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims)
         Trigger(a, "sSelectCharacter", anims.SelectCharacterPanel));
     Focusable(characters);
 
-    GameObject& tutorial = kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f},
-                                           {250.0f, 80.0f}, "art/button_blue.svg", "How to play",
-                                           OnMenu(&MainMenu::Tutorial));
+    GameObject& tutorial =
+        kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));
     Focusable(tutorial);
 
     // Games service.
-    GameObject& signIn = kit::MakeButton(canvas, "SignInButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
-                                         "art/button_blue.svg", "Sign In", OnMenu(&MainMenu::SignIn));
-    GameObject& signOut = kit::MakeButton(canvas, "SignOutButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
-                                          "art/button_blue.svg", "Sign Out", OnMenu(&MainMenu::SignOut));
-    GameObject& achievements = kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f},
-                                               {250.0f, 80.0f}, "art/button_blue.svg", "Achievements",
-                                               OnMenu(&MainMenu::ShowAchievements));
-    GameObject& leaderboard = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f},
-                                              {250.0f, 80.0f}, "art/button_blue.svg", "Leaderboard",
-                                              OnMenu(&MainMenu::ShowLeaderboard));
+    GameObject& signIn =
+        kit::MakeButton(canvas, "SignInButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Sign In", OnMenu(&MainMenu::SignIn));
+    GameObject& signOut =
+        kit::MakeButton(canvas, "SignOutButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Sign Out", OnMenu(&MainMenu::SignOut));
+    GameObject& achievements =
+        kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Achievements", OnMenu(&MainMenu::ShowAchievements));
+    GameObject& leaderboard =
+        kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Leaderboard", OnMenu(&MainMenu::ShowLeaderboard));
     for (GameObject* b : {&signIn, &signOut, &achievements, &leaderboard}) {
         Focusable(*b);
     }

@@ -30,9 +30,9 @@ std::vector<engine::Template> CharacterRoster();
 
 /// What the menu shows of a character besides its template's tuning.
 struct RosterCard {
-    const char* name;  ///< the name printed on its card
-    const char* art;   ///< art file stem: art/char_<art>_<pose>.svg
-    int64_t price;     ///< gold to unlock it (0 for the two free ones)
+    const char* name; ///< the name printed on its card
+    const char* art;  ///< art file stem: art/char_<art>_<pose>.svg
+    int64_t price;    ///< gold to unlock it (0 for the two free ones)
 };
 /// One card per character, in roster order.
 std::vector<RosterCard> RosterCards();

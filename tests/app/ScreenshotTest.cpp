@@ -222,7 +222,8 @@ TEST_F(ScreenshotTest, TheGameOverPanelAnnouncesAPaidMission) {
     }
     Start(true);
     // The first mission (1,000 points) is met by the autoplayer's first run.
-    ASSERT_TRUE(StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 600));
+    ASSERT_TRUE(
+        StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 600));
     engine.Step();
     ASSERT_EQ(DataSaver::LoadProgress().Gold, 600) << "the reward is in the saved balance";
     Picture over(Shot("game_over_mission"));
@@ -365,7 +366,8 @@ protected:
         engine::Random::Seed(11);
     }
     /// Share of matching pixels in a box of the canvas (reference pixels from the top left).
-    double CanvasShare(const Picture& p, float x0, float y0, float x1, float y1, const std::function<bool(Rgb)>& m) {
+    double CanvasShare(const Picture& p, float x0, float y0, float x1, float y1,
+                       const std::function<bool(Rgb)>& m) {
         const auto [w, h, screen] = GetParam();
         const auto at = [&](float x, float y) {
             return engine::CanvasMetrics::ToWindow({x, engine::CanvasMetrics::ReferenceHeight - y}, w, h);
@@ -377,9 +379,15 @@ protected:
     engine::Engine engine;
 };
 
-bool Red(Rgb c) { return c.r > 180 && c.g < 110 && c.b < 120; }
-bool Blue(Rgb c) { return c.b > 150 && c.b > c.r + 50; }
-bool Light(Rgb c) { return c.r > 190 && c.g > 200 && c.b > 210; }
+bool Red(Rgb c) {
+    return c.r > 180 && c.g < 110 && c.b < 120;
+}
+bool Blue(Rgb c) {
+    return c.b > 150 && c.b > c.r + 50;
+}
+bool Light(Rgb c) {
+    return c.r > 190 && c.g > 200 && c.b > 210;
+}
 
 TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
     if (engine.GetRenderer().Headless()) {
@@ -398,7 +406,8 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
     }
     const auto dir = std::filesystem::current_path() / "screenshots";
     std::filesystem::create_directories(dir);
-    const auto file = dir / ("menu_" + std::string(screen) + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    const auto file =
+        dir / ("menu_" + std::string(screen) + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
     ASSERT_TRUE(engine.GetRenderer().SaveScreenshot(file));
     Picture p(file);
     ASSERT_TRUE(p.Ok());
@@ -406,7 +415,8 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
     if (name == "menu") {
         EXPECT_GT(CanvasShare(p, 520, 560, 760, 660, Grass), 0.3) << "the green Play button";
         EXPECT_GT(CanvasShare(p, 330, 235, 950, 400, Blue), 0.4) << "the mission card";
-        EXPECT_GT(CanvasShare(p, 40, 30, 95, 90, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }), 0.3)
+        EXPECT_GT(CanvasShare(p, 40, 30, 95, 90, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
+                  0.3)
             << "the coin beside the balance";
     } else if (name == "levels") {
         EXPECT_GT(CanvasShare(p, 140, 310, 330, 410, [](Rgb c) { return Sky(c) || Grass(c); }), 0.6)
@@ -417,8 +427,9 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
     } else if (name == "characters") {
         EXPECT_GT(CanvasShare(p, 80, 160, 300, 270, Light), 0.3) << "Sleepy's card is bright";
         EXPECT_LT(CanvasShare(p, 680, 160, 900, 270, Light), 0.1) << "Robot's card is dimmed under its lock";
-        EXPECT_GT(CanvasShare(p, 700, 330, 740, 380, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
-                  0.2)
+        EXPECT_GT(
+            CanvasShare(p, 700, 330, 740, 380, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
+            0.2)
             << "the coin of Robot's price";
     } else if (name == "unlock") {
         EXPECT_GT(CanvasShare(p, 380, 415, 580, 465, Grass), 0.3) << "the green Unlock button";
@@ -439,8 +450,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, MenuScreenshotTest,
                                            MenuShot{844, 390, "characters"}, MenuShot{844, 390, "unlock"},
                                            MenuShot{844, 390, "info"}, MenuShot{844, 390, "loading"}),
                          [](const ::testing::TestParamInfo<MenuShot>& info) {
-                             return std::string(info.param.screen) + "_" + std::to_string(info.param.w) + "x" +
-                                    std::to_string(info.param.h);
+                             return std::string(info.param.screen) + "_" + std::to_string(info.param.w) +
+                                    "x" + std::to_string(info.param.h);
                          });
 
 } // namespace

@@ -83,8 +83,9 @@ TEST_F(KeyFocusTest, ArrowsFollowTheGridAndGoNowhereBeyondItsEdge) {
         Key key;
         const char* to;
     };
-    const Move moves[] = {{Key::Up, "A"}, {Key::Right, "B"}, {Key::Down, "D"}, {Key::Down, "D"},
-                          {Key::Left, "C"}, {Key::Left, "C"}, {Key::Up, "A"}, {Key::Right, "B"}, {Key::Up, "Far"}};
+    const Move moves[] = {{Key::Up, "A"},   {Key::Right, "B"}, {Key::Down, "D"},
+                          {Key::Down, "D"}, {Key::Left, "C"},  {Key::Left, "C"},
+                          {Key::Up, "A"},   {Key::Right, "B"}, {Key::Up, "Far"}};
     for (const Move& m : moves) {
         Tap(m.key);
         EXPECT_EQ(Focused(), m.to);

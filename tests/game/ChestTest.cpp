@@ -17,8 +17,8 @@
 #include "engine/WorldText.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterController.hpp"
-#include "game/flow/GameManager.hpp"
 #include "game/flow/DataSaver.hpp"
+#include "game/flow/GameManager.hpp"
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/Box.hpp"
@@ -394,7 +394,8 @@ TEST_F(ChestTest, TheThirdFullStackCompletesTheChestsMissionButAShortOneDoesNot)
     OpenLevel();
     MissionsManager* missions = MissionsManager::Instance();
     engine::GameObject& holder = missions->Object();
-    missions->missions.emplace_back(&holder.CreateChild("M").AddComponent<Mission>("three full stacks", 6, 300));
+    missions->missions.emplace_back(
+        &holder.CreateChild("M").AddComponent<Mission>("three full stacks", 6, 300));
     missions->missions.emplace_back(&holder.CreateChild("N").AddComponent<Mission>("next", 0, 400));
     character->LiftCapacity = 2;
     for (int objects : {2, 2, 1}) {

@@ -5,10 +5,10 @@
 
 #include "engine/Input.hpp"
 #include "engine/KeyFocus.hpp"
-#include "engine/UiElement.hpp"
 #include "engine/Label.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/RecordXml.hpp"
+#include "engine/UiElement.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/CharacterDetails.hpp"
@@ -101,7 +101,7 @@ TEST_F(MainMenuTest, TheMenuRemovesTheLoadingOverlayTwoRealSecondsAfterItOpens) 
     Start();
     LoadingPanel* loading = LoadingPanel::Instance();
     ASSERT_NE(loading, nullptr);
-    loading->Show();  // as if the overlay had been up when the menu came
+    loading->Show(); // as if the overlay had been up when the menu came
     StepFrames(130);
     EXPECT_FALSE(loading->LoadingPan->ActiveSelf()) << "the hide of the menu's creation ran";
 }
@@ -195,7 +195,7 @@ TEST_F(MainMenuTest, TheBalanceIsTestedAgainWhenTheUnlockIsConfirmed) {
     Click("CardRocket");
     ASSERT_TRUE(Shown("UnlockPanel"));
     SavedData data = DataSaver::LoadProgress();
-    data.Gold = 100;  // spent elsewhere meanwhile
+    data.Gold = 100; // spent elsewhere meanwhile
     DataSaver::SaveProgress(data);
     Click("ConfirmButton");
     EXPECT_EQ(Gold(), 100);
@@ -318,7 +318,7 @@ TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFall
     Tap(engine::Key::Enter);
     StepFrames(2);
     ASSERT_TRUE(InfoShown());
-    Tap(engine::Key::Enter);  // closes "not enough gold"
+    Tap(engine::Key::Enter); // closes "not enough gold"
     StepFrames(30);
     EXPECT_FALSE(InfoShown());
     EXPECT_TRUE(Shown("SelectCharacterPanel"));

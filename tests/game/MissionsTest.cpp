@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{1, 4999, "Sleepy", -1, false}, RuleCase{1, 5000, "Sleepy", -1, true},
                       RuleCase{2, 10000, "Sleepy", -1, true}, RuleCase{2, 9999, "Sleepy", -1, false},
                       RuleCase{2, 50000, "Penguin", -1, false}, RuleCase{2, 50000, "sleepy", -1, false},
-                      RuleCase{2, 10000, "Big Sleepy Bear", -1, true}, RuleCase{3, 1000000, "Sleepy", 99999, false},
+                      RuleCase{2, 10000, "Big Sleepy Bear", -1, true},
+                      RuleCase{3, 1000000, "Sleepy", 99999, false},
                       RuleCase{4, 100000, "Sleepy", 4999, false}, RuleCase{4, 0, "Sleepy", 5000, true},
                       RuleCase{4, 100000, "Sleepy", -1, false}, RuleCase{5, 20000, "Penguin", -1, true},
                       RuleCase{5, 19999, "Penguin", -1, false}, RuleCase{5, 20000, "penguin", -1, false},
@@ -74,7 +75,8 @@ TEST(MissionRules, GoldPlusARewardNeverOverflows) {
 }
 
 TEST(MissionRules, TheMessageWritesTheRewardInPlainDigits) {
-    EXPECT_EQ(MissionsManager::RewardMessage(1500), "Congratulations you have earned 1500 gold on completing mission");
+    EXPECT_EQ(MissionsManager::RewardMessage(1500),
+              "Congratulations you have earned 1500 gold on completing mission");
 }
 
 class MissionsTest : public GameTestFixture {
@@ -92,8 +94,8 @@ protected:
             engine::GameObject& holder = scene.CreateObject("Missions");
             missions = &holder.AddComponent<MissionsManager>();
             for (const Line& line : chain) {
-                missions->missions.emplace_back(&holder.CreateChild("Mission").AddComponent<Mission>(
-                    "do it", line.id, line.gold));
+                missions->missions.emplace_back(
+                    &holder.CreateChild("Mission").AddComponent<Mission>("do it", line.id, line.gold));
             }
             engine::GameObject& c = scene.CreateObject("Character " + name);
             engine::BodyDef def;
@@ -158,7 +160,8 @@ TEST_F(MissionsTest, ARunThatEndsAt999PaysNothingAndOneAt1000PaysAndTellsOnce) {
     EXPECT_EQ(Saved().CurrentMission, 1);
     EXPECT_EQ(Saved().Gold, 2000);
     EXPECT_TRUE(NoticeShown());
-    EXPECT_EQ(panel->MissionCompleteText->text, "Congratulations you have earned 1500 gold on completing mission");
+    EXPECT_EQ(panel->MissionCompleteText->text,
+              "Congratulations you have earned 1500 gold on completing mission");
     EXPECT_EQ(missions->PreviousMission()->Reward(), 1500);
 }
 
@@ -187,7 +190,7 @@ TEST_F(MissionsTest, AContinuedRunThatEndsAgainPaysTheMissionOnlyOnce) {
 
 TEST_F(MissionsTest, TheChestsMissionIsPaidAtTheRunsEndAndNotWhenLeftWithoutOne) {
     Open({{6, 400}, {6, 500}, {7, 50}});
-    manager->IsMissionCompleted = true;  // as the third full-stack deposit leaves it
+    manager->IsMissionCompleted = true; // as the third full-stack deposit leaves it
     missions->CompleteCurrentMission();
     EXPECT_EQ(Saved().Gold, 500) << "nothing paid during the run";
     EndRun(12345);
@@ -200,7 +203,7 @@ TEST_F(MissionsTest, TheChestsMissionIsPaidAtTheRunsEndAndNotWhenLeftWithoutOne)
     missions->CompleteCurrentMission();
     EXPECT_EQ(missions->CurrentMission, 2);
     NewRun();
-    EndRun(10);  // a later run that completes nothing
+    EndRun(10); // a later run that completes nothing
     EXPECT_EQ(Saved().Gold, 900);
     EXPECT_FALSE(NoticeShown());
 }
@@ -253,7 +256,7 @@ TEST_P(StoredMissionTest, APositionOutsideTheChainIsBroughtIntoItWithoutLosingGo
     Open({{0, 100}, {1, 200}, {7, 300}});
     EXPECT_EQ(missions->CurrentMission, GetParam().read);
     EXPECT_EQ(Saved().Gold, 4321);
-    EndRun(0);  // completes mission 7 when it is current
+    EndRun(0); // completes mission 7 when it is current
     const SavedData after = Saved();
     EXPECT_GE(after.Gold, 4321);
     EXPECT_EQ(after.Characters.size(), 4u) << "the bought list is kept as it is";
@@ -291,9 +294,9 @@ TEST(MissionChain, TwelveOrMoreMissionsUseEveryRuleOnceWithGrowingRewards) {
 TEST(MissionChain, EveryNameMissionHasACharacterThatMeetsIt) {
     const std::vector<RosterCard> cards = RosterCards();
     for (const char* word : {"Sleepy", "Penguin", "Robot", "Rocket"}) {
-        EXPECT_TRUE(std::any_of(cards.begin(), cards.end(),
-                                [word](const RosterCard& c) { return std::string(c.name).find(word) != std::string::npos; }))
-            << word;
+        EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [word](const RosterCard& c) {
+            return std::string(c.name).find(word) != std::string::npos;
+        })) << word;
     }
 }
 

@@ -49,7 +49,7 @@ TEST_F(OverlayPanelsTest, AShowSoonAfterAHideDoesNotCancelTheEarlierWait) {
 }
 
 TEST_F(OverlayPanelsTest, AHideWhileHiddenDoesNotShrinkTheNextShowAway) {
-    Loading().Hide();  // as the menu does when it opens, with the overlay already hidden
+    Loading().Hide(); // as the menu does when it opens, with the overlay already hidden
     StepFrames(130);
     Loading().Show();
     StepFrames(30);
