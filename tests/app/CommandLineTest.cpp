@@ -1,4 +1,5 @@
 #include "app/Options.hpp"
+#include "game/scenes/GameScenes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,21 @@ TEST(CommandLineTest, SeedTakesExactlyTheRangeTheHelpNames) {
     std::string errors;
     EXPECT_EQ(Parse({"--seed", "18446744073709551616"}, o, &errors), 2);
     EXPECT_NE(errors.find("0 to 18446744073709551615"), std::string::npos) << errors;
+}
+
+TEST(CommandLineTest, ShowTakesTheScreenNamesTheHelpLists) {
+    Options o;
+    std::string help;
+    ASSERT_EQ(Parse({"--help"}, o, nullptr, &help), 0);
+    for (const std::string& name : game::ScreenNames()) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+        Options shown;
+        ASSERT_EQ(Parse({"--show", name, "--screenshot", "x.png"}, shown), -1) << name;
+        EXPECT_EQ(shown.show, name);
+    }
+    std::string errors;
+    EXPECT_EQ(Parse({"--show", "shop"}, o, &errors), 2);
+    EXPECT_NE(errors.find("shop"), std::string::npos) << errors;
 }
 
 // The real program, headless, on a data folder whose preferences file is garbage.
