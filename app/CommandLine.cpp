@@ -4,6 +4,7 @@
 #include "app/Session.hpp"
 #include "engine/UiElement.hpp"
 #include "sdk/adkit/AdSettings.hpp"
+#include "game/scenes/GameScenes.hpp"
 
 #include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
@@ -140,6 +141,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
                    "auto (the GPU only when it is a real one), software or gl (default auto)")
         ->transform(CLI::CheckedTransformer(renderers));
     cli.add_flag("--verbose", options.verbose, "Say on stderr which renderer draws the window");
+    std::string screens;
+    for (const std::string& name : game::ScreenNames()) {
+        screens += (screens.empty() ? "" : ", ") + name;
+    }
+    cli.add_option("--show", options.show,
+                   "Open a menu panel or screen at once, for --screenshot: " + screens)
+        ->check(CLI::IsMember(game::ScreenNames()));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -32,6 +32,7 @@ struct Options {
     std::optional<int> level;          ///< the level to play, 0..3; the stored choice when absent
     engine::RendererKind renderer = engine::RendererKind::Auto;  ///< what draws the window
     bool verbose = false;              ///< say on stderr which renderer was chosen
+    std::string show;                  ///< a menu panel or screen to open at once (for --screenshot)
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

@@ -96,10 +96,16 @@ int RunSession(const Options& options) {
     }
     const auto started = std::chrono::steady_clock::now();
     unsigned long long frames = 0;
+    // A panel to show opens once the menu is up; its opening animation then plays out.
+    constexpr unsigned long long ShowFrames = 45;
+    unsigned long long shownAt = 0;
     double simulatedSeconds = 0.0;
     while (!engine.QuitRequested()) {
         engine.Step();
         ++frames;
+        if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
+            shownAt = frames;
+        }
         simulatedSeconds += engine.unscaledDeltaTime;
         if (simulated) {
             engine::Clock::Advance(engine.unscaledDeltaTime);
@@ -116,7 +122,9 @@ int RunSession(const Options& options) {
                 break;
             }
         }
-        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && frames >= 2) {
+        const bool pictureReady =
+            options.show.empty() ? frames >= 2 : shownAt > 0 && frames >= shownAt + ShowFrames;
+        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && pictureReady) {
             break;  // a picture of the start: the first frames are enough
         }
         if (!simulated) {

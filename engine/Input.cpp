@@ -300,6 +300,12 @@ Key FromSdl(SDL_Keycode k) {
         return Key::Escape;
     case SDLK_p:
         return Key::P;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_TAB:
+        return Key::Tab;
     default:
         return Key::Other;
     }

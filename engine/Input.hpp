@@ -22,7 +22,7 @@ class GameObject;
 class UiElement;
 
 /// Keys the game listens to (a small, platform-neutral set).
-enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Other };
+enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Other };
 
 class Input final {
 public:

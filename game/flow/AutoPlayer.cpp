@@ -13,6 +13,7 @@
 #include "engine/Time.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/menus/MissionsManager.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
@@ -41,6 +42,52 @@ engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// The first object of that name in an active part of the scene (several panels reuse a name).
+engine::GameObject* FindShownIn(engine::GameObject& o, std::string_view name) {
+    if (!o.ActiveSelf()) {
+        return nullptr;
+    }
+    if (o.name == name) {
+        return &o;
+    }
+    for (engine::Transform* c : o.GetTransform().Children()) {
+        if (engine::GameObject* hit = FindShownIn(c->Object(), name)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+engine::GameObject* FindShown(std::string_view name) {
+    engine::Scene* scene = engine::Engine::Current().Scenes().Active();
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    for (const auto& root : scene->Roots()) {
+        if (engine::GameObject* hit = FindShownIn(*root, name)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+// A number as the screen shows it ("1,200"): its digits.
+int64_t ShownNumber(const engine::GameObject* o) {
+    const auto* label = o != nullptr ? o->GetComponent<engine::Label>() : nullptr;
+    int64_t n = 0;
+    for (char c : label != nullptr ? label->text : std::string()) {
+        if (c >= '0' && c <= '9' && n < 100000000000000) {
+            n = n * 10 + (c - '0');
+        }
+    }
+    return n;
+}
+
+std::string ShownText(const engine::GameObject* o) {
+    const auto* label = o != nullptr ? o->GetComponent<engine::Label>() : nullptr;
+    return label != nullptr ? label->text : std::string();
 }
 
 engine::GameObject* FindControl(std::string_view name) {
@@ -131,10 +178,67 @@ void AutoPlayer::InMenu() {
     if (!pressPlay || engine::Time::RealTime() < nextMenuPress) {
         return;
     }
+    // Back from a run: shop first. The first visit of a session goes straight to Play.
+    if (steer && stats.runs > 0) {
+        if (!menuRoutine.Running()) {
+            menuRoutine = StartRoutine(VisitMenu());
+        }
+        return;
+    }
     if (engine::GameObject* play = FindControl("PlayButton")) {
         engine::Engine::Current().GetInput().ClickControl(*play);
         nextMenuPress = engine::Time::RealTime() + 1.0;  // one press per menu visit
     }
+}
+
+// A visit to the menu, as a player makes it: unlock the cheapest locked character the balance pays
+// for, choose the character the mission names when it is ours (else Sleepy), then Play.
+engine::Routine AutoPlayer::VisitMenu() {
+    engine::Input& input = engine::Engine::Current().GetInput();
+    const auto press = [&input](const char* name) {
+        engine::GameObject* control = FindShown(name);
+        if (control != nullptr) {
+            input.ClickControl(*control);
+        }
+        return control != nullptr;
+    };
+    co_await engine::WaitRealSeconds(0.5);
+    const int64_t gold = ShownNumber(FindShown("GoldText"));
+    const std::string mission = ShownText(FindShown("Description"));
+    if (press("CharacterButton")) {
+        co_await engine::WaitRealSeconds(0.6);
+        engine::GameObject* box = FindShown("SelectCharacterPanel");
+        box = box != nullptr ? box->FindChild("Box") : nullptr;
+        std::string buy;
+        int64_t cheapest = gold + 1;
+        std::string chosen = "CardSleepy";
+        for (engine::Transform* t :
+             box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {
+            engine::GameObject& card = t->Object();
+            engine::GameObject* lock = card.FindChild("Locked");
+            const bool locked = lock != nullptr && lock->ActiveSelf();
+            const int64_t price = locked ? ShownNumber(FindShownIn(*lock, "Amount")) : 0;
+            if (locked && price <= gold && price < cheapest) {
+                cheapest = price;
+                buy = card.name;
+            }
+            const std::string name = ShownText(card.FindChild("Name"));
+            if (!locked && !name.empty() && mission.find(name) != std::string::npos) {
+                chosen = card.name;
+            }
+        }
+        if (!buy.empty() && press(buy.c_str())) {
+            co_await engine::WaitRealSeconds(0.4);
+            press("ConfirmButton");
+            co_await engine::WaitRealSeconds(0.4);
+            ++stats.unlocks;
+        }
+        press(chosen.c_str());
+        co_await engine::WaitRealSeconds(0.3);
+        press("CloseButton");
+        co_await engine::WaitRealSeconds(1.2);
+    }
+    press("PlayButton");
 }
 
 // ---- Bookkeeping for the summary ---------------------------------------------------------------
@@ -231,6 +335,13 @@ void AutoPlayer::AtGameOver() {
 engine::Routine AutoPlayer::AfterGameOver() {
     // A moment to read the panel, as a player would; then another run.
     co_await engine::WaitRealSeconds(1.5);
+    // A mission paid out: back to the menu, where the gold can be spent.
+    if (steer && FindShown("MissionCompletePanel") != nullptr) {
+        if (engine::GameObject* home = FindShown("MenuButton")) {
+            engine::Engine::Current().GetInput().ClickControl(*home);
+            co_return;
+        }
+    }
     if (engine::GameObject* again = FindControl("PlayAgainButton")) {
         engine::Engine::Current().GetInput().ClickControl(*again);
     }
@@ -585,6 +696,15 @@ void AutoPlayer::InLevel() {
     Hold(rightButton.Get(), right);
 }
 
+// What the missions paid in this session ("gold +N, missions N").
+std::string AutoPlayer::MissionsPart() const {
+    const MissionsManager* missions = MissionsManager::Instance();
+    const int64_t gold = missions != nullptr ? missions->GoldPaidThisSession : 0;
+    const int completed = missions != nullptr ? missions->MissionsCompletedThisSession : 0;
+    return ", gold +" + engine::Locale::FormatN0(gold) + ", missions " + std::to_string(completed) +
+           ", unlocks " + std::to_string(stats.unlocks);
+}
+
 std::string AutoPlayer::SummaryLine() const {
     int64_t score = stats.lastScore;
     if (const ScoreManager* live = ScoreManager::Instance(); live != nullptr && !runOver) {
@@ -611,7 +731,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);
-    return line + adPlayer.SummaryPart();
+    return line + adPlayer.SummaryPart() + MissionsPart();
 }
 
 } // namespace game

@@ -39,6 +39,7 @@ public:
         int livesLost = 0;
         int objectsSpawned = 0;
         std::string level; ///< scene name of the level played last
+        int unlocks = 0;                ///< characters unlocked in the menu
         std::vector<double> runSeconds; ///< game seconds of each ended run, in order
         std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
     };
@@ -47,6 +48,8 @@ public:
     double MedianRunSeconds() const;
     /// The one-line summary.
     std::string SummaryLine() const;
+    /// The missions' part of the summary: gold paid and missions completed in this session.
+    std::string MissionsPart() const;
 
 private:
     /// A falling object as the player sees it.
@@ -85,6 +88,7 @@ private:
     /// shows, is decided here too.
     void AtGameOver();
     engine::Routine AfterGameOver();
+    engine::Routine VisitMenu();
 
     // Bookkeeping of runs, lives and spawns (reporting only, never decisions).
     void Track();
@@ -118,6 +122,7 @@ private:
     engine::Handle<engine::Component> lastCharacter;
     engine::RoutineHandle gameOverRoutine;
     engine::RoutineHandle depositRoutine;
+    engine::RoutineHandle menuRoutine;
     std::vector<engine::Handle<engine::GameObject>> counted;
     // Learned by watching: how falling objects speed up, and how fast the character walks.
     struct Watch {

@@ -5,6 +5,7 @@
 #include "engine/Engine.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/RecordXml.hpp"
+#include "game/flow/SavedData.hpp"
 
 #include <cstdio>
 #include <optional>
@@ -21,7 +22,7 @@ public:
     void OnStart() override;
 
     /// Stores the record text of `record` under `key`. A failure throws and leaves the stored text as it was.
-    template <class Record> void SaveClass(const Record& record, const std::string& key) {
+    template <class Record> static void SaveClass(const Record& record, const std::string& key) {
         const std::string text = engine::WriteRecord(record);
         engine::Engine::Current().Prefs().SetString(key, text);
     }
@@ -29,7 +30,7 @@ public:
     /// Reads a record from `key`: none when the key is absent or empty. A stored text that cannot be
     /// read as the record is kept under a backup key (KeepUnreadable, so it is never lost), one line goes to
     /// stderr, and none is answered, so the caller starts a fresh record instead of failing for ever.
-    template <class Record> std::optional<Record> LoadClass(const std::string& key) {
+    template <class Record> static std::optional<Record> LoadClass(const std::string& key) {
         engine::Preferences& prefs = engine::Engine::Current().Prefs();
         const std::string text = prefs.GetString(key);
         if (text.empty()) {
@@ -41,6 +42,23 @@ public:
             KeepUnreadable(key, text, e.what());
             return std::nullopt;
         }
+    }
+
+    /// Key of the player's progress record.
+    static constexpr const char* SAVEDDATA = "SavedData";
+    /// The stored progress, or a fresh record (500 gold, first mission, no characters) when none is
+    /// stored or it could not be read.
+    static SavedData LoadProgress() { return LoadClass<SavedData>(SAVEDDATA).value_or(SavedData{}); }
+    /// Stores the progress record.
+    static void SaveProgress(const SavedData& data) { SaveClass(data, SAVEDDATA); }
+    /// True when `id` is in the list of bought characters (duplicates and unknown ids do no harm).
+    static bool IsBought(const SavedData& data, int32_t id) {
+        for (const SavedCharacter& c : data.Characters) {
+            if (c.id == id) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /// The key under which the `copy`th unreadable text of `key` is kept: "<key>.unreadable", then

@@ -21,6 +21,9 @@ void LoadingPanel::Show() {
         overlay->SetActive(true);
     }
     if (engine::Animator* a = animator.Get()) {
+        // A hide set while the overlay was away (the menu hides it as it opens) would play at once
+        // after the appear and leave a dimmed screen without its box; the hide's wait still runs.
+        a->ResetTrigger("Hide");
         a->SetTrigger("Show");
     }
 }

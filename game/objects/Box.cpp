@@ -9,11 +9,16 @@
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/GameOverPanel.hpp"
+#include "game/menus/Mission.hpp"
+#include "game/menus/MissionsManager.hpp"
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace game {
 
@@ -185,6 +190,37 @@ void Box::SpawnText(const std::string& text) {
     }
 }
 
-void Box::CheckMissionComplete() {}
+void Box::CheckMissionComplete() {
+    GameManager* manager = GameManager::Instance();
+    MissionsManager* missions = MissionsManager::Instance();
+    if (manager == nullptr || missions == nullptr) {
+        return;
+    }
+    const Mission* current = missions->GetCurrentMission();
+    if (!manager->IsMissionCompleted && current != nullptr &&
+        MissionsManager::IsTestedAtRunEnd(current->MissionID())) {
+        const ScoreManager* scores = ScoreManager::Instance();
+        const CharacterController* character = CharacterController::Instance();
+        const int64_t score = scores != nullptr ? scores->Score() : 0;
+        const std::string name = character != nullptr ? character->CharacterName() : std::string();
+        const int64_t firstLifeGoneAt = character != nullptr ? character->FirstLifeGoneAt() : -1;
+        if (MissionsManager::RuleHolds(current->MissionID(), score, name, firstLifeGoneAt)) {
+            manager->IsMissionCompleted = true;
+            missions->CompleteCurrentMission();
+        }
+    }
+    if (!manager->IsMissionCompleted) {
+        return;
+    }
+    // A continued run that ends again finds its reward already paid: nothing is paid or shown twice.
+    const std::optional<int64_t> reward = missions->PayCompletedMission();
+    if (!reward) {
+        return;
+    }
+    if (GameOverPanel* panel = GameOverPanel::Instance.Get()) {
+        panel->SetMissionCompleteText(MissionsManager::RewardMessage(*reward));
+        panel->ShowMissionCompletePanel();
+    }
+}
 
 } // namespace game

@@ -26,14 +26,15 @@ public:
     void OnTriggerBegin(engine::Collider& other) override;
     /// Shows a rising text on this object, as its child at (1.5, 1.5); nothing without a template.
     void SpawnText(const std::string& text);
+    /// The run-end check, called when the last life is lost and before the game over: tests the current
+    /// mission's rule, then pays and announces a mission completed in this run (once per run).
+    void CheckMissionComplete();
 
 private:
     void BombTouches(const engine::GameObject& other);
     void LoseLife(bool byBomb);
     void Explode();
     void Catch(engine::GameObject& caught, bool isBonus);
-    // The mission chain plugs in here.
-    void CheckMissionComplete();
 
     bool exploded = false;
 };

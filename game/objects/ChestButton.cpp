@@ -28,9 +28,6 @@ namespace game {
 
 namespace {
 
-// The mission whose rule is three full-stack deposits in one level.
-constexpr int32_t FullStacksMissionId = 6;
-
 int32_t CurrentSpeedFactor() {
     const ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
     return spawner != nullptr ? spawner->SpeedFactor() : 1;
@@ -111,7 +108,8 @@ void ChestButton::CountFullStack() {
     if (missions == nullptr || manager == nullptr) {
         return;
     }
-    if (missions->CurrentMissionID() == FullStacksMissionId && !manager->IsMissionCompleted) {
+    if (missions->CurrentMissionID() == MissionsManager::FullStacksMissionId &&
+        !manager->IsMissionCompleted) {
         manager->IsMissionCompleted = true;
         missions->CompleteCurrentMission();
     }

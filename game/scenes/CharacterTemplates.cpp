@@ -89,14 +89,38 @@ engine::Template MakeCharacter(CharacterLook look) {
 
 } // namespace
 
+namespace {
+
+struct RosterLine {
+    CharacterLook look;
+    int64_t price; ///< gold to unlock; the first two are free
+};
+
+// Sleepy keeps the tuning the level's fairness was measured with. Prices rise so that the mission
+// rewards pay for the next one every few runs.
+const RosterLine Roster[] = {
+    {{"Sleepy", "sleepy", 4.0f, 10}, 0},  {{"Penguin", "penguin", 4.5f, 8}, 0},
+    {{"Robot", "robot", 4.25f, 10}, 600}, {{"Rocket", "rocket", 5.0f, 9}, 900},
+    {{"Foxy", "foxy", 4.75f, 8}, 1200},   {{"Bunny", "bunny", 5.0f, 6}, 1600},
+    {{"Owl", "owl", 3.5f, 10}, 2000},     {{"Dragon", "dragon", 4.5f, 10}, 2500},
+};
+
+} // namespace
+
 std::vector<engine::Template> CharacterRoster() {
-    // The first two are free; the others are bought with gold in the main menu.
-    return {
-        MakeCharacter({"Sleepy", "sleepy", 4.0f, 10}),
-        MakeCharacter({"Penguin", "penguin", 4.5f, 8}),
-        MakeCharacter({"Robot", "robot", 4.25f, 10}),
-        MakeCharacter({"Rocket", "rocket", 5.0f, 9}),
-    };
+    std::vector<engine::Template> roster;
+    for (const RosterLine& line : Roster) {
+        roster.push_back(MakeCharacter(line.look));
+    }
+    return roster;
+}
+
+std::vector<RosterCard> RosterCards() {
+    std::vector<RosterCard> cards;
+    for (const RosterLine& line : Roster) {
+        cards.push_back({line.look.name, line.look.art, line.price});
+    }
+    return cards;
 }
 
 } // namespace game

@@ -1,8 +1,17 @@
 #include "game/scenes/GameScenes.hpp"
 
+#include "engine/Engine.hpp"
+#include "engine/GameObject.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/scenes/LevelDefinition.hpp"
+#include "game/menus/CharacterDetails.hpp"
+#include "game/menus/InformationPanel.hpp"
+#include "game/menus/LoadingPanel.hpp"
+#include "game/menus/MainMenu.hpp"
+#include "game/menus/MainMenuAnimations.hpp"
 #include "game/scenes/SceneBuilders.hpp"
+
+#include "engine/Label.hpp"
 
 #include <cstdio>
 
@@ -19,6 +28,66 @@ void RegisterScenes(engine::SceneManager& scenes) {
 void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& settings) {
     scenes.Register(StartupSceneName, [settings](engine::Scene& scene) { BuildStartupScene(scene, settings); });
     scenes.OpenFirst(StartupSceneName);
+}
+
+std::vector<std::string> ScreenNames() {
+    return {"menu", "levels", "characters", "unlock", "info", "loading"};
+}
+
+bool ShowScreen(const std::string& name) {
+    MainMenu* menu = MainMenu::Instance();
+    if (menu == nullptr) {
+        return false;
+    }
+    MainMenuAnimations* anims = menu->Object().GetComponent<MainMenuAnimations>();
+    const auto open = [anims](engine::Handle<engine::GameObject> panel, const char* trigger) {
+        if (panel && anims != nullptr) {
+            panel->SetActive(true);
+            anims->SetTrigger(trigger);
+        }
+    };
+    if (name == "menu") {
+        return true;
+    }
+    if (name == "levels") {
+        open(anims != nullptr ? anims->SelectLevelPanel : engine::Handle<engine::GameObject>(),
+             "sSelectLevel");
+        return true;
+    }
+    if (name == "characters" || name == "unlock") {
+        open(anims != nullptr ? anims->SelectCharacterPanel : engine::Handle<engine::GameObject>(),
+             "sSelectCharacter");
+        if (name == "unlock") {
+            // The question for the first character that costs gold, as a tap on its card asks it.
+            engine::GameObject* box = anims != nullptr && anims->SelectCharacterPanel
+                                          ? anims->SelectCharacterPanel->FindChild("Box")
+                                          : nullptr;
+            for (engine::Transform* child :
+                 box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {
+                const CharacterDetails* card = child->Object().GetComponent<CharacterDetails>();
+                if (card != nullptr && card->CharacterNumber == 2) {
+                    const engine::Label* label = card->CharacterName.Get();
+                    menu->ShowUnlockPanel(label != nullptr ? label->text : std::string(),
+                                          card->CharacterNumber, true, card->Price, card->Locked.Get());
+                }
+            }
+        }
+        return true;
+    }
+    if (name == "info") {
+        if (InformationPanel* info = InformationPanel::Instance()) {
+            info->SetText("not enough gold");
+            info->Show();
+        }
+        return true;
+    }
+    if (name == "loading") {
+        if (LoadingPanel* loading = LoadingPanel::Instance()) {
+            loading->Show();
+        }
+        return true;
+    }
+    return false;
 }
 
 void PrintSessionSummary(const SessionSettings& settings) {

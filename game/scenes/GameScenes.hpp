@@ -4,6 +4,8 @@
 #include "engine/SceneManager.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace game {
 
@@ -18,6 +20,11 @@ struct SessionSettings {
 void RegisterScenes(engine::SceneManager& scenes);
 /// Opens the start-up scene, which opens the main menu.
 void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& settings);
+/// The menu panels and screens --show can open for a picture.
+std::vector<std::string> ScreenNames();
+/// Opens a named panel or screen of the main menu as the player would reach it; false while the menu
+/// is not up yet or for an unknown name.
+bool ShowScreen(const std::string& name);
 /// Writes the one-line summary of an autoplay run to stdout (nothing otherwise).
 void PrintSessionSummary(const SessionSettings& settings);
 

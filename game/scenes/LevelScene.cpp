@@ -268,11 +268,12 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     box.FindChild("PlayAgainButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter});
     box.FindChild("MenuButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
 
-    // The mission notice sits across the top of the panel.
-    GameObject& mission = kit::MakeUi(box, "MissionCompletePanel", {0.5f, 1.0f}, {0.0f, 40.0f}, {640.0f, 80.0f});
+    // The mission notice sits across the top of the panel, wide enough for its whole sentence.
+    GameObject& mission =
+        kit::MakeUi(box, "MissionCompletePanel", {0.5f, 1.0f}, {0.0f, 40.0f}, {1120.0f, 80.0f});
     kit::AddImage(mission, "art/bar_fill.svg").preserveAspect = false;
-    GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {600.0f, 70.0f});
-    over.MissionCompleteText = &kit::AddLabel(missionText, "", 30.0f, kit::White);
+    GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {1080.0f, 70.0f});
+    over.MissionCompleteText = &kit::AddLabel(missionText, "", 28.0f, kit::White);
     mission.SetActive(false);
     kit::ShareCaptionSize(box);
 

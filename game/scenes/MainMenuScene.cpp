@@ -1,40 +1,368 @@
+#include "engine/Animator.hpp"
 #include "engine/Button.hpp"
+#include "engine/Focusable.hpp"
+#include "engine/KeyFocus.hpp"
+#include "engine/KeyShortcut.hpp"
+#include "engine/Locale.hpp"
 #include "engine/UiElement.hpp"
-#include "game/ads/AdsManager.hpp"
-#include "game/flow/GameManager.hpp"
+#include "game/menus/CharacterDetails.hpp"
+#include "game/menus/MainMenu.hpp"
+#include "game/menus/MainMenuAnimations.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
+#include <functional>
+#include <string>
+
 namespace game {
+
+namespace {
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+
+// Above the menu's own controls; the unlock question above the character panel; the overlays (100) above all.
+constexpr int PanelOrder = 50;
+constexpr int QuestionOrder = 60;
+constexpr int FocusRingOrder = 200;
+
+/// The level pictures, one per level number.
+constexpr const char* LevelPictures[] = {"art/background_summer.svg", "art/background_winter.svg",
+                                         "art/background_autumn.svg", "art/background_dawn.svg"};
+constexpr const char* LevelNames[] = {"Summer", "Winter", "Autumn", "Dawn"};
+
+// Menu handlers find their component when pressed: the objects live as long as the scene.
+std::function<void()> OnMenu(void (MainMenu::*handler)()) {
+    return [handler] {
+        if (MainMenu* menu = MainMenu::Instance()) {
+            (menu->*handler)();
+        }
+    };
+}
+
+void Decoration(GameObject& o) {
+    o.GetComponent<engine::UiElement>()->raycastTarget = false;
+}
+
+GameObject& Picture(GameObject& parent, const std::string& name, const std::string& art, Vec2 anchor,
+                    Vec2 offset, Vec2 size) {
+    GameObject& o = kit::MakeUi(parent, name, anchor, offset, size);
+    kit::AddImage(o, art);
+    Decoration(o);
+    return o;
+}
+
+engine::Label& Text(GameObject& parent, const std::string& name, const std::string& text, Vec2 offset,
+                    Vec2 size, float fontSize, engine::Color color, Vec2 anchor = {0.5f, 0.5f}) {
+    return kit::AddLabel(kit::MakeUi(parent, name, anchor, offset, size), text, fontSize, color);
+}
+
+GameObject& Focusable(GameObject& control) {
+    control.AddComponent<engine::Focusable>();
+    return control;
+}
+
+// The panels pop in on their opening trigger and shrink away on their closing one, on real time.
+engine::Animator& AddPanelAnimations(GameObject& box, const std::string& panel) {
+    auto& anim = box.AddComponent<engine::Animator>();
+    anim.unscaledTime = true;
+    const auto scale = [](float s) { return Vec3{s, s, 1.0f}; };
+    engine::AnimState idle{.name = "Idle", .frames = {}, .frameSeconds = 1.0f, .loop = false, .keys = {}};
+    engine::AnimState appear{
+        .name = "Appear",
+        .frames = {},
+        .frameSeconds = 1.0f,
+        .loop = false,
+        .keys = {
+            {.time = 0.0f, .localPosition = std::nullopt, .localScale = scale(0.6f), .opacity = std::nullopt},
+            {.time = 0.18f,
+             .localPosition = std::nullopt,
+             .localScale = scale(1.04f),
+             .opacity = std::nullopt},
+            {.time = 0.28f,
+             .localPosition = std::nullopt,
+             .localScale = scale(1.0f),
+             .opacity = std::nullopt}}};
+    engine::AnimState disappear{
+        .name = "Disappear",
+        .frames = {},
+        .frameSeconds = 1.0f,
+        .loop = false,
+        .keys = {
+            {.time = 0.0f, .localPosition = std::nullopt, .localScale = scale(1.0f), .opacity = std::nullopt},
+            {.time = 0.25f,
+             .localPosition = std::nullopt,
+             .localScale = scale(0.0f),
+             .opacity = std::nullopt}}};
+    anim.states = {idle, appear, disappear};
+    anim.transitions = {
+        {.from = "", .to = "Appear", .conditions = {}, .trigger = "s" + panel, .afterEnd = false},
+        {.from = "", .to = "Disappear", .conditions = {}, .trigger = "h" + panel, .afterEnd = false}};
+    return anim;
+}
+
+std::function<void()> Trigger(engine::Handle<MainMenuAnimations> anims, std::string name,
+                              engine::Handle<GameObject> open = {}) {
+    return [anims, name, open] {
+        if (GameObject* panel = open.Get()) {
+            panel->SetActive(true);
+        }
+        if (MainMenuAnimations* a = anims.Get()) {
+            a->SetTrigger(name);
+        }
+    };
+}
+
+// A dimmed full-screen panel with a box in the middle, a title and a close button (Escape).
+GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std::function<void()> close) {
+    kit::AddImage(root, "", kit::Shade);
+    GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, -10.0f}, size);
+    kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+    Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
+    GameObject& closeButton =
+        kit::MakeButton(box, "CloseButton", {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
+                        "art/button_red.svg", "Close", std::move(close));
+    closeButton.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    Focusable(closeButton);
+    return box;
+}
+
+void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
+    GameObject& root = kit::MakeStretched(canvas, "SelectLevelPanel");
+    root.GetComponent<engine::UiElement>()->order = PanelOrder;
+    const engine::Handle<MainMenuAnimations> a(&anims);
+    GameObject& box = PanelBox(root, "Choose a level", {1100.0f, 460.0f}, Trigger(a, "hSelectLevel"));
+    for (int level = 0; level < 4; ++level) {
+        const float x = -405.0f + 270.0f * static_cast<float>(level);
+        GameObject& card = kit::MakeButton(box, std::string("Level") + LevelNames[level], {0.5f, 0.5f},
+                                           {x, -40.0f}, {240.0f, 250.0f}, "art/card.svg", "", [a, level] {
+                                               if (MainMenu* m = MainMenu::Instance()) {
+                                                   m->SelectLevel(level);
+                                               }
+                                               if (MainMenuAnimations* an = a.Get()) {
+                                                   an->SetTrigger("hSelectLevel");
+                                               }
+                                           });
+        Focusable(card);
+        GameObject& picture =
+            Picture(card, "Picture", LevelPictures[level], {0.5f, 1.0f}, {0.0f, -78.0f}, {212.0f, 120.0f});
+        picture.GetComponent<engine::Image>()->preserveAspect = false;
+        Text(card, "Name", LevelNames[level], {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White,
+             {0.5f, 0.0f});
+        GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
+                                     {-14.0f, -14.0f}, {64.0f, 64.0f});
+        menu.SelectedLevelImage.emplace_back(&marker);
+    }
+    anims.animators.emplace_back(&AddPanelAnimations(box, "SelectLevel"));
+    anims.SelectLevelPanel = &root;
+    root.SetActive(false);
+}
+
+GameObject& Bar(GameObject& card, const std::string& name, const std::string& icon, float y,
+                engine::Handle<engine::Image>& fillOut) {
+    Picture(card, name + "Icon", icon, {0.5f, 0.0f}, {-96.0f, y}, {34.0f, 34.0f});
+    GameObject& back = kit::MakeUi(card, name + "Bar", {0.5f, 0.0f}, {18.0f, y}, {176.0f, 24.0f});
+    kit::AddImage(back, "art/bar_back.svg").preserveAspect = false;
+    Decoration(back);
+    GameObject& fill = kit::MakeUi(back, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {176.0f, 24.0f});
+    engine::Image& image = kit::AddImage(fill, "art/bar_fill.svg");
+    image.preserveAspect = false;
+    image.fill = engine::FillMethod::Horizontal;
+    image.fillAmount = 0.0f;
+    Decoration(fill);
+    fillOut = &image;
+    return back;
+}
+
+void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
+    GameObject& root = kit::MakeStretched(canvas, "SelectCharacterPanel");
+    root.GetComponent<engine::UiElement>()->order = PanelOrder;
+    const engine::Handle<MainMenuAnimations> a(&anims);
+    GameObject& box = PanelBox(root, "Choose a character", {1220.0f, 660.0f}, Trigger(a, "hSelectCharacter"));
+    const std::vector<RosterCard> cards = RosterCards();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const RosterCard& info = cards[i];
+        const float x = -450.0f + 300.0f * static_cast<float>(i % 4);
+        const float y = i < 4 ? 95.0f : -180.0f;
+        GameObject& card = kit::MakeButton(box, std::string("Card") + info.name, {0.5f, 0.5f}, {x, y},
+                                           {270.0f, 260.0f}, "art/card.svg", "", {});
+        Focusable(card);
+        auto& details = card.AddComponent<CharacterDetails>();
+        details.CharacterNumber = static_cast<int32_t>(i);
+        details.Price = info.price;
+        card.GetComponent<engine::Button>()->OnClick([h = engine::Handle<CharacterDetails>(&details)] {
+            if (CharacterDetails* d = h.Get()) {
+                d->SelectThisCharacter();
+            }
+        });
+        Picture(card, "Picture", std::string("art/char_") + info.art + "_idle.svg", {0.5f, 1.0f},
+                {0.0f, -70.0f}, {92.0f, 120.0f});
+        details.CharacterName =
+            &Text(card, "Name", info.name, {0.0f, 100.0f}, {240.0f, 44.0f}, 36.0f, kit::White, {0.5f, 0.0f});
+        Bar(card, "Speed", "art/speed_icon.svg", 58.0f, details.SpeedFillImage);
+        Bar(card, "Capacity", "art/crate_icon.svg", 24.0f, details.LifeCapacityFillImage);
+        GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
+                                     {-16.0f, -16.0f}, {64.0f, 64.0f});
+        menu.SelectedCharacterImage.emplace_back(&marker);
+        if (i >= 2) {
+            // While locked: the card is dimmed under a padlock and its price.
+            GameObject& locked = kit::MakeUi(card, "Locked", {0.5f, 0.5f}, {0.0f, 2.0f}, {250.0f, 236.0f});
+            kit::AddImage(locked, "", {0.08f, 0.06f, 0.2f, 0.55f});
+            Decoration(locked);
+            Picture(locked, "Lock", "art/lock.svg", {0.5f, 1.0f}, {0.0f, -80.0f}, {70.0f, 84.0f});
+            GameObject& price = kit::MakeUi(locked, "Price", {0.5f, 0.0f}, {0.0f, 40.0f}, {200.0f, 52.0f});
+            kit::AddImage(price, "art/bar_back.svg").preserveAspect = false;
+            Decoration(price);
+            Picture(price, "Coin", "art/coin.svg", {0.0f, 0.5f}, {26.0f, 0.0f}, {42.0f, 42.0f});
+            Text(price, "Amount", engine::Locale::FormatN0(info.price), {18.0f, 2.0f}, {140.0f, 44.0f}, 34.0f,
+                 kit::Gold);
+            details.Locked = &locked;
+        }
+    }
+    anims.animators.emplace_back(&AddPanelAnimations(box, "SelectCharacter"));
+    anims.SelectCharacterPanel = &root;
+    root.SetActive(false);
+}
+
+void BuildUnlockPanel(GameObject& canvas, MainMenu& menu) {
+    GameObject& root = kit::MakeStretched(canvas, "UnlockPanel");
+    root.GetComponent<engine::UiElement>()->order = QuestionOrder;
+    kit::AddImage(root, "", kit::Shade);
+    GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {940.0f, 320.0f});
+    kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+    menu.UnlockPanelText = &Text(box, "Question", "", {0.0f, 50.0f}, {860.0f, 80.0f}, 36.0f, kit::Cream);
+    GameObject& confirm =
+        kit::MakeButton(box, "ConfirmButton", {0.5f, 0.0f}, {-160.0f, 78.0f}, {260.0f, 92.0f},
+                        "art/button_green.svg", "Unlock", OnMenu(&MainMenu::UnlockItem));
+    Focusable(confirm);
+    GameObject& cancel = kit::MakeButton(box, "CancelButton", {0.5f, 0.0f}, {160.0f, 78.0f}, {260.0f, 92.0f},
+                                         "art/button_red.svg", "Cancel", OnMenu(&MainMenu::CancelUnlock));
+    cancel.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    Focusable(cancel);
+    kit::ShareCaptionSize(box);
+    menu.UnlockPanel = &root;
+    root.SetActive(false);
+}
+
+void BuildHeader(GameObject& canvas, MainMenu& menu) {
+    GameObject& banner = kit::MakeUi(canvas, "TitleBanner", {0.5f, 1.0f}, {0.0f, -96.0f}, {600.0f, 147.0f});
+    kit::AddImage(banner, "art/title_banner.svg").preserveAspect = false;
+    Decoration(banner);
+    Text(banner, "Title", "CRATEFALL", {0.0f, 6.0f}, {560.0f, 100.0f}, 78.0f, kit::Gold);
+
+    GameObject& gold = kit::MakeUi(canvas, "GoldBalance", {0.0f, 1.0f}, {165.0f, -62.0f}, {270.0f, 78.0f});
+    kit::AddImage(gold, "art/bar_back.svg").preserveAspect = false;
+    Decoration(gold);
+    Picture(gold, "Coin", "art/coin.svg", {0.0f, 0.5f}, {36.0f, 2.0f}, {64.0f, 64.0f});
+    menu.GoldText = &Text(gold, "GoldText", "", {24.0f, 2.0f}, {190.0f, 60.0f}, 46.0f, kit::Gold);
+}
+
+void BuildMission(GameObject& canvas, MainMenu& menu) {
+    GameObject& card = kit::MakeUi(canvas, "Mission", {0.5f, 0.5f}, {0.0f, 40.0f}, {720.0f, 190.0f});
+    kit::AddImage(card, "art/panel.svg").preserveAspect = false;
+    Decoration(card);
+    Text(card, "Heading", "Mission", {0.0f, -34.0f}, {400.0f, 44.0f}, 36.0f, kit::Gold, {0.5f, 1.0f});
+    menu.MissionDescriptionText =
+        &Text(card, "Description", "", {0.0f, 0.0f}, {660.0f, 48.0f}, 33.0f, kit::Cream);
+    menu.MissionRewardText =
+        &Text(card, "Reward", "", {0.0f, 38.0f}, {400.0f, 44.0f}, 33.0f, kit::Gold, {0.5f, 0.0f});
+}
+
+void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
+    const engine::Handle<MainMenuAnimations> a(&anims);
+    // Play: the chosen level's name under its caption.
+    GameObject& play =
+        kit::MakeButton(canvas, "PlayButton", {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
+                        "art/button_green.svg", "PLAY", OnMenu(&MainMenu::PlayGame), "art/icon_play.svg");
+    Focusable(play);
+    if (GameObject* caption = play.FindChild("Caption")) {
+        Vec3 p = caption->GetTransform().LocalPosition();
+        caption->GetTransform().SetLocalPosition({p.x, p.y + 16.0f, 0.0f});
+    }
+    menu.PlayButtonText.emplace_back(
+        &Text(play, "LevelName", "", {30.0f, 34.0f}, {220.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
+
+    GameObject& level = kit::MakeButton(canvas, "LevelButton", {0.5f, 0.0f}, {-375.0f, 112.0f},
+                                        {300.0f, 124.0f}, "art/button_orange.svg", "Level", {});
+    level.GetComponent<engine::Button>()->OnClick(Trigger(a, "sSelectLevel", anims.SelectLevelPanel));
+    Focusable(level);
+    if (GameObject* caption = level.FindChild("Caption")) {
+        caption->GetTransform().SetLocalPosition({0.0f, 22.0f, 0.0f});
+        caption->GetComponent<engine::Label>()->fontSize = 44.0f;
+    }
+    menu.PlayButtonText.emplace_back(
+        &Text(level, "LevelName", "", {0.0f, 30.0f}, {240.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
+
+    GameObject& characters = kit::MakeButton(canvas, "CharacterButton", {0.5f, 0.0f}, {375.0f, 112.0f},
+                                             {300.0f, 124.0f}, "art/button_orange.svg", "Characters", {});
+    characters.GetComponent<engine::Button>()->OnClick(
+        Trigger(a, "sSelectCharacter", anims.SelectCharacterPanel));
+    Focusable(characters);
+
+    GameObject& tutorial =
+        kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));
+    Focusable(tutorial);
+
+    // Games service.
+    GameObject& signIn =
+        kit::MakeButton(canvas, "SignInButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Sign In", OnMenu(&MainMenu::SignIn));
+    GameObject& signOut =
+        kit::MakeButton(canvas, "SignOutButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Sign Out", OnMenu(&MainMenu::SignOut));
+    GameObject& achievements =
+        kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Achievements", OnMenu(&MainMenu::ShowAchievements));
+    GameObject& leaderboard =
+        kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f}, {250.0f, 80.0f},
+                        "art/button_blue.svg", "Leaderboard", OnMenu(&MainMenu::ShowLeaderboard));
+    for (GameObject* b : {&signIn, &signOut, &achievements, &leaderboard}) {
+        Focusable(*b);
+    }
+    menu.SignInButton = &signIn;
+    menu.SignOutButton = &signOut;
+}
+
+void BuildFocus(GameObject& canvas) {
+    auto& focus = canvas.AddComponent<engine::KeyFocus>();
+    focus.preferred = canvas.FindChild("PlayButton");
+    GameObject& ring = kit::MakeUi(canvas, "FocusRing", {0.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f});
+    ring.GetComponent<engine::UiElement>()->order = FocusRingOrder;
+    kit::AddImage(ring, "art/focus_ring.svg").preserveAspect = false;
+    Decoration(ring);
+    ring.SetActive(false);
+    focus.ring = &ring;
+    // The information overlay's OK button takes the focus while it is up.
+    if (GameObject* overlay = canvas.FindChild("InformationOverlay")) {
+        if (GameObject* box = overlay->FindChild("Box")) {
+            if (GameObject* ok = box->FindChild("CloseButton")) {
+                Focusable(*ok);
+            }
+        }
+    }
+}
+
+} // namespace
 
 void BuildMainMenuScene(engine::Scene& scene) {
     kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
     kit::MakeSprite(scene, "Background", "art/menu_background.svg",
                     {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background", 0);
 
-    engine::GameObject& canvas = kit::MakeCanvas(scene);
+    GameObject& canvas = kit::MakeCanvas(scene);
+    GameObject& menuObject = canvas.CreateChild("MainMenu");
+    auto& menu = menuObject.AddComponent<MainMenu>();
+    auto& anims = menuObject.AddComponent<MainMenuAnimations>();
 
-    engine::GameObject& banner = kit::MakeUi(canvas, "TitleBanner", {0.5f, 1.0f}, {0.0f, -150.0f}, {760.0f, 186.0f});
-    kit::AddImage(banner, "art/title_banner.svg").preserveAspect = false;
-    banner.GetComponent<engine::UiElement>()->raycastTarget = false;
-    engine::GameObject& title = kit::MakeUi(banner, "Title", {0.5f, 0.5f}, {0.0f, 8.0f}, {700.0f, 120.0f});
-    kit::AddLabel(title, "CRATEFALL", 96.0f, kit::Gold);
-
-    engine::GameObject& level = kit::MakeUi(canvas, "LevelName", {0.5f, 0.5f}, {0.0f, -40.0f}, {400.0f, 60.0f});
-    kit::AddLabel(level, "(Summer)", 44.0f, kit::Cream);
-
-    kit::MakeButton(canvas, "PlayButton", {0.5f, 0.0f}, {0.0f, 150.0f}, {340.0f, 118.0f}, "art/button_green.svg",
-                    "PLAY", [] {
-                        if (GameManager* gm = GameManager::Instance()) {
-                            gm->PlayGame();
-                        }
-                    },
-                    "art/icon_play.svg");
-
-    // Each time the menu opens the ad front may show an interstitial (never before a run has ended).
-    if (AdsManager* ads = AdsManager::Instance()) {
-        ads->ShowInterstitial();
-    }
+    BuildHeader(canvas, menu);
+    BuildMission(canvas, menu);
+    BuildLevelPanel(canvas, menu, anims);
+    BuildCharacterPanel(canvas, menu, anims);
+    BuildButtons(canvas, menu, anims);
+    BuildUnlockPanel(canvas, menu);
+    BuildOverlays(canvas);
+    BuildFocus(canvas);
 }
 
 } // namespace game

@@ -4,11 +4,13 @@
 #include "engine/Scene.hpp"
 #include "engine/Template.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace game {
 
 struct SessionSettings;
+class MissionsManager;
 
 /// Name of the scene the program opens first.
 inline constexpr const char* StartupSceneName = "Startup";
@@ -25,6 +27,18 @@ void BuildOverlays(engine::GameObject& canvas);
 
 /// The playable characters, in roster order: a character's number is its index.
 std::vector<engine::Template> CharacterRoster();
+
+/// What the menu shows of a character besides its template's tuning.
+struct RosterCard {
+    const char* name; ///< the name printed on its card
+    const char* art;  ///< art file stem: art/char_<art>_<pose>.svg
+    int64_t price;    ///< gold to unlock it (0 for the two free ones)
+};
+/// One card per character, in roster order.
+std::vector<RosterCard> RosterCards();
+
+/// The mission chain, one Mission object per mission under `holder`, wired into `manager`.
+void BuildMissionChain(engine::GameObject& holder, MissionsManager& manager);
 
 /// The rising text shown on caught objects and above the chest.
 engine::Template FloatingTextTemplate();

@@ -118,7 +118,8 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
     spawner.posX = -1.5f;
     spawner.posY = layout::CharacterY;
 
-    scene.CreateObject("MissionsManager").AddComponent<MissionsManager>();
+    engine::GameObject& missions = scene.CreateObject("MissionsManager");
+    BuildMissionChain(missions, missions.AddComponent<MissionsManager>());
     BuildSound(scene);
     BuildAds(scene);
     scene.CreateObject("AchievementsManager").AddComponent<AchievementsManager>();

@@ -32,6 +32,11 @@ public:
     /// Sends the stored high score (not the run's) to the leaderboard while signed in; in the main
     /// menu a signed-out player is asked to sign in.
     void UpLoadScore();
+    /// The games service's achievements screen (the menu's Achievements button); nothing until the
+    /// games-service client is wired.
+    void ShowAchievements() {}
+    /// The games service's leaderboard screen (the menu's Leaderboard button); as above.
+    void ShowLeaderboard() {}
 
 private:
     void ReplayAndReport();

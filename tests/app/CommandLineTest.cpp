@@ -1,6 +1,7 @@
 #include "app/Options.hpp"
 #include "app/WindowMemory.hpp"
 #include "engine/Preferences.hpp"
+#include "game/scenes/GameScenes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,21 @@ TEST(CommandLineTest, TheRealProgramPlaysTheLevelItIsGiven) {
     }
     std::filesystem::remove_all(dir);
     std::filesystem::remove(dir.string() + ".out");
+}
+
+TEST(CommandLineTest, ShowTakesTheScreenNamesTheHelpLists) {
+    Options o;
+    std::string help;
+    ASSERT_EQ(Parse({"--help"}, o, nullptr, &help), 0);
+    for (const std::string& name : game::ScreenNames()) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+        Options shown;
+        ASSERT_EQ(Parse({"--show", name, "--screenshot", "x.png"}, shown), -1) << name;
+        EXPECT_EQ(shown.show, name);
+    }
+    std::string errors;
+    EXPECT_EQ(Parse({"--show", "shop"}, o, &errors), 2);
+    EXPECT_NE(errors.find("shop"), std::string::npos) << errors;
 }
 
 // The real program, headless, on a data folder whose preferences file is garbage.

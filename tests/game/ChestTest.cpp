@@ -17,7 +17,9 @@
 #include "engine/WorldText.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/Box.hpp"
 #include "game/objects/ChestButton.hpp"
@@ -386,6 +388,39 @@ TEST_F(ChestTest, OnlyFullStacksCountAsCombos) {
     }
     // No mission chain is configured, so no mission can be completed by the deposits.
     EXPECT_FALSE(manager->IsMissionCompleted);
+}
+
+TEST_F(ChestTest, TheThirdFullStackCompletesTheChestsMissionButAShortOneDoesNot) {
+    OpenLevel();
+    MissionsManager* missions = MissionsManager::Instance();
+    engine::GameObject& holder = missions->Object();
+    missions->missions.emplace_back(
+        &holder.CreateChild("M").AddComponent<Mission>("three full stacks", 6, 300));
+    missions->missions.emplace_back(&holder.CreateChild("N").AddComponent<Mission>("next", 0, 400));
+    character->LiftCapacity = 2;
+    for (int objects : {2, 2, 1}) {
+        for (int i = 0; i < objects; ++i) {
+            Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+        }
+        deposit->PutInChest();
+        FlyDeposit();
+    }
+    EXPECT_FALSE(manager->IsMissionCompleted) << "two full stacks and a short one";
+    EXPECT_EQ(missions->CurrentMission, 0);
+    for (int i = 0; i < 2; ++i) {
+        Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+    }
+    deposit->PutInChest();
+    FlyDeposit();
+    EXPECT_TRUE(manager->IsMissionCompleted);
+    EXPECT_EQ(missions->CurrentMission, 1);
+    EXPECT_EQ(DataSaver::LoadProgress().Gold, 500) << "paid only when the run ends";
+    for (int i = 0; i < 2; ++i) {
+        Carry("Normal Box", {0.0f, 0.0f, 0.0f});
+    }
+    deposit->PutInChest();
+    FlyDeposit();
+    EXPECT_EQ(missions->CurrentMission, 1) << "one mission a run";
 }
 
 TEST_F(ChestTest, MissionsManagerWithoutChainHasNoCurrentMissionAndSurvivesLoads) {

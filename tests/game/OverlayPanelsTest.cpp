@@ -48,6 +48,15 @@ TEST_F(OverlayPanelsTest, AShowSoonAfterAHideDoesNotCancelTheEarlierWait) {
     EXPECT_FALSE(LoadingShown());
 }
 
+TEST_F(OverlayPanelsTest, AHideWhileHiddenDoesNotShrinkTheNextShowAway) {
+    Loading().Hide(); // as the menu does when it opens, with the overlay already hidden
+    StepFrames(130);
+    Loading().Show();
+    StepFrames(30);
+    EXPECT_TRUE(LoadingShown());
+    EXPECT_EQ(Loading().animator->CurrentState(), "Appear") << "the box stays up";
+}
+
 TEST_F(OverlayPanelsTest, ProgressIsWrittenAsItIsWithAPercentSign) {
     Loading().SetProgress(45.5f);
     EXPECT_EQ(Loading().LoadingText->text, "45.5%");

@@ -35,7 +35,7 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
     EXPECT_EQ(AdsManager::Instance()->Object().GetScene(), persistent);
     EXPECT_EQ(AchievementsManager::Instance()->Object().GetScene(), persistent);
     EXPECT_EQ(persistent->Roots().size(), 7u);
-    EXPECT_EQ(CharacterSpawner::Instance()->characters.size(), 4u);
+    EXPECT_EQ(CharacterSpawner::Instance()->characters.size(), 8u);
 
     // Back to the menu again and again: still one of each.
     for (int i = 0; i < 3; ++i) {

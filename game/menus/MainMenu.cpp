@@ -1,0 +1,242 @@
+#include "game/menus/MainMenu.hpp"
+
+#include "engine/Engine.hpp"
+#include "engine/Label.hpp"
+#include "engine/Locale.hpp"
+#include "engine/Preferences.hpp"
+#include "engine/Singleton.hpp"
+#include "game/ads/AdsManager.hpp"
+#include "game/character/CharacterSpawner.hpp"
+#include "game/flow/DataSaver.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/menus/InformationPanel.hpp"
+#include "game/menus/LoadingPanel.hpp"
+#include "game/menus/Mission.hpp"
+#include "game/menus/MissionsManager.hpp"
+#include "game/services/AchievementsManager.hpp"
+
+#include <cstdio>
+
+namespace game {
+
+namespace {
+constexpr int32_t LevelCount = 4;
+
+void SetText(const engine::Handle<engine::Label>& label, const std::string& text) {
+    if (engine::Label* l = label.Get(); l != nullptr && l->text != text) {
+        l->text = text;
+    }
+}
+
+void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
+    if (engine::GameObject* o = object.Get(); o != nullptr && o->ActiveSelf() != active) {
+        o->SetActive(active);
+    }
+}
+
+void Tell(const std::string& text) {
+    if (InformationPanel* info = InformationPanel::Instance()) {
+        info->SetText(text);
+        info->Show();
+    }
+}
+} // namespace
+
+MainMenu* MainMenu::Instance() {
+    return engine::Singleton<MainMenu>::Get();
+}
+void MainMenu::SetInstance(MainMenu* menu) {
+    engine::Singleton<MainMenu>::Set(menu);
+}
+
+std::string MainMenu::LevelLabel(int32_t level) {
+    switch (level) {
+    case 0:
+        return "(Summer)";
+    case 1:
+        return "(Winter)";
+    case 2:
+        return "(Autumn)";
+    case 3:
+        return "(Dawn)";
+    default:
+        return {};
+    }
+}
+
+void MainMenu::OnCreated() {
+    // A first start stores a fresh record here, before anything reads it.
+    if (!DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA)) {
+        DataSaver::SaveProgress(SavedData{});
+    }
+    ShowGold();
+    ShowMission();
+    SetSignInButtons();
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowInterstitial();
+    }
+    if (LoadingPanel* loading = LoadingPanel::Instance()) {
+        loading->Hide();
+    }
+}
+
+void MainMenu::OnStart() {
+    engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    GameManager* manager = GameManager::Instance();
+    if (manager != nullptr) {
+        if (prefs.HasKey(CURRENTLEVEL)) {
+            const int32_t stored = prefs.GetInt(CURRENTLEVEL, 0);
+            if (stored < 0 || stored >= LevelCount) {
+                // A damaged save would start a run with no level at all.
+                std::fprintf(stderr,
+                             "cratefall: stored level %d is not one of the %d levels; using level 0\n",
+                             static_cast<int>(stored), static_cast<int>(LevelCount));
+                prefs.SetInt(CURRENTLEVEL, 0);
+                manager->currentLevel = 0;
+            } else {
+                manager->currentLevel = stored;
+            }
+        } else {
+            prefs.SetInt(CURRENTLEVEL, manager->currentLevel);
+        }
+    }
+    SetLevel();
+    SetCharacter();
+}
+
+void MainMenu::ShowGold() {
+    SetText(GoldText, engine::Locale::FormatN0(DataSaver::LoadProgress().Gold));
+}
+
+void MainMenu::ShowMission() {
+    const MissionsManager* missions = MissionsManager::Instance();
+    const Mission* current = missions != nullptr ? missions->GetCurrentMission() : nullptr;
+    if (current == nullptr) {
+        SetText(MissionDescriptionText, AllMissionsDone);
+        SetText(MissionRewardText, "");
+        return;
+    }
+    SetText(MissionDescriptionText, current->Description());
+    SetText(MissionRewardText, "Reward: " + engine::Locale::FormatN0(current->Reward()));
+}
+
+void MainMenu::SelectLevel(int32_t level) {
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->currentLevel = level;
+    }
+    engine::Engine::Current().Prefs().SetInt(CURRENTLEVEL, level);
+    SetLevel();
+}
+
+void MainMenu::SetLevel() {
+    const GameManager* manager = GameManager::Instance();
+    const int32_t level = manager != nullptr ? manager->currentLevel : 0;
+    const std::string label = LevelLabel(level);
+    for (const auto& text : PlayButtonText) {
+        SetText(text, label);
+    }
+    for (size_t i = 0; i < SelectedLevelImage.size(); ++i) {
+        SetActive(SelectedLevelImage[i], static_cast<int32_t>(i) == level);
+    }
+}
+
+void MainMenu::SetCharacter() {
+    CharacterSpawner* spawner = CharacterSpawner::Instance();
+    if (spawner != nullptr) {
+        currentCharacter = spawner->CurrentCharacter();
+        // A choice that was never paid for (a replaced record, say) plays a free character instead.
+        if (currentCharacter > 1 && !DataSaver::IsBought(DataSaver::LoadProgress(), currentCharacter)) {
+            std::fprintf(stderr, "cratefall: stored character %d is not unlocked; using character 0\n",
+                         static_cast<int>(currentCharacter));
+            spawner->SetCurrentCharacter(0);
+            currentCharacter = 0;
+        }
+    }
+    for (size_t i = 0; i < SelectedCharacterImage.size(); ++i) {
+        SetActive(SelectedCharacterImage[i], static_cast<int32_t>(i) == currentCharacter);
+    }
+}
+
+void MainMenu::ShowUnlockPanel(const std::string& itemname, int32_t itemToUnlock, bool isCharacter,
+                               int64_t price, engine::GameObject* locked) {
+    IsCharacterToUnlock = isCharacter;
+    ItemToUnlock = itemToUnlock;
+    Price = price;
+    Locked = locked;
+    SetText(UnlockPanelText, "are you sure you want to unlock " + itemname + " ?");
+    SetActive(UnlockPanel, true);
+}
+
+void MainMenu::UnlockItem() {
+    if (!IsCharacterToUnlock) {
+        return;
+    }
+    // One confirm per question: a second press finds nothing pending.
+    IsCharacterToUnlock = false;
+    CloseUnlockPanel();
+    SavedData data = DataSaver::LoadProgress();
+    if (!DataSaver::IsBought(data, ItemToUnlock)) {
+        // The balance may have changed since the question was asked; it never goes below zero.
+        if (Price < 0 || data.Gold < Price) {
+            Tell("not enough gold");
+            return;
+        }
+        data.Gold -= Price;
+        data.Characters.push_back(SavedCharacter{ItemToUnlock});
+        DataSaver::SaveProgress(data);
+    }
+    SetActive(Locked, false);
+    ShowGold();
+}
+
+void MainMenu::CancelUnlock() {
+    IsCharacterToUnlock = false;
+    CloseUnlockPanel();
+}
+
+void MainMenu::CloseUnlockPanel() {
+    SetActive(UnlockPanel, false);
+}
+
+void MainMenu::PlayGame() {
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->PlayGame();
+    }
+}
+
+void MainMenu::Tutorial() {
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowInterstitial();
+    }
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->LoadTutorial();
+    }
+}
+
+void MainMenu::ShowAchievements() {
+    if (AchievementsManager* achievements = AchievementsManager::Instance()) {
+        achievements->ShowAchievements();
+    }
+}
+
+void MainMenu::ShowLeaderboard() {
+    if (AchievementsManager* achievements = AchievementsManager::Instance()) {
+        achievements->UpLoadScore();
+        achievements->ShowLeaderboard();
+    }
+}
+
+// ---- Games-service sign-in ------------------------------------------------------------------------
+
+void MainMenu::SetSignInButtons() {
+    GameManager* manager = GameManager::Instance();
+    const bool signedIn = manager != nullptr && manager->IsSignedIn();
+    SetActive(SignInButton, !signedIn);
+    SetActive(SignOutButton, signedIn);
+}
+
+void MainMenu::SignIn() {}
+
+void MainMenu::SignOut() {}
+
+} // namespace game

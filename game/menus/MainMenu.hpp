@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/Component.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Handle.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Label;
+} // namespace engine
+
+namespace game {
+
+/// The main menu: the gold balance, the current mission, the chosen level and character, the unlock
+/// question, and the buttons that start a run, the tutorial and the games-service screens. One per
+/// menu scene; it owns none of the objects it is wired to.
+class MainMenu final : public engine::Component {
+public:
+    /// Preferences key of the chosen level.
+    static constexpr const char* CURRENTLEVEL = "CurrentLevel";
+    /// What the mission area says once every mission is done.
+    static constexpr const char* AllMissionsDone = "All missions done!";
+
+    /// The live menu, or null (cached; found again after a scene load).
+    static MainMenu* Instance();
+    static void SetInstance(MainMenu* menu);
+
+    /// The level's name in brackets for a level number; empty outside 0..3.
+    static std::string LevelLabel(int32_t level);
+
+    std::vector<engine::Handle<engine::Label>> PlayButtonText;          ///< every label that names the level
+    std::vector<engine::Handle<engine::GameObject>> SelectedLevelImage; ///< element i marks level i
+    std::vector<engine::Handle<engine::GameObject>> SelectedCharacterImage; ///< element i marks character i
+    engine::Handle<engine::Label> GoldText;                                 ///< the gold balance
+    engine::Handle<engine::Label> MissionDescriptionText;                   ///< the current mission
+    engine::Handle<engine::Label> MissionRewardText;                        ///< its reward
+    engine::Handle<engine::GameObject> UnlockPanel;                         ///< the unlock question
+    engine::Handle<engine::Label> UnlockPanelText;                          ///< its text
+
+    int32_t currentCharacter = 0;              ///< the menu's copy of the chosen character
+    int64_t Price = 0;                         ///< price of the unlock awaiting confirmation
+    engine::Handle<engine::GameObject> Locked; ///< lock marker of the card awaiting confirmation
+    bool IsCharacterToUnlock = false;          ///< an unlock awaits confirmation
+    int32_t ItemToUnlock = 0;                  ///< the character it would unlock
+
+    /// Shows the balance and the mission, sets up the sign-in buttons, gives the ads a chance and
+    /// removes the loading overlay.
+    void OnCreated() override;
+    /// Restores the chosen level (a stored one outside 0..3 reads as 0) and character.
+    void OnStart() override;
+
+    /// Level buttons: chooses and stores a level.
+    void SelectLevel(int32_t level);
+    /// Keeps a character number; nothing else.
+    void SetCurrentCharacter(int32_t character) { currentCharacter = character; }
+    /// Shows the chosen level on every play label and its marker only.
+    void SetLevel();
+    /// Reads the chosen character (one that is not unlocked plays character 0) and shows its marker only.
+    void SetCharacter();
+    /// Asks whether to unlock an item; the question holds one pending unlock at a time.
+    void ShowUnlockPanel(const std::string& itemname, int32_t itemToUnlock, bool isCharacter, int64_t price,
+                         engine::GameObject* locked);
+    /// Confirm button: pays for the pending unlock (once; the balance is tested again), stores it, shows
+    /// the card unlocked and closes the question. Not enough gold by now tells the player instead.
+    void UnlockItem();
+    /// Cancel button: forgets the pending unlock and closes the question.
+    void CancelUnlock();
+    /// Refreshes the balance label from the saved record.
+    void ShowGold();
+
+    void PlayGame();
+    void Tutorial();
+    void ShowAchievements();
+    void ShowLeaderboard();
+
+    // ---- Games-service sign-in: the games-service client wires these -------------------------------
+    engine::Handle<engine::GameObject> SignInButton;  ///< shown while signed out
+    engine::Handle<engine::GameObject> SignOutButton; ///< shown while signed in
+    /// Shows the button that fits the saved signed-in flag.
+    void SetSignInButtons();
+    void SignIn();
+    void SignOut();
+
+private:
+    void ShowMission();
+    void CloseUnlockPanel();
+};
+
+} // namespace game

@@ -1,0 +1,137 @@
+// The keyboard focus: arrows follow rows and columns, Tab walks in reading order, Enter presses, and
+// controls under an open panel never hold the focus.
+
+#include "EngineTestFixture.hpp"
+
+#include "engine/Button.hpp"
+#include "engine/Focusable.hpp"
+#include "engine/Input.hpp"
+#include "engine/KeyFocus.hpp"
+#include "engine/KeyShortcut.hpp"
+#include "engine/UiElement.hpp"
+
+#include <string>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+// Four buttons in a 2 x 2 grid, a fifth far up on the right, and a panel that covers everything
+// when shown, with one button of its own.
+class KeyFocusTest : public EngineTest {
+protected:
+    std::vector<std::string> clicks;
+    KeyFocus* focus = nullptr;
+    GameObject* panel = nullptr;
+
+    GameObject& Control(GameObject& parent, const std::string& name, Vec2 at) {
+        GameObject& b = parent.CreateChild(name);
+        b.GetTransform().SetLocalPosition({at.x, at.y, 0.0f});
+        b.AddComponent<UiElement>(Vec2{0.0f, 0.0f}, Vec2{160.0f, 80.0f});
+        b.AddComponent<engine::Button>([this, name] { clicks.push_back(name); });
+        b.AddComponent<Focusable>();
+        return b;
+    }
+    void SetUp() override {
+        Open([this](Scene& scene) {
+            GameObject& canvas = scene.CreateObject("Canvas");
+            auto& root = canvas.AddComponent<UiElement>();
+            root.stretch = true;
+            root.raycastTarget = false;
+            Control(canvas, "A", {300, 400});
+            Control(canvas, "B", {600, 400});
+            Control(canvas, "C", {300, 200});
+            Control(canvas, "D", {600, 200});
+            Control(canvas, "Far", {700, 650});
+            GameObject& p = canvas.CreateChild("Panel");
+            auto& cover = p.AddComponent<UiElement>();
+            cover.stretch = true;
+            cover.order = 10;
+            Control(p, "Ok", {640, 360}).AddComponent<KeyShortcut>(std::vector<Key>{Key::Escape});
+            p.SetActive(false);
+            panel = &p;
+            focus = &canvas.AddComponent<KeyFocus>();
+            focus->preferred = canvas.FindChild("C");
+            GameObject& ring = canvas.CreateChild("Ring");
+            ring.AddComponent<UiElement>(Vec2{0.0f, 0.0f}, Vec2{10.0f, 10.0f}).raycastTarget = false;
+            ring.SetActive(false);
+            focus->ring = &ring;
+        });
+        Frames(1);
+    }
+    void Tap(Key key) {
+        engine.GetInput().KeyDown(key);
+        engine.GetInput().KeyUp(key);
+        Frames(2);
+    }
+    std::string Focused() { return focus->Focused() != nullptr ? focus->Focused()->name : "none"; }
+};
+
+TEST_F(KeyFocusTest, TheFirstKeyShowsTheRingOnThePreferredControlWithoutMoving) {
+    EXPECT_FALSE(focus->ring->ActiveSelf()) << "no ring for mouse and touch players";
+    Tap(Key::Right);
+    EXPECT_EQ(Focused(), "C");
+    ASSERT_TRUE(focus->ring->ActiveSelf());
+    const Rect ring = focus->ring->GetComponent<UiElement>()->CanvasRect();
+    EXPECT_FLOAT_EQ(ring.center.x, 300.0f);
+    EXPECT_FLOAT_EQ(ring.size.x, 160.0f + 2.0f * focus->ringMargin);
+}
+
+TEST_F(KeyFocusTest, ArrowsFollowTheGridAndGoNowhereBeyondItsEdge) {
+    Tap(Key::Tab);
+    struct Move {
+        Key key;
+        const char* to;
+    };
+    const Move moves[] = {{Key::Up, "A"},   {Key::Right, "B"}, {Key::Down, "D"},
+                          {Key::Down, "D"}, {Key::Left, "C"},  {Key::Left, "C"},
+                          {Key::Up, "A"},   {Key::Right, "B"}, {Key::Up, "Far"}};
+    for (const Move& m : moves) {
+        Tap(m.key);
+        EXPECT_EQ(Focused(), m.to);
+    }
+}
+
+TEST_F(KeyFocusTest, TabWalksInReadingOrderAndWrapsAround) {
+    Tap(Key::Tab);
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        Tap(Key::Tab);
+        order.push_back(Focused());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"D", "Far", "A", "B", "C"}));
+}
+
+TEST_F(KeyFocusTest, EnterPressesTheFocusedControlOnce) {
+    Tap(Key::Tab);
+    Tap(Key::Up);
+    Tap(Key::Enter);
+    Tap(Key::Space);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"A", "A"}));
+}
+
+TEST_F(KeyFocusTest, AnOpenPanelTakesTheFocusAndGivesItBackWhenClosed) {
+    Tap(Key::Tab);
+    panel->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(Focused(), "Ok");
+    Tap(Key::Left);
+    Tap(Key::Up);
+    EXPECT_EQ(Focused(), "Ok") << "nothing under the panel can be reached";
+    Tap(Key::Enter);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
+    panel->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(Focused(), "C") << "back to the screen's main control";
+}
+
+TEST_F(KeyFocusTest, AControlWithItsOwnShortcutForTheKeyIsNotPressedTwice) {
+    panel->SetActive(true);
+    panel->FindChild("Ok")->GetComponent<KeyShortcut>()->keys.push_back(Key::Enter);
+    Frames(1);
+    Tap(Key::Enter);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
+}
+
+} // namespace
+} // namespace engine::test
