@@ -3,6 +3,7 @@
 #include "app/Options.hpp"
 #include "app/Session.hpp"
 #include "engine/UiElement.hpp"
+#include "sdk/adkit/AdSettings.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -96,6 +97,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
+    cli.add_option("--ads", options.ads, sdk::adkit::AdSettings::Help())
+        ->check([](const std::string& text) {
+            try {
+                sdk::adkit::AdSettings::PlayDefaults().Apply(text);
+            } catch (const std::invalid_argument& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

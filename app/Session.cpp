@@ -1,5 +1,6 @@
 #include "app/Session.hpp"
 
+#include "engine/Clock.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
 #include "engine/Locale.hpp"
@@ -8,6 +9,9 @@
 #include "engine/Renderer.hpp"
 #include "engine/Time.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "sdk/adkit/AdSettings.hpp"
+#include "sdk/adkit/AdWorker.hpp"
+#include "sdk/adkit/Chance.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -26,8 +30,22 @@ int RunSession(const Options& options) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     engine::Locale::SetCurrent(options.locale);
-    engine::Random::Seed(options.seed ? *options.seed
-                                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const uint64_t seed = options.seed ? *options.seed
+                                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    engine::Random::Seed(seed);
+
+    // The stand-in ad networks: what a player meets, then the data folder's ads.cfg, then --ads.
+    sdk::adkit::AdSettings ads = sdk::adkit::AdSettings::PlayDefaults();
+    ads.seed = seed;  // unless the file or the flag names one
+    // What the secondary network's dashboard holds for this game: the placements it serves from the start.
+    ads.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
+    std::string adsError;
+    if (!ads.ApplyFile((options.dataDir / "ads.cfg").string(), adsError)) {
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", adsError.c_str());
+    }
+    ads.Apply(options.ads);  // checked when the command line was read
+    sdk::adkit::AdSettings::Current() = ads;
+    sdk::adkit::Chance::Reseed(ads.seed);
 
     engine::EngineDef def;
     def.headless = options.headless;
@@ -59,6 +77,12 @@ int RunSession(const Options& options) {
     settings.autoplay = options.autoplay;
     game::OpenStartupScene(engine.Scenes(), settings);
 
+    if (simulated) {
+        // Simulated time runs faster than the wall clock: the ad networks and the interstitial caps
+        // follow the simulation instead, and every answer that falls due is in before the next frame,
+        // so a seed gives the same run every time.
+        engine::Clock::StopAt(engine::Clock::Now());
+    }
     const auto started = std::chrono::steady_clock::now();
     unsigned long long frames = 0;
     double simulatedSeconds = 0.0;
@@ -66,6 +90,10 @@ int RunSession(const Options& options) {
         engine.Step();
         ++frames;
         simulatedSeconds += engine.unscaledDeltaTime;
+        if (simulated) {
+            engine::Clock::Advance(engine.unscaledDeltaTime);
+            sdk::adkit::AdWorker::WaitIdle();
+        }
         if (options.frames > 0 && frames >= options.frames) {
             break;
         }
@@ -84,6 +112,7 @@ int RunSession(const Options& options) {
             engine.WaitForNextFrame();
         }
     }
+    sdk::adkit::AdWorker::Shutdown();
     game::PrintSessionSummary(settings);
     if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
         return 1;

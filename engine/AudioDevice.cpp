@@ -56,7 +56,22 @@ int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
     }
     Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     channelClips[static_cast<size_t>(channel)] = &clip;
+    if (paused) {
+        Mix_Pause(channel);
+    }
     return channel;
+}
+
+void AudioDevice::SetPaused(bool pause) {
+    paused = pause;
+    if (!open) {
+        return;
+    }
+    if (pause) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+    }
 }
 
 void AudioDevice::Stop(int channel) {

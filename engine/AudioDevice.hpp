@@ -22,6 +22,10 @@ public:
     int Play(AudioClip& clip, bool loop, float volume);
     void Stop(int channel);
     bool IsPlaying(int channel, const AudioClip& clip) const;
+    /// Pauses or resumes every channel, as a phone does while another app covers the game; a clip
+    /// started while paused waits too. A paused clip still counts as playing.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused; }
 
     /// Names of the clips started so far, in order (the silent device's record; kept when open too).
     const std::vector<std::string>& PlayLog() const { return playLog; }
@@ -29,6 +33,7 @@ public:
 
 private:
     bool open = false;
+    bool paused = false;
     std::vector<std::string> playLog;
     std::vector<const AudioClip*> channelClips;
 };

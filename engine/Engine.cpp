@@ -2,6 +2,7 @@
 
 #include "engine/AudioDevice.hpp"
 #include "engine/Input.hpp"
+#include "engine/MainThreadQueue.hpp"
 #include "engine/PhysicsWorld.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Renderer.hpp"
@@ -42,6 +43,7 @@ Engine::Engine(EngineDef def)
         std::fprintf(stderr, "cratefall: a second engine was started while one runs\n");
     }
     current = this;
+    MainThreadQueue::Clear();  // work left over from an engine that has gone
     if (!preferences) {
         preferences = Preferences::OpenInMemory();
     }
@@ -67,6 +69,7 @@ Engine::~Engine() {
     renderer.reset();
     input.reset();
     physics.reset();
+    MainThreadQueue::Clear();  // nothing is left for late callbacks to touch
     if (current == this) {
         current = nullptr;
     }
@@ -115,6 +118,7 @@ void Engine::StepFrame(double realSeconds) {
         }
     }
     input->Dispatch();                 // 1
+    MainThreadQueue::Drain();          // 1b
     RunFixedSteps();                   // 2
     RunUpdates();                      // 3
     routines->ResumeFrame();           // 4

@@ -3,6 +3,7 @@
 //
 // Frame order:
 //  1. input (pointer and key events, dispatched to UI controls)
+//  1b. work posted to the main thread from other threads (MainThreadQueue), e.g. SDK callbacks
 //  2. fixed physics steps of 0.02 s of accumulated game time, each followed by its trigger contacts
 //  3. before-first-frame hooks of new components, then per-frame hooks
 //  4. routines: next-frame waits, elapsed game-time and real-time waits, conditions

@@ -35,6 +35,25 @@ template <class F> void EachComponent(GameObject& o, F&& f) {
     }
 }
 
+// True when an active modal layer covers the control: it is outside the topmost blocking layer.
+bool BehindModalLayer(GameObject& control) {
+    std::vector<UiElement*> order;
+    UiElement::DrawOrder(order);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (!(*it)->blocksInput || !(*it)->IsActive()) {
+            continue;
+        }
+        const Transform* layer = &(*it)->GetTransform();
+        for (const Transform* t = &control.GetTransform(); t != nullptr; t = t->Parent()) {
+            if (t == layer) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 Vec2 ToCanvas(Vec2 windowPixel) {
     Renderer& r = Engine::Current().GetRenderer();
     return CanvasMetrics::ToCanvas(windowPixel, r.Width(), r.Height());
@@ -117,7 +136,7 @@ void Input::Down(const Event& e) {
         target = &hit->Object();
     }
     target = ControlOf(*target);
-    if (!target->ActiveInHierarchy()) {
+    if (!target->ActiveInHierarchy() || BehindModalLayer(*target)) {
         return;
     }
     auto* element = target->GetComponent<UiElement>();

@@ -223,7 +223,15 @@ std::optional<std::chrono::system_clock::time_point> Locale::ParseStoredDate(std
             return std::nullopt;
         }
     }
-    return std::chrono::system_clock::time_point(std::chrono::seconds(whole));
+    // The clock's own range is narrower than the years a text can name (about 1678 to 2261 with
+    // nanosecond ticks): a time outside it cannot be a time point at all.
+    using Point = std::chrono::system_clock::time_point;
+    constexpr auto earliest = std::chrono::duration_cast<std::chrono::seconds>(Point::min().time_since_epoch()).count();
+    constexpr auto latest = std::chrono::duration_cast<std::chrono::seconds>(Point::max().time_since_epoch()).count();
+    if (static_cast<long long>(whole) <= earliest || static_cast<long long>(whole) >= latest) {
+        return std::nullopt;
+    }
+    return Point(std::chrono::seconds(whole));
 }
 
 } // namespace engine

@@ -35,7 +35,8 @@ public:
     /// Local time to the whole second as "YYYY-MM-DDTHH:MM:SS" (fraction dropped); "" for years outside
     /// 0..9999.
     static std::string FormatStoredDate(std::chrono::system_clock::time_point time);
-    /// The time a FormatStoredDate text stands for, read as local time; std::nullopt for anything malformed.
+    /// The time a FormatStoredDate text stands for, read as local time; std::nullopt for anything malformed
+    /// and for a time the system clock cannot hold.
     static std::optional<std::chrono::system_clock::time_point> ParseStoredDate(std::string_view text);
 };
 

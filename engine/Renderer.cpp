@@ -119,7 +119,7 @@ struct Renderer::Impl {
         return static_cast<int>(layers.size());
     }
 
-    SDL_Surface* Load(const std::string& asset, int w, int h) {
+    static SDL_Surface* Load(const std::string& asset, int w, int h) {
         const std::string path = Assets::Path(asset).string();
         SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
         if (rw == nullptr) {
@@ -231,6 +231,23 @@ struct Renderer::Impl {
         }
         textures[key] = {tex, frame};
         return tex;
+    }
+
+    void Adopt(const std::string& asset, int w, int h, SDL_Surface* s) {
+        auto key = std::make_tuple(asset, PixelSize(static_cast<float>(w)), PixelSize(static_cast<float>(h)));
+        if (textures.count(key) != 0) {
+            return;
+        }
+        if (textures.size() >= MaxTextures) {
+            Evict(textures, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+        }
+        const bool opaque = FullyOpaque(s);
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
+        if (tex != nullptr) {
+            SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        }
+        textures[key] = {tex, frame};
     }
 
     template <class Map, class Free> void Evict(Map& map, Free free) {
@@ -445,6 +462,16 @@ void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = s
 void Renderer::Preload(const std::string& asset, int pixelW, int pixelH) {
     if (sdl != nullptr) {
         impl->TextureFor(asset, static_cast<float>(pixelW), static_cast<float>(pixelH));
+    }
+}
+
+SDL_Surface* Renderer::Rasterise(const std::string& asset, int pixelW, int pixelH) {
+    return Impl::Load(asset, PixelSize(static_cast<float>(pixelW)), PixelSize(static_cast<float>(pixelH)));
+}
+
+void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
+    if (raster != nullptr && sdl != nullptr) {
+        impl->Adopt(asset, pixelW, pixelH, raster);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct SDL_Surface;
 struct SDL_Renderer;
 
 namespace engine {
@@ -42,6 +43,12 @@ public:
 
     /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it.
     void Preload(const std::string& asset, int pixelW, int pixelH);
+    /// Rasterises an asset at a pixel size into a new surface the caller owns, or null. Safe on any
+    /// thread: big art can be prepared off the main thread and handed to Adopt.
+    static SDL_Surface* Rasterise(const std::string& asset, int pixelW, int pixelH);
+    /// Takes a copy of a raster made by Rasterise as the asset's picture at that pixel size, so its
+    /// first draw costs only the copy (the caller keeps and frees the surface). Main thread.
+    void Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster);
 
     SDL_Window* Window() const { return window; }
 

@@ -20,6 +20,8 @@ public:
     bool raycastTarget = true; ///< whether it can receive pointer presses
     int order = 0;             ///< draw order among siblings' subtrees; higher is later (on top)
     bool stretch = false;      ///< fill the parent rectangle (anchor, offset and size are ignored)
+    bool blocksInput = false;  ///< a modal layer: while it is active, no control outside it gets
+                               ///< presses, whether by pointer, key shortcut or PressControl
 
     /// The rectangle in canvas units (reference pixels, origin bottom left, y up).
     Rect CanvasRect() const;

@@ -3,6 +3,9 @@
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Singleton.hpp"
+#include "game/ads/GoogleAdsManager.hpp"
+#include "game/ads/VideoAdsManager.hpp"
+#include "game/flow/GameManager.hpp"
 
 namespace game {
 
@@ -11,8 +14,44 @@ void AdsManager::SetInstance(AdsManager* manager) { engine::Singleton<AdsManager
 
 void AdsManager::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
 
-bool AdsManager::IsRewardedAdLoaded() { return rewardedReadyForTesting; }
+void AdsManager::ShowInterstitial() {
+    GameManager* gm = GameManager::Instance();
+    if (gm == nullptr || gm->FirstTime()) {
+        return;  // no interstitial before the first run has ended
+    }
+    // The cap is asked only when the primary interstitial is loaded.
+    GoogleAdsManager* google = GoogleAdsManager::Instance();
+    if (google != nullptr && google->IsInterstitialReady() && !gm->IsInterstitialLimitReached(true)) {
+        google->ShowInterstitialAd();
+        return;
+    }
+    VideoAdsManager* video = VideoAdsManager::Instance();
+    if (video != nullptr && video->IsInterstitialReady() && !gm->IsInterstitialLimitReached(false)) {
+        video->ShowInterstitialAd();
+    }
+}
 
-void AdsManager::ShowInterstitial() { ++interstitialRequests; }
+bool AdsManager::IsRewardedAdLoaded() {
+    if (GoogleAdsManager* google = GoogleAdsManager::Instance(); google != nullptr && google->IsRewardedAdLoaded()) {
+        ShowAdModRewarded = true;
+        return true;
+    }
+    if (VideoAdsManager* video = VideoAdsManager::Instance(); video != nullptr && video->IsRewardedAdLoaded()) {
+        ShowAdModRewarded = false;
+        return true;
+    }
+    return false;
+}
+
+void AdsManager::ShowRewardedAd() {
+    // No fallback here: the network recorded at game over serves, or nothing does.
+    if (ShowAdModRewarded) {
+        if (GoogleAdsManager* google = GoogleAdsManager::Instance()) {
+            google->ShowRewardedAd();
+        }
+    } else if (VideoAdsManager* video = VideoAdsManager::Instance()) {
+        video->ShowRewardedVideo();
+    }
+}
 
 } // namespace game

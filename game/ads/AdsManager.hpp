@@ -1,8 +1,11 @@
 #pragma once
-// The front that chooses between the two ad networks. Until the networks are wired in, no
-// advertisement is ever ready; tests can make a rewarded one ready.
+// The front the rest of the game calls for advertisements. It chooses the network for each
+// request: the primary network first, the secondary one as the fallback; interstitials only
+// within each network's cap and never before the first run has ended.
 
 #include "engine/Component.hpp"
+
+#include <cstdint>
 
 namespace game {
 
@@ -12,17 +15,20 @@ public:
     static AdsManager* Instance();
     static void SetInstance(AdsManager* manager);
 
+    /// Which network serves the next rewarded advertisement: true primary, false secondary.
+    /// Written only by IsRewardedAdLoaded.
+    bool ShowAdModRewarded = false;
+    /// A status number callers may set and read; nothing in the game uses it.
+    int32_t ProcessStatus = 0;
+
     void OnStart() override;
 
-    /// Whether a rewarded advertisement is ready on either network.
-    bool IsRewardedAdLoaded();
-    /// Gives the networks a chance to show an interstitial (none yet).
+    /// Gives the networks a chance to show an interstitial (may show nothing).
     void ShowInterstitial();
-
-    /// Makes the rewarded advertisement count as ready (tests and demos until the networks arrive).
-    bool rewardedReadyForTesting = false;
-    /// How many interstitials were asked for (tests).
-    int interstitialRequests = 0;
+    /// Whether a rewarded advertisement is ready on either network; records which one will serve it.
+    bool IsRewardedAdLoaded();
+    /// Shows the rewarded advertisement of the network recorded at the last IsRewardedAdLoaded.
+    void ShowRewardedAd();
 };
 
 } // namespace game

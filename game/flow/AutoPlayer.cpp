@@ -104,6 +104,9 @@ void AutoPlayer::OnUpdate() {
     if (gm == nullptr) {
         return;
     }
+    if (steer && adPlayer.Step()) {
+        return;  // an advertisement or the continue offer has the player's attention
+    }
     if (gm->GameState() == GameManager::MENU) {
         InMenu();
         return;
@@ -595,7 +598,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);
-    return line;
+    return line + adPlayer.SummaryPart();
 }
 
 } // namespace game

@@ -9,6 +9,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Handle.hpp"
 #include "engine/Routine.hpp"
+#include "game/flow/AutoAdPlayer.hpp"
 
 #include <cstdint>
 #include <string>
@@ -103,6 +104,7 @@ private:
     void Hold(engine::GameObject* button, bool down);
 
     Summary stats;
+    AutoAdPlayer adPlayer;  // advertisements and the continue offer
     engine::Handle<engine::GameObject> leftButton;
     engine::Handle<engine::GameObject> rightButton;
     bool holdingLeft = false;

@@ -1,15 +1,22 @@
 #include "game/flow/GameManager.hpp"
 
+#include "engine/Clock.hpp"
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/Locale.hpp"
 #include "engine/Network.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Singleton.hpp"
 #include "engine/Time.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
+#include "game/flow/AdImpressions.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+
+#include <chrono>
+#include <cstdio>
 
 namespace game {
 
@@ -139,6 +146,110 @@ void GameManager::GameOver() {
 
 bool GameManager::IsInternetConnected() const {
     return engine::Network::Current() != engine::Network::Reachability::NotReachable;
+}
+
+// Interstitial caps. Each network's date is that of its last counted interstitial (or of the
+// record's creation) and its count is how many were counted since the window began.
+
+namespace {
+struct NetworkSlot {
+    std::optional<std::string>& date;
+    int32_t& count;
+};
+
+NetworkSlot Slot(AdImpressions& record, bool IsGoogle) {
+    if (IsGoogle) {
+        return {record.GoogleInterstitalDate, record.GoogleInterstitalImpressions};
+    }
+    return {record.VideoInterstiitalDate, record.TotalVideoInterstitialImpression};
+}
+
+std::optional<AdImpressions> LoadImpressions() {
+    DataSaver* saver = DataSaver::Instance();
+    return saver != nullptr ? saver->LoadClass<AdImpressions>(GameManager::ADIMPRESSIONS) : std::nullopt;
+}
+
+void SaveImpressions(const AdImpressions& record) {
+    if (DataSaver* saver = DataSaver::Instance()) {
+        saver->SaveClass(record, GameManager::ADIMPRESSIONS);
+    }
+}
+
+// The network's last time. An absent date counts as now. A date that cannot be read (a damaged
+// record, or text from an older build) also counts as now and is stored as now, so the network
+// waits one minute instead of never showing again. Answers whether the record was changed.
+bool LastTime(NetworkSlot slot, std::chrono::system_clock::time_point now,
+              std::chrono::system_clock::time_point& last) {
+    last = now;
+    if (!slot.date.has_value()) {
+        return false;
+    }
+    if (auto parsed = engine::Locale::ParseStoredDate(*slot.date)) {
+        last = *parsed;
+        return false;
+    }
+    std::fprintf(stderr, "cratefall: unreadable interstitial date \"%s\" taken as now\n", slot.date->c_str());
+    slot.date = engine::Locale::FormatStoredDate(now);
+    return true;
+}
+
+// Whole seconds from `last` to `now`, negative when the clock was set back; never overflows.
+long long ElapsedSeconds(std::chrono::system_clock::time_point last, std::chrono::system_clock::time_point now) {
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    return floor<seconds>(now.time_since_epoch()).count() - floor<seconds>(last.time_since_epoch()).count();
+}
+
+// A count below zero can only come from a damaged record; it counts as none shown.
+int32_t Count(const NetworkSlot& slot) { return slot.count < 0 ? 0 : slot.count; }
+
+constexpr long long Minute = 60;
+constexpr long long Day = 24 * 60 * 60;
+} // namespace
+
+bool GameManager::IsInterstitialLimitReached(bool IsGoogle) {
+    const auto now = engine::Clock::Now();
+    std::optional<AdImpressions> record = LoadImpressions();
+    if (!record) {
+        AdImpressions fresh;
+        fresh.GoogleInterstitalDate = engine::Locale::FormatStoredDate(now);
+        fresh.VideoInterstiitalDate = fresh.GoogleInterstitalDate;
+        SaveImpressions(fresh);
+        return false;
+    }
+    NetworkSlot slot = Slot(*record, IsGoogle);
+    std::chrono::system_clock::time_point last;
+    if (LastTime(slot, now, last)) {
+        SaveImpressions(*record);
+    }
+    const long long elapsed = ElapsedSeconds(last, now);
+    if (elapsed < Minute) {
+        return true;  // a clock set back lands here too, until it passes the stored time
+    }
+    if (elapsed >= Day) {
+        return false;
+    }
+    return Count(slot) >= MAXINTERSTITIALADSPERDAY;
+}
+
+void GameManager::CountInterstitialImpression(bool IsGoogle) {
+    const auto now = engine::Clock::Now();
+    std::optional<AdImpressions> record = LoadImpressions();
+    if (!record) {
+        return;
+    }
+    NetworkSlot slot = Slot(*record, IsGoogle);
+    std::chrono::system_clock::time_point last;
+    LastTime(slot, now, last);
+    if (ElapsedSeconds(last, now) >= Day) {
+        slot.count = 1;
+    } else if (Count(slot) >= MAXINTERSTITIALADSPERDAY) {
+        return;
+    } else {
+        slot.count = Count(slot) + 1;
+    }
+    slot.date = engine::Locale::FormatStoredDate(now);
+    SaveImpressions(*record);
 }
 
 } // namespace game

@@ -59,6 +59,13 @@ public:
     /// True when the network is reachable by carrier data or local network.
     bool IsInternetConnected() const;
 
+    /// True when an interstitial of that network (primary when IsGoogle) must not be shown now: less
+    /// than a minute since its last counted one, or MAXINTERSTITIALADSPERDAY of them within 24 hours.
+    /// Creates the AdImpressions record on first use (then answers false).
+    bool IsInterstitialLimitReached(bool IsGoogle);
+    /// Counts a shown interstitial of that network into the AdImpressions record and dates it now.
+    void CountInterstitialImpression(bool IsGoogle);
+
     /// The scene name of a level number, or empty for a number outside 0..3.
     static std::string LevelScene(int32_t level);
 

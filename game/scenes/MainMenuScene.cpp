@@ -1,5 +1,6 @@
 #include "engine/Button.hpp"
 #include "engine/UiElement.hpp"
+#include "game/ads/AdsManager.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
@@ -29,6 +30,11 @@ void BuildMainMenuScene(engine::Scene& scene) {
                         }
                     },
                     "art/icon_play.svg");
+
+    // Each time the menu opens the ad front may show an interstitial (never before a run has ended).
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowInterstitial();
+    }
 }
 
 } // namespace game

@@ -6,6 +6,8 @@
 #include "engine/Renderer.hpp"
 #include "engine/Synth.hpp"
 #include "game/ads/AdsManager.hpp"
+#include "game/ads/GoogleAdsManager.hpp"
+#include "game/ads/VideoAdsManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/AutoPlayer.hpp"
@@ -56,6 +58,20 @@ void BuildSound(engine::Scene& scene) {
     sound.CollectObjectSound2 = &Source(o, "Collect2", "collect2", 0.8f, false);
 }
 
+// The ad front with one adapter per network beneath it; the adapters move along with the front
+// into the persistent scene. The account identifiers and ad units are the game's settings.
+void BuildAds(engine::Scene& scene) {
+    engine::GameObject& front = scene.CreateObject("AdsManager");
+    front.AddComponent<AdsManager>();
+    GoogleAdsManager::Units units;
+    units.rewarded = "ca-app-pub-7214539012385476/2049613578";
+    units.interstitial = "ca-app-pub-7214539012385476/8391046251";
+    units.testDevice = "5C1E0B7A93D24F6E8A0B1C2D3E4F5A6B";
+    front.CreateChild("GoogleAdsManager").AddComponent<GoogleAdsManager>(units);
+    auto& video = front.CreateChild("VideoAdsManager").AddComponent<VideoAdsManager>();
+    video.gameId = "3956127";
+}
+
 } // namespace
 
 void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
@@ -74,7 +90,7 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
 
     scene.CreateObject("MissionsManager").AddComponent<MissionsManager>();
     BuildSound(scene);
-    scene.CreateObject("AdsManager").AddComponent<AdsManager>();
+    BuildAds(scene);
     scene.CreateObject("AchievementsManager").AddComponent<AchievementsManager>();
 
     if (settings.pressPlay || settings.autoplay) {

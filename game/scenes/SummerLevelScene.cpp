@@ -8,6 +8,7 @@
 #include "engine/Renderer.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/UiElement.hpp"
+#include "game/ads/PlayRewarded.hpp"
 #include "game/audio/ToggleSounds.hpp"
 #include "game/character/LongClick.hpp"
 #include "game/flow/GameManager.hpp"
@@ -295,8 +296,14 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over) {
     over.timerFill = &timer;
     GameObject& seconds = kit::MakeUi(ring, "Seconds", {0.5f, 0.5f}, {0.0f, 2.0f}, {120.0f, 80.0f});
     over.ADTimeRemaining = &kit::AddLabel(seconds, "5", 60.0f, kit::White);
-    kit::MakeButton(offer, "WatchButton", {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f}, "art/button_orange.svg", "+1",
-                    nullptr, "art/icon_video.svg");
+    GameObject& watch = kit::MakeButton(offer, "WatchButton", {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f},
+                                        "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
+    auto& rewarded = watch.AddComponent<PlayRewarded>();
+    watch.GetComponent<engine::Button>()->OnClick([h = engine::Handle<PlayRewarded>(&rewarded)] {
+        if (PlayRewarded* p = h.Get()) {
+            p->PlayRewardedAd(0);
+        }
+    });
     kit::MakeButton(offer, "NoThanksButton", {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f}, "art/button_red.svg",
                     "NO THANKS", [h = engine::Handle<GameOverPanel>(&over)] {
                         if (GameOverPanel* p = h.Get()) {

@@ -8,7 +8,7 @@
 #include "engine/Renderer.hpp"
 #include "engine/Time.hpp"
 #include "engine/UiElement.hpp"
-#include "game/ads/AdsManager.hpp"
+#include "tests/sdk/StandInAds.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/flow/GameManager.hpp"
@@ -109,6 +109,7 @@ protected:
         return done();
     }
     engine::Engine engine;
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};  // a rewarded advertisement is always ready
 };
 
 TEST_F(ScreenshotTest, MainMenuShowsItsArtTitleAndPlayButton) {
@@ -203,7 +204,7 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
 
     // Let the run end with a rewarded advertisement ready: the panel and the continue offer.
     GameManager::Instance()->Resume();
-    AdsManager::Instance()->rewardedReadyForTesting = true;
+    GameManager::Instance()->RewardedImpressionsShown = 0;  // the autoplayer may have continued twice already
     ASSERT_TRUE(StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 180));
     for (int i = 0; i < 60; ++i) {
         engine.Step();  // a second of the countdown

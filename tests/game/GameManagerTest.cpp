@@ -4,10 +4,13 @@
 #include "engine/Template.hpp"
 #include "engine/Time.hpp"
 #include "game/ads/AdsManager.hpp"
+#include "game/ads/GoogleAdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "sdk/primaryads/RewardedAd.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 namespace game::test {
 namespace {
@@ -16,8 +19,10 @@ namespace {
 // spawner, and a menu scene; the spawner's one character is a plain marked object.
 class GameManagerTest : public GameTestFixture {
 protected:
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};
     GameManager* gm = nullptr;
     AdsManager* ads = nullptr;
+    GoogleAdsManager* google = nullptr;
     CharacterSpawner* spawner = nullptr;
     int levelBuilds = 0;
 
@@ -41,11 +46,14 @@ protected:
         });
         OpenScene([this](engine::Scene& s) {
             gm = &s.CreateObject("GameManager").AddComponent<GameManager>();
-            ads = &s.CreateObject("AdsManager").AddComponent<AdsManager>();
+            engine::GameObject& front = s.CreateObject("AdsManager");
+            ads = &front.AddComponent<AdsManager>();
+            google = &front.CreateChild("GoogleAdsManager").AddComponent<GoogleAdsManager>();
             spawner = &s.CreateObject("CharacterSpawner").AddComponent<CharacterSpawner>();
             spawner->characters = {[] { return std::make_unique<engine::GameObject>("Character Test"); }};
         });
         StepFrames(1);  // start-up: the managers move to the persistent scene, the menu opens
+        sdk::test::StandInAds::Settle(engine);  // both primary advertisements are loaded
     }
 
     std::string ActiveName() { return engine.Scenes().Active()->Name(); }
@@ -144,8 +152,10 @@ TEST_F(GameManagerTest, GameOverOffersAContinueOnlyWithAnAdReadyAndFewerThanTwoS
     const Case cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, true},
                           {true, 1, true},   {true, 2, false},  {true, 5, false}};
     StartRun();
+    const std::shared_ptr<sdk::primaryads::RewardedAd> loaded = google->rewardedAd;
+    ASSERT_TRUE(loaded != nullptr && loaded->IsLoaded());
     for (const Case& c : cases) {
-        ads->rewardedReadyForTesting = c.adReady;
+        google->rewardedAd = c.adReady ? loaded : nullptr;
         gm->RewardedImpressionsShown = c.shown;
         GameOverPanel::Instance->Panel->SetActive(false);
         GameOverPanel::Instance->WatchAdPanel->SetActive(false);

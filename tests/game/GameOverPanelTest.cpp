@@ -5,8 +5,12 @@
 #include "engine/Preferences.hpp"
 #include "engine/Time.hpp"
 #include "game/ads/AdsManager.hpp"
+#include "game/ads/GoogleAdsManager.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "sdk/adkit/AdOverlay.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -18,11 +22,17 @@ namespace {
 
 class GameOverPanelTest : public GameTestFixture {
 protected:
-    /// A level at game over: score manager, ad front and the panel with all its parts hidden.
+    /// A level at game over after an earlier run: score manager, ad front with a primary network
+    /// that has an interstitial loaded, and the panel with all its parts hidden.
     void OpenLevel() {
+        engine.Prefs().SetInt(GameManager::FIRSTTIME, 1);
         OpenScene([this](engine::Scene& scene) {
+            AddDormantGameManager(scene);
+            scene.CreateObject("DataSaver").AddComponent<DataSaver>();
             scores = &scene.CreateObject("Status").AddComponent<ScoreManager>();
-            ads = &scene.CreateObject("Ads").AddComponent<AdsManager>();
+            engine::GameObject& front = scene.CreateObject("Ads");
+            ads = &front.AddComponent<AdsManager>();
+            front.CreateChild("GoogleAdsManager").AddComponent<GoogleAdsManager>();
             panel = &scene.CreateObject("GameOverUI").AddComponent<GameOverPanel>();
             panel->Panel = &Hidden(scene, "Panel");
             panel->WatchAdPanel = &Hidden(scene, "WatchAdPanel");
@@ -34,6 +44,7 @@ protected:
             panel->timerFill = &scene.CreateObject("TimerFill").AddComponent<engine::Image>();
         });
         StepFrames(1);
+        sdk::test::StandInAds::Settle(engine);
         // As at game over: game time stands still while the panel is up.
         engine::Time::SetTimeScale(0.0f);
     }
@@ -48,6 +59,10 @@ protected:
     float Fill() const { return panel->timerFill->fillAmount; }
     std::string SecondsShown() const { return panel->ADTimeRemaining->text; }
 
+    /// True while an interstitial covers the screen.
+    static bool InterstitialShown() { return sdk::adkit::AdOverlay::Showing() != nullptr; }
+
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};
     ScoreManager* scores = nullptr;
     AdsManager* ads = nullptr;
     GameOverPanel* panel = nullptr;
@@ -116,7 +131,7 @@ TEST_F(GameOverPanelTest, OfferCountsDownInRealTimeAndHidesItself) {
     // Running out leaves the fill just below full and asks for no interstitial.
     EXPECT_GT(Fill(), 0.98f);
     EXPECT_LE(Fill(), 1.0f);
-    EXPECT_EQ(ads->interstitialRequests, 0);
+    EXPECT_FALSE(InterstitialShown());
 }
 
 TEST_F(GameOverPanelTest, DecliningEmptiesTheFillHidesTheOfferAndAsksForAnInterstitial) {
@@ -127,7 +142,7 @@ TEST_F(GameOverPanelTest, DecliningEmptiesTheFillHidesTheOfferAndAsksForAnInters
     panel->HideAdPanel();
     EXPECT_FLOAT_EQ(Fill(), 0.0f);
     EXPECT_FALSE(Shown(panel->WatchAdPanel));
-    EXPECT_EQ(ads->interstitialRequests, 1);
+    EXPECT_TRUE(InterstitialShown());
     const std::string shown = SecondsShown();
     StepFrames(30);
     EXPECT_FLOAT_EQ(Fill(), 0.0f);  // the countdown is over for good

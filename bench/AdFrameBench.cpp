@@ -1,0 +1,172 @@
+// Frames while an advertisement loads and while one shows, in the rendered Summer level: loading
+// waits on the networks' worker thread and the overlay is drawn like any other UI, so no frame
+// should stall. The counters give the median and the worst frame against the 60 fps budget.
+
+#include "engine/Engine.hpp"
+#include "engine/Random.hpp"
+#include "engine/Renderer.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/scenes/GameScenes.hpp"
+#include "sdk/adkit/AdOverlay.hpp"
+#include "sdk/adkit/AdSettings.hpp"
+#include "sdk/adkit/AdWorker.hpp"
+#include "sdk/primaryads/InterstitialAd.hpp"
+#include "sdk/primaryads/RewardedAd.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double BudgetMs = 1000.0 / 60.0;
+
+struct FrameTimes {
+    std::vector<double> ms;
+    void Step(engine::Engine& engine) {
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.Step();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    void Report(benchmark::State& state) {
+        if (ms.empty()) {
+            return;
+        }
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["median_ms"] = sorted[sorted.size() / 2];
+        state.counters["worst_ms"] = sorted.back();
+        state.counters["budget_ms"] = BudgetMs;
+        state.counters["frames"] = static_cast<double>(sorted.size());
+    }
+};
+
+bool StartRenderedLevel(engine::Engine& engine) {
+    if (engine.GetRenderer().Headless()) {
+        return false;
+    }
+    engine::Random::Seed(1);
+    game::RegisterScenes(engine.Scenes());
+    game::SessionSettings settings;
+    settings.pressPlay = true;  // the character stands; crates and bombs keep falling
+    game::OpenStartupScene(engine.Scenes(), settings);
+    for (int i = 0; i < 60 * 3; ++i) {
+        engine.Step();  // everything drawn once, so first-time rasterising is out of the way
+    }
+    return true;
+}
+
+engine::EngineDef Def() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::EngineDef def;
+    def.headless = false;
+    def.fixedFrameTime = 1.0 / 60.0;
+    return def;
+}
+
+sdk::adkit::AdSettings Serving(double latency) {
+    sdk::adkit::AdSettings s;
+    s.primary.fill = 1.0;
+    s.primary.latency = latency;
+    s.primary.closeAfter = 0.5;
+    s.primary.length = 1.0;
+    s.primary.rewardedLength = 1.0;
+    return s;
+}
+
+// The same frames with no advertisement about: the baseline.
+void BM_FramesWithoutAds(benchmark::State& state) {
+    engine::Engine engine(Def());
+    if (!StartRenderedLevel(engine)) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    FrameTimes frames;
+    for (auto _ : state) {
+        for (int i = 0; i < 61; ++i) {
+            frames.Step(engine);
+        }
+    }
+    frames.Report(state);
+}
+BENCHMARK(BM_FramesWithoutAds)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each iteration loads an interstitial and a rewarded advertisement on the worker thread while the
+// level runs and is drawn every frame.
+void BM_FramesWhileAdsLoad(benchmark::State& state) {
+    engine::Engine engine(Def());
+    sdk::adkit::AdSettings::Current() = Serving(0.05);
+    if (!StartRenderedLevel(engine)) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    FrameTimes frames;
+    double worstAnswer = 0.0;
+    for (auto _ : state) {
+        auto inter = std::make_shared<sdk::primaryads::InterstitialAd>("bench");
+        auto rewarded = std::make_shared<sdk::primaryads::RewardedAd>("bench");
+        inter->LoadAd({});
+        rewarded->LoadAd({});
+        while (!inter->IsLoaded() || !rewarded->IsLoaded()) {
+            const int before = int(inter->IsLoaded()) + int(rewarded->IsLoaded());
+            frames.Step(engine);
+            if (int(inter->IsLoaded()) + int(rewarded->IsLoaded()) != before) {
+                worstAnswer = std::max(worstAnswer, frames.ms.back());  // a frame in which an answer arrived
+            }
+        }
+    }
+    frames.Report(state);
+    state.counters["worst_answer_ms"] = worstAnswer;
+    sdk::adkit::AdWorker::Shutdown();
+    sdk::adkit::AdSettings::Current() = {};
+}
+BENCHMARK(BM_FramesWhileAdsLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Each iteration shows a rewarded advertisement over the level (the first frame draws the house ad
+// art), lets it run to its end and closes it; every frame is timed, the opening one included.
+void BM_FramesWhileAnAdShows(benchmark::State& state) {
+    engine::Engine engine(Def());
+    sdk::adkit::AdSettings::Current() = Serving(0.0);
+    if (!StartRenderedLevel(engine)) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    FrameTimes frames;
+    double worstOpening = 0.0;
+    double worstClosing = 0.0;
+    for (auto _ : state) {
+        auto rewarded = std::make_shared<sdk::primaryads::RewardedAd>("bench");
+        rewarded->LoadAd({});
+        while (!rewarded->IsLoaded()) {
+            sdk::adkit::AdWorker::WaitIdle();
+            engine.Step();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        rewarded->Show();
+        engine.Step();
+        const double opening = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        frames.ms.push_back(opening);
+        worstOpening = std::max(worstOpening, opening);
+        while (!sdk::adkit::AdOverlay::Showing()->WatchedToEnd()) {
+            frames.Step(engine);
+        }
+        sdk::adkit::AdOverlay::Showing()->Close();
+        frames.Step(engine);
+        worstClosing = std::max(worstClosing, frames.ms.back());
+    }
+    frames.Report(state);
+    state.counters["worst_opening_ms"] = worstOpening;
+    state.counters["worst_closing_ms"] = worstClosing;
+    sdk::adkit::AdWorker::Shutdown();
+    sdk::adkit::AdSettings::Current() = {};
+}
+BENCHMARK(BM_FramesWhileAnAdShows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,154 @@
+#include "sdk/adkit/AdSettings.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sdk::adkit {
+
+namespace {
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+double Number(std::string_view item, std::string_view value, double lo, double hi) {
+    const std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v) || v < lo || v > hi) {
+        std::ostringstream why;
+        why << "ad setting \"" << item << "\": expected a number from " << lo << " to " << hi;
+        throw std::invalid_argument(why.str());
+    }
+    return v;
+}
+
+std::vector<std::string> Names(std::string_view value) {
+    std::vector<std::string> out;
+    while (!value.empty()) {
+        const size_t plus = value.find('+');
+        const std::string_view name = Trim(value.substr(0, plus));
+        if (!name.empty()) {
+            out.emplace_back(name);
+        }
+        value = plus == std::string_view::npos ? std::string_view{} : value.substr(plus + 1);
+    }
+    return out;
+}
+
+void Set(NetworkBehaviour& b, std::string_view item, std::string_view key, std::string_view value) {
+    constexpr double Day = 86400.0;
+    if (key == "fill") {
+        b.fill = Number(item, value, 0.0, 1.0);
+    } else if (key == "latency") {
+        b.latency = Number(item, value, 0.0, Day);
+    } else if (key == "fail-load") {
+        b.failLoad = Number(item, value, 0.0, 1.0);
+    } else if (key == "fail-show") {
+        b.failShow = Number(item, value, 0.0, 1.0);
+    } else if (key == "ready-again") {
+        b.readyAgain = Number(item, value, 0.0, Day);
+    } else if (key == "close-after") {
+        b.closeAfter = Number(item, value, 0.0, 3600.0);
+    } else if (key == "length") {
+        b.length = Number(item, value, 0.0, 3600.0);
+    } else if (key == "rewarded-length") {
+        b.rewardedLength = Number(item, value, 0.0, 3600.0);
+    } else if (key == "placements") {
+        b.placements = Names(value);
+    } else {
+        throw std::invalid_argument("unknown ad setting \"" + std::string(item) + "\"");
+    }
+}
+
+void ApplyItem(AdSettings& s, std::string_view item) {
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos) {
+        throw std::invalid_argument("ad setting \"" + std::string(item) + "\" needs key=value");
+    }
+    std::string_view key = Trim(item.substr(0, eq));
+    const std::string_view value = Trim(item.substr(eq + 1));
+    if (key == "seed") {
+        s.seed = static_cast<uint64_t>(Number(item, value, 0.0, 9007199254740992.0));
+        return;
+    }
+    if (key.starts_with("primary.")) {
+        Set(s.primary, item, key.substr(8), value);
+    } else if (key.starts_with("secondary.")) {
+        Set(s.secondary, item, key.substr(10), value);
+    } else {
+        Set(s.primary, item, key, value);
+        Set(s.secondary, item, key, value);
+    }
+}
+} // namespace
+
+AdSettings AdSettings::PlayDefaults() {
+    AdSettings s;
+    s.primary.fill = 0.85;
+    s.primary.latency = 1.5;
+    s.primary.failShow = 0.02;
+    s.secondary.fill = 0.9;
+    s.secondary.latency = 2.0;
+    s.secondary.failShow = 0.02;
+    s.secondary.readyAgain = 30.0;
+    return s;
+}
+
+void AdSettings::Apply(std::string_view text) {
+    AdSettings changed = *this;
+    while (!text.empty()) {
+        const size_t cut = text.find_first_of(",\n");
+        std::string_view item = text.substr(0, cut);
+        text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+        if (const size_t hash = item.find('#'); hash != std::string_view::npos) {
+            item = item.substr(0, hash);
+        }
+        item = Trim(item);
+        if (!item.empty()) {
+            ApplyItem(changed, item);
+        }
+    }
+    *this = changed;
+}
+
+bool AdSettings::ApplyFile(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        return true;  // no file: nothing to change
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        Apply(text.str());
+    } catch (const std::invalid_argument& e) {
+        error = path + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+const char* AdSettings::Help() {
+    return "Ad networks' behaviour as key=value items separated by commas: fill (0..1), latency (s), "
+           "fail-load (0..1), fail-show (0..1), ready-again (s), close-after (s), length (s), "
+           "rewarded-length (s), placements (a+b, loaded at start), seed; prefix primary. or secondary. for one "
+           "network. "
+           "Also read from ads.cfg in the data folder";
+}
+
+AdSettings& AdSettings::Current() {
+    static AdSettings current;
+    return current;
+}
+
+} // namespace sdk::adkit

@@ -1,0 +1,48 @@
+#pragma once
+// The secondary ad network (stand-in). Advertisements are served by placement: each placement
+// becomes ready on its own, is shown by name and reports how the show ended. Every listener call
+// comes on the main thread, one frame or more after the event.
+
+#include <string>
+#include <vector>
+
+namespace sdk::secondaryads {
+
+/// How a shown advertisement ended.
+enum class ShowResult { Failed, Skipped, Finished };
+
+/// Receives the network's reports; the four operations in the SDK's order.
+class IAdsListener {
+public:
+    virtual ~IAdsListener() = default;
+    /// A placement has an advertisement ready.
+    virtual void OnAdsReady(const std::string& placementId) = 0;
+    /// Something went wrong (loading, showing, an unknown placement).
+    virtual void OnAdsDidError(const std::string& message) = 0;
+    /// A placement's advertisement started showing.
+    virtual void OnAdsDidStart(const std::string& placementId) = 0;
+    /// A placement's advertisement ended: finished (watched to the end), skipped (closed early) or failed.
+    virtual void OnAdsDidFinish(const std::string& placementId, ShowResult result) = 0;
+};
+
+class Advertisement final {
+public:
+    /// Static service only.
+    Advertisement() = delete;
+
+    /// Adds a listener (not owned; remove it before it goes).
+    static void AddListener(IAdsListener* listener);
+    static void RemoveListener(IAdsListener* listener);
+    /// Starts the SDK for a game; the placements of the game's settings start loading once it has
+    /// started. A placement asked about later starts loading then.
+    static void Initialize(const std::string& gameId, bool testMode);
+    static bool IsInitialized();
+    /// True when the placement has an advertisement ready to show.
+    static bool IsReady(const std::string& placementId);
+    /// Shows the placement's advertisement; a placement that is not ready reports a failed show.
+    static void Show(const std::string& placementId);
+    /// Forgets listeners, placements and initialisation (between tests).
+    static void Reset();
+};
+
+} // namespace sdk::secondaryads

@@ -1,0 +1,94 @@
+// Work posted from other threads runs on the main thread, in the frame after it was posted.
+
+#include "EngineTestFixture.hpp"
+
+#include "engine/Component.hpp"
+#include "engine/MainThreadQueue.hpp"
+#include "engine/Time.hpp"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+class MainThreadQueueTest : public EngineTest {};
+
+// Notes the frame in which its per-frame hook last ran, to see where the drain sits in the frame.
+class FrameWitness final : public Component {
+public:
+    void OnUpdate() override { lastUpdate = Time::FrameCount(); }
+    unsigned long long lastUpdate = 0;
+};
+
+TEST_F(MainThreadQueueTest, ACallbackFromAnotherThreadRunsOnTheMainThreadInTheNextFrame) {
+    Frames(1);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    unsigned long long ranInFrame = 0;
+    const unsigned long long postedInFrame = Time::FrameCount();
+    std::thread worker([&] {
+        MainThreadQueue::Post([&] {
+            ranOn = std::this_thread::get_id();
+            ranInFrame = Time::FrameCount();
+        });
+    });
+    worker.join();
+    EXPECT_EQ(ranInFrame, 0u) << "nothing runs on the posting thread";
+    Frames(1);
+    EXPECT_EQ(ranOn, mainThread);
+    EXPECT_EQ(ranInFrame, postedInFrame + 1);
+}
+
+TEST_F(MainThreadQueueTest, TheDrainComesAfterInputAndBeforeThePerFrameHooks) {
+    FrameWitness* witness = nullptr;
+    Open([&](Scene& s) { witness = &s.CreateObject("W").AddComponent<FrameWitness>(); });
+    Frames(1);
+    unsigned long long updatedBefore = 99;
+    MainThreadQueue::Post([&] { updatedBefore = witness->lastUpdate; });
+    Frames(1);
+    EXPECT_EQ(updatedBefore, Time::FrameCount() - 1) << "the hooks of this frame have not run yet";
+}
+
+TEST_F(MainThreadQueueTest, ManyThreadsKeepEachOnesOrderAndWorkPostedWhileDrainingWaits) {
+    constexpr int Threads = 4;
+    constexpr int Each = 200;
+    std::vector<std::vector<int>> seen(Threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < Each; ++i) {
+                MainThreadQueue::Post([&, t, i] { seen[static_cast<size_t>(t)].push_back(i); });
+            }
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    bool later = false;
+    MainThreadQueue::Post([&] { MainThreadQueue::Post([&] { later = true; }); });
+    Frames(1);
+    for (int t = 0; t < Threads; ++t) {
+        ASSERT_EQ(seen[static_cast<size_t>(t)].size(), static_cast<size_t>(Each));
+        for (int i = 0; i < Each; ++i) {
+            EXPECT_EQ(seen[static_cast<size_t>(t)][static_cast<size_t>(i)], i);
+        }
+    }
+    EXPECT_FALSE(later);
+    Frames(1);
+    EXPECT_TRUE(later);
+}
+
+TEST_F(MainThreadQueueTest, AnErrorEndsOnlyItsOwnCallback) {
+    int ran = 0;
+    MainThreadQueue::Post([] { throw std::runtime_error("late callback failed"); });
+    MainThreadQueue::Post([&] { ++ran; });
+    Frames(1);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(MainThreadQueue::Pending(), 0u);
+}
+
+} // namespace
+} // namespace engine::test
