@@ -4,6 +4,7 @@
 #include "app/Session.hpp"
 #include "engine/UiElement.hpp"
 #include "sdk/adkit/AdSettings.hpp"
+#include "sdk/gameservice/ServiceSettings.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -101,6 +102,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
         ->check([](const std::string& text) {
             try {
                 sdk::adkit::AdSettings::PlayDefaults().Apply(text);
+            } catch (const std::invalid_argument& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        });
+    cli.add_option("--services", options.services, sdk::gameservice::ServiceSettings::Help())
+        ->check([](const std::string& text) {
+            try {
+                sdk::gameservice::ServiceSettings().Apply(text);
             } catch (const std::invalid_argument& e) {
                 return std::string(e.what());
             }

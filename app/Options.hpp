@@ -22,6 +22,7 @@ struct Options {
     bool play = false;                 ///< press Play in the main menu
     bool autoplay = false;             ///< the built-in player plays
     std::string ads;                   ///< ad networks' behaviour, e.g. "fill=1,latency=0.5"
+    std::string services;              ///< games service's behaviour, e.g. "latency=0.3,fail=0"
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

@@ -235,6 +235,8 @@ void Input::ReleaseAllKeys() {
 
 void Input::Dispatch() {
     pressedNow.clear();
+    typedNow.clear();
+    typedNow.swap(typedQueue);
     focusLostNow = false;
     std::vector<Event> events;
     events.swap(queue);
@@ -299,6 +301,8 @@ Key FromSdl(SDL_Keycode k) {
         return Key::Escape;
     case SDLK_p:
         return Key::P;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
     default:
         return Key::Other;
     }
@@ -348,6 +352,9 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         return;
     case SDL_KEYUP:
         KeyUp(FromSdl(ev.key.keysym.sym));
+        return;
+    case SDL_TEXTINPUT:
+        TypeText(ev.text.text);
         return;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {

@@ -31,6 +31,9 @@ void BuildMainMenuScene(engine::Scene& scene) {
                     },
                     "art/icon_play.svg");
 
+    BuildSignInPieces(canvas);
+    BuildOverlays(canvas);
+
     // Each time the menu opens the ad front may show an interstitial (never before a run has ended).
     if (AdsManager* ads = AdsManager::Instance()) {
         ads->ShowInterstitial();

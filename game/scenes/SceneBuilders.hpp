@@ -22,6 +22,9 @@ void BuildSummerLevelScene(engine::Scene& scene);
 
 /// The loading and information overlays of a menu screen, on top of the rest of `canvas`.
 void BuildOverlays(engine::GameObject& canvas);
+/// The main menu's sign-in pieces on `canvas`: Sign In / Sign Out, Achievements and Leaderboard buttons,
+/// the sign-in request panel and the MainMenuSignIn component that runs them (needs BuildOverlays).
+void BuildSignInPieces(engine::GameObject& canvas);
 
 /// The playable characters, in roster order: a character's number is its index.
 std::vector<engine::Template> CharacterRoster();

@@ -17,6 +17,7 @@
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
+#include "game/services/AuthenticationController.hpp"
 
 #include <cstdio>
 
@@ -80,7 +81,16 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
         {"Background", "Scenery", "Default", "Character", "Ground", "Effects"});
     // Each persistent manager sits on its own object and moves itself to the persistent
     // scene before its first frame; the game manager then opens the main menu.
-    scene.CreateObject("GameManager").AddComponent<GameManager>();
+    engine::GameObject& manager = scene.CreateObject("GameManager");
+    manager.AddComponent<GameManager>();
+    // The games services ride along with the game manager. The achievements manager uses the client
+    // from its creation, so it comes up only once the controller has started the client.
+    engine::GameObject& services = manager.CreateChild("GameServices");
+    auto& authentication = services.AddComponent<AuthenticationController>();
+    engine::GameObject& achievements = services.CreateChild("AchievementsManager");
+    achievements.SetActive(false);
+    achievements.AddComponent<AchievementsManager>();
+    authentication.StartAfterClient.emplace_back(&achievements);
     scene.CreateObject("DataSaver").AddComponent<DataSaver>();
 
     auto& spawner = scene.CreateObject("CharacterSpawner").AddComponent<CharacterSpawner>();
@@ -91,7 +101,6 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
     scene.CreateObject("MissionsManager").AddComponent<MissionsManager>();
     BuildSound(scene);
     BuildAds(scene);
-    scene.CreateObject("AchievementsManager").AddComponent<AchievementsManager>();
 
     if (settings.pressPlay || settings.autoplay) {
         auto& player = scene.CreateObject("AutoPlayer").AddComponent<AutoPlayer>();
