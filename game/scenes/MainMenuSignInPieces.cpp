@@ -61,14 +61,14 @@ void BuildSignInPieces(GameObject& canvas) {
     const engine::Handle<MainMenuSignIn> piece(&signIn);
 
     // A column at the top right: Sign In or Sign Out, then the service's two screens.
-    constexpr engine::Vec2 Size{300.0f, 84.0f};
-    GameObject& in = kit::MakeButton(canvas, "SignInButton", {1.0f, 1.0f}, {-180.0f, -70.0f}, Size,
+    constexpr engine::Vec2 Size{250.0f, 72.0f};
+    GameObject& in = kit::MakeButton(canvas, "SignInButton", {1.0f, 1.0f}, {-150.0f, -56.0f}, Size,
                                      "art/button_blue.svg", "SIGN IN", [piece] {
                                          if (MainMenuSignIn* s = piece.Get()) {
                                              s->PlayGamesSignIn(true);
                                          }
                                      });
-    GameObject& out = kit::MakeButton(canvas, "SignOutButton", {1.0f, 1.0f}, {-180.0f, -70.0f}, Size,
+    GameObject& out = kit::MakeButton(canvas, "SignOutButton", {1.0f, 1.0f}, {-150.0f, -56.0f}, Size,
                                       "art/button_red.svg", "SIGN OUT", [piece] {
                                           if (MainMenuSignIn* s = piece.Get()) {
                                               s->SignOut();
@@ -76,13 +76,13 @@ void BuildSignInPieces(GameObject& canvas) {
                                       });
     signIn.SignInButton = &in;
     signIn.SignOutButton = &out;
-    kit::MakeButton(canvas, "AchievementsButton", {1.0f, 1.0f}, {-180.0f, -164.0f}, Size, "art/button_orange.svg",
+    kit::MakeButton(canvas, "AchievementsButton", {1.0f, 1.0f}, {-150.0f, -138.0f}, Size, "art/button_orange.svg",
                     "ACHIEVEMENTS", [piece] {
                         if (MainMenuSignIn* s = piece.Get()) {
                             s->ShowAchievements();
                         }
                     });
-    GameObject& board = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 1.0f}, {-180.0f, -258.0f}, Size,
+    GameObject& board = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 1.0f}, {-150.0f, -220.0f}, Size,
                                         "art/button_orange.svg", "LEADERBOARD", nullptr);
     auto& leaderboard = board.AddComponent<Leaderboard>();
     board.GetComponent<engine::Button>()->OnClick([h = engine::Handle<Leaderboard>(&leaderboard)] {
