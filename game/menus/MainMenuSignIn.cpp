@@ -58,16 +58,17 @@ engine::Routine MainMenuSignIn::WaitForSignIn() {
         }
         co_return;  // no client to ask
     }
-    const engine::Handle<AuthenticationController> auth(controller);
+    waitingOn = controller;
     controller->ResetSignInStatus();
     SetActive(SignInConfirmationPanel, false);
     controller->SignInPlayGames(WithInfoPanel);
     // Every attempt ends: the client reports a failure when the service does not answer in time.
-    co_await engine::WaitWhile([auth] {
-        const AuthenticationController* c = auth.Get();
+    // The condition captures only `this`: the routine runs on this component and stops with it.
+    co_await engine::WaitWhile([this] {
+        const AuthenticationController* c = waitingOn.Get();
         return c != nullptr && !c->IsSigningIn();
     });
-    const AuthenticationController* c = auth.Get();
+    const AuthenticationController* c = waitingOn.Get();
     if (c != nullptr && c->SignInStatus()) {
         ShowButtons(true);
     } else {

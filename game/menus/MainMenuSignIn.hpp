@@ -13,6 +13,8 @@ class Label;
 
 namespace game {
 
+class AuthenticationController;
+
 /// The main menu's sign-in members: the Sign In and Sign Out buttons, the panel that asks the player
 /// to sign in, and the routine that waits for an attempt to finish. One per main-menu scene, beside
 /// the menu; it owns none of the objects it is wired to.
@@ -54,6 +56,8 @@ public:
 private:
     engine::Routine WaitForSignIn();
     void ShowButtons(bool signedIn);
+
+    engine::Handle<AuthenticationController> waitingOn;  // the controller of the attempt under way
 };
 
 } // namespace game
