@@ -107,6 +107,9 @@ void AutoPlayer::OnUpdate() {
     if (steer && adPlayer.Step()) {
         return;  // an advertisement or the continue offer has the player's attention
     }
+    if (steer && gm->GameState() == GameManager::MENU && signIn.Step()) {
+        return;  // signing in first
+    }
     if (gm->GameState() == GameManager::MENU) {
         InMenu();
         return;
@@ -598,7 +601,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);
-    return line + adPlayer.SummaryPart();
+    return line + adPlayer.SummaryPart() + (steer ? AutoSignIn::SummaryPart() : std::string());
 }
 
 } // namespace game
