@@ -53,8 +53,8 @@ bool AutoSignIn::Step() {
     engine::Input& input = engine::Engine::Current().GetInput();
     switch (phase) {
     case Phase::Start: {
-        if (FindShown("SignOutButton") != nullptr) {
-            phase = Phase::Done;  // signed in before: nothing to do
+        if (!sdk::gameservice::GamesService::Running() || FindShown("SignOutButton") != nullptr) {
+            phase = Phase::Done;  // no service to sign in to, or signed in before: nothing to do
             return false;
         }
         engine::GameObject* button = FindShown("SignInButton");
@@ -75,7 +75,10 @@ bool AutoSignIn::Step() {
             }
             return true;
         }
-        if (now > giveUpAt) {
+        if (const AuthenticationController* c = AuthenticationController::Instance();
+            (c == nullptr || c->IsSigningIn()) && !LoadingShown()) {
+            phase = Phase::Done;  // the attempt ended without a screen
+        } else if (now > giveUpAt) {
             phase = Phase::Done;
         }
         return phase != Phase::Done;
