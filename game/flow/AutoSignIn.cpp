@@ -85,6 +85,12 @@ bool AutoSignIn::Step() {
     case Phase::Confirmed: {
         const AuthenticationController* controller = AuthenticationController::Instance();
         const bool finished = controller == nullptr || controller->IsSigningIn();
+        if (engine::GameObject* info = FindShown("InformationOverlay"); finished && info != nullptr) {
+            if (engine::GameObject* ok = FindIn(*info, "CloseButton")) {
+                input.ClickControl(*ok);  // read the failure, close it and play on
+            }
+            return true;
+        }
         if ((finished && !LoadingShown()) || now > giveUpAt) {
             phase = Phase::Done;
             return false;
