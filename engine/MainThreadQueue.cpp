@@ -16,8 +16,9 @@ struct Shared {
 };
 
 Shared& Queue() {
-    static Shared shared;
-    return shared;
+    // Never destroyed: a worker thread may still post while the program's statics are torn down.
+    static Shared* shared = new Shared;
+    return *shared;
 }
 } // namespace
 
