@@ -121,13 +121,17 @@ std::unique_ptr<ServiceStore> ServiceStore::OpenFile(const std::filesystem::path
         sqlite3_close(raw);
         throw std::runtime_error("games service store: opening " + file.string() + ": " + why);
     }
-    {
-        // A damaged file is not used (and not touched): the caller decides what to do instead.
+    // A damaged file is not used (and not touched): the caller decides what to do instead.
+    bool sound = false;
+    try {
         Statement check(raw, "PRAGMA quick_check");
-        if (!check.Step() || check.Text(0) != "ok") {
-            sqlite3_close(raw);
-            throw std::runtime_error("games service store: " + file.string() + " is damaged");
-        }
+        sound = check.Step() && check.Text(0) == "ok";
+    } catch (const std::runtime_error&) {
+        sound = false;  // not a database at all
+    }
+    if (!sound) {
+        sqlite3_close(raw);
+        throw std::runtime_error("games service store: " + file.string() + " is damaged");
     }
     return std::unique_ptr<ServiceStore>(new ServiceStore(Prepare(raw, true)));
 }
