@@ -300,6 +300,18 @@ TEST_F(SignInTest, AnAchievementEarnedSignedOutIsKeptAndReplayedAfterTheNextSign
     EXPECT_EQ(GamesService::Summarize(GPGSIds::leaderboard_endless).unlocked, 2);
 }
 
+TEST(GPGSIdsTest, EveryIdentifierIsRegisteredWithTheService) {
+    const auto games = sdk::gameservice::Registration::Load("sdk/games_registration.xml");
+    for (const char* id : AchievementsManager::ReplayList) {
+        EXPECT_NE(games.FindAchievement(id), nullptr) << id;
+    }
+    EXPECT_EQ(games.achievements.size(), AchievementsManager::ReplayList.size());
+    EXPECT_NE(games.FindLeaderboard(GPGSIds::leaderboard_endless), nullptr);
+    for (const auto& a : games.achievements) {
+        EXPECT_FALSE(a.name.empty() || a.description.empty() || a.icon.empty()) << a.id;
+    }
+}
+
 struct LeaderboardReadCase {
     const char* name;
     std::optional<std::string> local;  // stored before the level starts
