@@ -5,6 +5,7 @@
 #include "engine/UiElement.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "sdk/gameservice/ServiceSettings.hpp"
 
 #include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
@@ -148,6 +149,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--show", options.show,
                    "Open a menu panel or screen at once, for --screenshot: " + screens)
         ->check(CLI::IsMember(game::ScreenNames()));
+    cli.add_option("--services", options.services, sdk::gameservice::ServiceSettings::Help())
+        ->check([](const std::string& text) {
+            try {
+                sdk::gameservice::ServiceSettings().Apply(text);
+            } catch (const std::invalid_argument& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

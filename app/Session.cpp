@@ -15,6 +15,8 @@
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"
 #include "sdk/adkit/Chance.hpp"
+#include "sdk/gameservice/GamesService.hpp"
+#include "sdk/gameservice/Registration.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -49,6 +51,24 @@ int RunSession(const Options& options) {
     ads.Apply(options.ads);  // checked when the command line was read
     sdk::adkit::AdSettings::Current() = ads;
     sdk::adkit::Chance::Reseed(ads.seed);
+
+    // The stand-in games service: its own records in the data folder, then services.cfg, then --services.
+    sdk::gameservice::ServiceSettings services;
+    services.seed = seed;
+    std::string servicesError;
+    if (!services.ApplyFile((options.dataDir / "services.cfg").string(), servicesError)) {
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", servicesError.c_str());
+    }
+    services.Apply(options.services);  // checked when the command line was read
+    sdk::gameservice::Registration games;
+    try {
+        games = sdk::gameservice::Registration::Load("sdk/games_registration.xml");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: %s; the games service knows no achievements\n", e.what());
+    }
+    sdk::gameservice::GamesService::Start(
+        sdk::gameservice::GamesService::OpenStore((options.dataDir / "gameservice.db").string()), std::move(games),
+        services);
 
     engine::EngineDef def;
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
@@ -110,6 +130,7 @@ int RunSession(const Options& options) {
         if (simulated) {
             engine::Clock::Advance(engine.unscaledDeltaTime);
             sdk::adkit::AdWorker::WaitIdle();
+            sdk::gameservice::GamesService::WaitIdle();
         }
         if (options.frames > 0 && frames >= options.frames) {
             break;
@@ -135,7 +156,9 @@ int RunSession(const Options& options) {
     if (!simulated) {
         RememberWindow(engine);
     }
+    sdk::gameservice::GamesService::WaitIdle();  // what is due is done; the rest never happened
     game::PrintSessionSummary(settings);
+    sdk::gameservice::GamesService::Stop();
     if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
         return 1;
     }

@@ -236,6 +236,8 @@ void Input::ReleaseAllKeys() {
 
 void Input::Dispatch() {
     pressedNow.clear();
+    typedNow.clear();
+    typedNow.swap(typedQueue);
     focusLostNow = false;
     std::vector<Event> events;
     events.swap(queue);
@@ -306,6 +308,8 @@ Key FromSdl(SDL_Keycode k) {
         return Key::Down;
     case SDLK_TAB:
         return Key::Tab;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
     default:
         return Key::Other;
     }
@@ -367,6 +371,9 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         return;
     case SDL_KEYUP:
         KeyUp(FromSdl(ev.key.keysym.sym));
+        return;
+    case SDL_TEXTINPUT:
+        TypeText(ev.text.text);
         return;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {

@@ -22,7 +22,7 @@ class GameObject;
 class UiElement;
 
 /// Keys the game listens to (a small, platform-neutral set).
-enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Other };
+enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Backspace, Other };
 
 class Input final {
 public:
@@ -40,6 +40,8 @@ public:
     void KeyUp(Key key);
     /// The window lost the focus (the game pauses itself on this).
     void FocusLost();
+    /// Queues typed text (UTF-8, as the platform's text input composes it).
+    void TypeText(const std::string& utf8) { typedQueue += utf8; }
 
     /// Presses on the centre of a control, as a finger would (tests, keyboard shortcuts, autoplay).
     void PressControl(GameObject& control, int pointerId = 100);
@@ -66,6 +68,8 @@ public:
     bool WasPressed(Key key) const;
     /// True while a key is held.
     bool IsHeld(Key key) const;
+    /// Text typed since the last frame's dispatch (UTF-8, unchecked: it is outside input).
+    const std::string& TypedText() const { return typedNow; }
     /// True when focus was lost in this frame's dispatch.
     bool FocusLostThisFrame() const { return focusLostNow; }
 
@@ -99,6 +103,8 @@ private:
     std::vector<KeyHold> keyHolds;  // controls pressed by a key that is still down
     std::vector<Key> pressedNow;
     std::vector<Key> heldKeys;
+    std::string typedQueue;
+    std::string typedNow;
     bool focusLostNow = false;
 };
 

@@ -159,6 +159,9 @@ void AutoPlayer::OnUpdate() {
     if (steer && adPlayer.Step()) {
         return;  // an advertisement or the continue offer has the player's attention
     }
+    if (steer && gm->GameState() == GameManager::MENU && signIn.Step()) {
+        return;  // signing in first
+    }
     if (gm->GameState() == GameManager::MENU) {
         InMenu();
         return;
@@ -731,7 +734,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
                   engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
                   stats.runs, stats.livesLost, stats.objectsSpawned);
-    return line + adPlayer.SummaryPart() + MissionsPart();
+    return line + adPlayer.SummaryPart() + MissionsPart() + (steer ? AutoSignIn::SummaryPart() : std::string());
 }
 
 } // namespace game

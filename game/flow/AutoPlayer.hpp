@@ -10,6 +10,7 @@
 #include "engine/Handle.hpp"
 #include "engine/Routine.hpp"
 #include "game/flow/AutoAdPlayer.hpp"
+#include "game/flow/AutoSignIn.hpp"
 
 #include <cstdint>
 #include <string>
@@ -110,6 +111,7 @@ private:
 
     Summary stats;
     AutoAdPlayer adPlayer;  // advertisements and the continue offer
+    AutoSignIn signIn;      // the games service, on the first menu
     engine::Handle<engine::GameObject> leftButton;
     engine::Handle<engine::GameObject> rightButton;
     bool holdingLeft = false;

@@ -13,7 +13,6 @@
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
-#include "game/services/AchievementsManager.hpp"
 
 #include <cstdio>
 
@@ -71,7 +70,6 @@ void MainMenu::OnCreated() {
     }
     ShowGold();
     ShowMission();
-    SetSignInButtons();
     if (AdsManager* ads = AdsManager::Instance()) {
         ads->ShowInterstitial();
     }
@@ -212,31 +210,5 @@ void MainMenu::Tutorial() {
         manager->LoadTutorial();
     }
 }
-
-void MainMenu::ShowAchievements() {
-    if (AchievementsManager* achievements = AchievementsManager::Instance()) {
-        achievements->ShowAchievements();
-    }
-}
-
-void MainMenu::ShowLeaderboard() {
-    if (AchievementsManager* achievements = AchievementsManager::Instance()) {
-        achievements->UpLoadScore();
-        achievements->ShowLeaderboard();
-    }
-}
-
-// ---- Games-service sign-in ------------------------------------------------------------------------
-
-void MainMenu::SetSignInButtons() {
-    GameManager* manager = GameManager::Instance();
-    const bool signedIn = manager != nullptr && manager->IsSignedIn();
-    SetActive(SignInButton, !signedIn);
-    SetActive(SignOutButton, signedIn);
-}
-
-void MainMenu::SignIn() {}
-
-void MainMenu::SignOut() {}
 
 } // namespace game

@@ -73,16 +73,7 @@ public:
 
     void PlayGame();
     void Tutorial();
-    void ShowAchievements();
-    void ShowLeaderboard();
-
-    // ---- Games-service sign-in: the games-service client wires these -------------------------------
-    engine::Handle<engine::GameObject> SignInButton;  ///< shown while signed out
-    engine::Handle<engine::GameObject> SignOutButton; ///< shown while signed in
-    /// Shows the button that fits the saved signed-in flag.
-    void SetSignInButtons();
-    void SignIn();
-    void SignOut();
+    // The games-service buttons, the sign-in request and its wait are MainMenuSignIn's, beside the menu.
 
 private:
     void ShowMission();

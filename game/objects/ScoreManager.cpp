@@ -12,6 +12,7 @@
 #include "game/flow/GameManager.hpp"
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/GPGSIds.hpp"
+#include "sdk/gameservice/GamesClient.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -65,11 +66,19 @@ void ScoreManager::OnCreated() {
 }
 
 void ScoreManager::ReadLeaderboardHighScore() {
-    if (!LocalUserAuthenticated()) {
+    using namespace sdk::gameservice;
+    if (!GamesClient::IsAuthenticated()) {
         return;
     }
-    // With a client: load one player-centred row of leaderboard_endless (public, all time) and,
-    // when it carries the player's own score, store that under the high-score key as decimal text.
+    // The answer may come after the level is gone; it only writes the preferences store then.
+    GamesClient::LoadScores(GPGSIds::leaderboard_endless, LeaderboardStart::PlayerCentered, 1,
+                            LeaderboardCollection::Public, LeaderboardTimeSpan::AllTime,
+                            [self = engine::Handle<ScoreManager>(this)](const LeaderboardScoreData& data) {
+                                if (!data.valid || !data.playerScore) {
+                                    return;  // no score of the player's: the stored one stays
+                                }
+                                TakeLeaderboardScore(data.playerScore->value, self.Get());
+                            });
 }
 
 void ScoreManager::SetScore(int64_t value) {
@@ -225,6 +234,25 @@ void ScoreManager::SaveScore() {
     achievements->UpLoadScore();
     for (const std::string_view id : ScoreAchievements(score)) {
         achievements->GrantAchievement(std::string(id));
+    }
+}
+
+void ScoreManager::TakeLeaderboardScore(int64_t remote, ScoreManager* keeper) {
+    const StoredHighScore stored = ReadHighScoreKey();
+    const auto keepDamaged = [&] {
+        if (keeper != nullptr) {
+            return keeper->KeepDamagedHighScore(stored.text);
+        }
+        try {
+            DataSaver::KeepUnreadable(HighScoreKey(), stored.text, "not a number");
+            return true;
+        } catch (const std::exception&) {
+            return false;  // left as it is
+        }
+    };
+    const bool replace = !stored.present || (stored.value ? *stored.value < remote : keepDamaged());
+    if (replace) {
+        Prefs().TrySetString(HighScoreKey(), std::to_string(remote));
     }
 }
 

@@ -65,6 +65,10 @@ public:
     /// The stored high score; nullopt when none is stored or the stored text is not a signed 64-bit
     /// decimal number. Quiet: the score display deals with damaged text.
     static std::optional<int64_t> ReadStoredHighScore();
+    /// The player's own leaderboard score as it arrives: stored as the high score when it is higher than
+    /// the stored one (a best made offline and not yet uploaded is kept). Damaged stored text gives way
+    /// once a copy of it is kept (by `keeper` when one is live).
+    static void TakeLeaderboardScore(int64_t remote, ScoreManager* keeper);
     /// Achievement identifiers that a run ending with `runScore` earns, in the order they are granted.
     static std::vector<std::string_view> ScoreAchievements(int64_t runScore);
 
@@ -74,8 +78,6 @@ private:
     bool KeepDamagedHighScore(const std::string& text);
     void SetSpeedTextHeight(float height);
     void ReadLeaderboardHighScore();
-    // The games-service client comes later; until then no local user is ever authenticated.
-    bool LocalUserAuthenticated() const { return false; }
 
     int64_t score = 0;
     std::optional<std::string> damagedHighScoreKept; // the damaged text already kept in this run

@@ -8,6 +8,7 @@
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
+#include "game/menus/MainMenuSignIn.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
@@ -268,7 +269,7 @@ void BuildMission(GameObject& canvas, MainMenu& menu) {
         &Text(card, "Reward", "", {0.0f, 38.0f}, {400.0f, 44.0f}, 33.0f, kit::Gold, {0.5f, 0.0f});
 }
 
-void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
+void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims, MainMenuSignIn& piece) {
     const engine::Handle<MainMenuAnimations> a(&anims);
     // Play: the chosen level's name under its caption.
     GameObject& play =
@@ -305,23 +306,18 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims)
     Focusable(tutorial);
 
     // Games service.
-    GameObject& signIn =
-        kit::MakeButton(canvas, "SignInButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
-                        "art/button_blue.svg", "Sign In", OnMenu(&MainMenu::SignIn));
-    GameObject& signOut =
-        kit::MakeButton(canvas, "SignOutButton", {1.0f, 0.5f}, {-150.0f, 110.0f}, {250.0f, 80.0f},
-                        "art/button_blue.svg", "Sign Out", OnMenu(&MainMenu::SignOut));
-    GameObject& achievements =
-        kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f}, {250.0f, 80.0f},
-                        "art/button_blue.svg", "Achievements", OnMenu(&MainMenu::ShowAchievements));
-    GameObject& leaderboard =
-        kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f}, {250.0f, 80.0f},
-                        "art/button_blue.svg", "Leaderboard", OnMenu(&MainMenu::ShowLeaderboard));
+    GameObject& signIn = kit::MakeButton(canvas, "SignInButton", {1.0f, 0.5f}, {-150.0f, 110.0f},
+                                         {250.0f, 80.0f}, "art/button_blue.svg", "Sign In", {});
+    GameObject& signOut = kit::MakeButton(canvas, "SignOutButton", {1.0f, 0.5f}, {-150.0f, 110.0f},
+                                          {250.0f, 80.0f}, "art/button_blue.svg", "Sign Out", {});
+    GameObject& achievements = kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f},
+                                               {250.0f, 80.0f}, "art/button_blue.svg", "Achievements", {});
+    GameObject& leaderboard = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f},
+                                              {250.0f, 80.0f}, "art/button_blue.svg", "Leaderboard", {});
+    WireSignInButtons(piece, signIn, signOut, achievements, leaderboard);
     for (GameObject* b : {&signIn, &signOut, &achievements, &leaderboard}) {
         Focusable(*b);
     }
-    menu.SignInButton = &signIn;
-    menu.SignOutButton = &signOut;
 }
 
 void BuildFocus(GameObject& canvas) {
@@ -359,7 +355,8 @@ void BuildMainMenuScene(engine::Scene& scene) {
     BuildMission(canvas, menu);
     BuildLevelPanel(canvas, menu, anims);
     BuildCharacterPanel(canvas, menu, anims);
-    BuildButtons(canvas, menu, anims);
+    MainMenuSignIn& signIn = BuildSignInPieces(canvas);
+    BuildButtons(canvas, menu, anims, signIn);
     BuildUnlockPanel(canvas, menu);
     BuildOverlays(canvas);
     BuildFocus(canvas);

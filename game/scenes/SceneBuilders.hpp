@@ -9,6 +9,8 @@
 
 namespace game {
 
+class MainMenuSignIn;
+
 struct SessionSettings;
 class MissionsManager;
 
@@ -24,6 +26,12 @@ void BuildTutorialScene(engine::Scene& scene);
 
 /// The loading and information overlays of a menu screen, on top of the rest of `canvas`.
 void BuildOverlays(engine::GameObject& canvas);
+/// The main menu's sign-in pieces on `canvas`: the sign-in request panel and the MainMenuSignIn component
+/// that runs it and the menu's games-service buttons (needs BuildOverlays).
+MainMenuSignIn& BuildSignInPieces(engine::GameObject& canvas);
+/// Binds the menu's Sign In, Sign Out, Achievements and Leaderboard buttons to the sign-in piece.
+void WireSignInButtons(MainMenuSignIn& signIn, engine::GameObject& in, engine::GameObject& out,
+                       engine::GameObject& achievements, engine::GameObject& board);
 
 /// The playable characters, in roster order: a character's number is its index.
 std::vector<engine::Template> CharacterRoster();

@@ -17,6 +17,7 @@
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
+#include "game/services/AuthenticationController.hpp"
 
 #include <filesystem>
 #include <future>
@@ -103,7 +104,8 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
         {"Background", "Scenery", "Default", "Character", "Ground", "Effects"});
     // Each persistent manager sits on its own object and moves itself to the persistent
     // scene before its first frame; the game manager then opens the main menu.
-    auto& manager = scene.CreateObject("GameManager").AddComponent<GameManager>();
+    engine::GameObject& managerObject = scene.CreateObject("GameManager");
+    auto& manager = managerObject.AddComponent<GameManager>();
     if (settings.level >= 0) {
         // A level asked for on the command line is chosen as a pick in the menu would be: stored under
         // "CurrentLevel", which the menu reads when it opens, so it wins for this session and the next.
@@ -111,6 +113,14 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
         manager.currentLevel = settings.level;
         engine::Engine::Current().Prefs().TrySetInt("CurrentLevel", settings.level);
     }
+    // The games services ride along with the game manager. The achievements manager uses the client
+    // from its creation, so it comes up only once the controller has started the client.
+    engine::GameObject& services = managerObject.CreateChild("GameServices");
+    auto& authentication = services.AddComponent<AuthenticationController>();
+    engine::GameObject& achievements = services.CreateChild("AchievementsManager");
+    achievements.SetActive(false);
+    achievements.AddComponent<AchievementsManager>();
+    authentication.StartAfterClient.emplace_back(&achievements);
     scene.CreateObject("DataSaver").AddComponent<DataSaver>();
 
     auto& spawner = scene.CreateObject("CharacterSpawner").AddComponent<CharacterSpawner>();
@@ -122,7 +132,6 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
     BuildMissionChain(missions, missions.AddComponent<MissionsManager>());
     BuildSound(scene);
     BuildAds(scene);
-    scene.CreateObject("AchievementsManager").AddComponent<AchievementsManager>();
 
     if (settings.pressPlay || settings.autoplay) {
         auto& player = scene.CreateObject("AutoPlayer").AddComponent<AutoPlayer>();

@@ -5,13 +5,18 @@
 #include "engine/Preferences.hpp"
 #include "engine/Singleton.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/menus/LoadingPanel.hpp"
+#include "game/menus/MainMenuSignIn.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/services/GPGSIds.hpp"
+#include "sdk/gameservice/GamesClient.hpp"
 
 #include <cstdio>
 #include <optional>
 
 namespace game {
+
+using sdk::gameservice::GamesClient;
 
 const std::array<const char*, 8> AchievementsManager::ReplayList = {
     GPGSIds::achievement_100000_club,       GPGSIds::achievement_a_registered_box_catcher,
@@ -102,12 +107,49 @@ void AchievementsManager::ReportStoredHighScore() {
     });
 }
 
-void AchievementsManager::AuthenticateSilently(std::function<void(bool success)> /*onResult*/) {}
+void AchievementsManager::ShowAchievements() {
+    LoadingPanel* loading = LoadingPanel::Instance();
+    if (loading != nullptr) {
+        loading->Show();
+    }
+    if (SignedIn()) {
+        if (LocalUserAuthenticated()) {
+            GamesClient::ShowAchievementsUI();
+        } else {
+            AuthenticateSilently([](bool success) {
+                if (success) {
+                    GamesClient::ShowAchievementsUI();
+                }
+            });
+        }
+    } else if (const GameManager* manager = GameManager::Instance();
+               manager != nullptr && manager->GameState() == GameManager::MENU) {
+        ShowSignInConfirmationPanel(1);
+    }
+    // At once: the overlay does not wait for the screen or the sign-in.
+    if (loading != nullptr) {
+        loading->Hide();
+    }
+}
 
-void AchievementsManager::ReportProgress(const std::string& /*id*/, double /*percent*/) {}
+bool AchievementsManager::LocalUserAuthenticated() { return GamesClient::IsAuthenticated(); }
 
-void AchievementsManager::ReportScore(int64_t /*value*/, const char* /*leaderboard*/) {}
+void AchievementsManager::AuthenticateSilently(std::function<void(bool success)> onResult) {
+    GamesClient::Authenticate(true, std::move(onResult));
+}
 
-void AchievementsManager::ShowSignInConfirmationPanel(int32_t /*textId*/) {}
+void AchievementsManager::ReportProgress(const std::string& id, double percent) {
+    GamesClient::ReportProgress(id, percent, [](bool) {});
+}
+
+void AchievementsManager::ReportScore(int64_t value, const char* leaderboard) {
+    GamesClient::ReportScore(value, leaderboard, [](bool) {});
+}
+
+void AchievementsManager::ShowSignInConfirmationPanel(int32_t textId) {
+    if (MainMenuSignIn* menu = MainMenuSignIn::Instance()) {
+        menu->ShowSignInConfirmationPanel(textId);
+    }
+}
 
 } // namespace game

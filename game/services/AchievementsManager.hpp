@@ -32,25 +32,22 @@ public:
     /// Sends the stored high score (not the run's) to the leaderboard while signed in; in the main
     /// menu a signed-out player is asked to sign in.
     void UpLoadScore();
-    /// The games service's achievements screen (the menu's Achievements button); nothing until the
-    /// games-service client is wired.
-    void ShowAchievements() {}
-    /// The games service's leaderboard screen (the menu's Leaderboard button); as above.
-    void ShowLeaderboard() {}
+    /// The Achievements button: the service's achievements screen while signed in (signing in silently
+    /// first when needed); in the main menu a signed-out player is asked to sign in.
+    void ShowAchievements();
 
 private:
     void ReplayAndReport();
     void ReportStoredHighScore();
     static bool SignedIn();
 
-    // Games-service hooks. The client arrives later: until then no local user is authenticated,
-    // a silent authentication never answers, and nothing is reported.
-    bool LocalUserAuthenticated() const { return false; }
+    // The games service as this manager uses it. Report results are ignored.
+    static bool LocalUserAuthenticated();
     void AuthenticateSilently(std::function<void(bool success)> onResult);
-    void ReportProgress(const std::string& id, double percent);
-    void ReportScore(int64_t value, const char* leaderboard);
-    // The main menu's sign-in request panel (0: leaderboard text, 1: achievements text).
-    void ShowSignInConfirmationPanel(int32_t textId);
+    static void ReportProgress(const std::string& id, double percent);
+    static void ReportScore(int64_t value, const char* leaderboard);
+    // The main menu's sign-in request panel (0: leaderboard text, any other: achievements text).
+    static void ShowSignInConfirmationPanel(int32_t textId);
 };
 
 } // namespace game

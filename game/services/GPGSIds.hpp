@@ -3,8 +3,8 @@
 namespace game {
 
 /// The games service's identifiers of the game's achievements and its leaderboard.
-/// The values are settings of the game's registration with the service; these readable
-/// placeholders stand in until the registration's own identifiers are filled in. Each achievement
+/// The values are settings of the game's registration with the service: the stand-in service knows
+/// them from assets/sdk/games_registration.xml, which must list every one. Each achievement
 /// identifier is also the preferences key under which the earned achievement is remembered.
 struct GPGSIds {
     /// Run score of at least 1,000.

@@ -13,6 +13,7 @@
 #include "engine/Time.hpp"
 #include "engine/UiElement.hpp"
 #include "sdk/adkit/AdWorker.hpp"
+#include "sdk/common/ModalLayer.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -26,7 +27,6 @@
 namespace sdk::adkit {
 
 namespace {
-constexpr int TopmostOrder = 1000000;  // above every layer a game would use
 constexpr engine::Color MarkYellow{1.0f, 0.82f, 0.1f, 1.0f};
 constexpr engine::Color Dark{0.1f, 0.08f, 0.14f, 1.0f};
 constexpr engine::Color Light{1.0f, 1.0f, 1.0f, 1.0f};
@@ -70,12 +70,9 @@ engine::Label& Text(engine::GameObject& ui, const std::string& text, float size,
 } // namespace
 
 AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> onClosed) {
-    engine::Engine& engine = engine::Engine::Current();
-    engine::GameObject& root = engine.Scenes().Persistent().CreateObject(ObjectName);
-    auto& layer = root.AddComponent<engine::UiElement>();
-    layer.stretch = true;
-    layer.order = TopmostOrder;
-    layer.blocksInput = true;  // a press anywhere lands on the advertisement, never on the game
+    // A press anywhere lands on the advertisement, never on the game; the sound waits meanwhile.
+    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
+    engine::GameObject& root = layer.Object();
     auto& backdrop = root.AddComponent<engine::Image>();
     backdrop.color = Backdrop;
     backdrop.preserveAspect = false;
@@ -119,7 +116,7 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     close.SetActive(false);
     self->closeButton = &close;
 
-    engine.Audio().SetPaused(true);
+    self->layer = &layer;
     self->Refresh();
     return *self;
 }
@@ -181,8 +178,9 @@ void AdOverlay::Close() {
         return;
     }
     closed = true;
-    engine::Engine::Current().Audio().SetPaused(false);
-    engine::GameObject::Destroy(&Object());
+    if (common::ModalLayer* l = layer.Get()) {
+        l->Close();  // the sound goes on again
+    }
     if (onClosed) {
         auto done = std::move(onClosed);
         done(WatchedToEnd());
@@ -219,11 +217,8 @@ void AdOverlay::Refresh() {
 }
 
 void AdOverlay::OnDestroyed() {
-    // Gone without a close (the program ends): let the sound go on all the same.
-    if (!closed && engine::Engine::HasCurrent()) {
-        closed = true;
-        engine::Engine::Current().Audio().SetPaused(false);
-    }
+    // Gone without a close (the program ends): the layer lets the sound go on by itself.
+    closed = true;
 }
 
 } // namespace sdk::adkit

@@ -15,6 +15,10 @@ class GameObject;
 class Label;
 } // namespace engine
 
+namespace sdk::common {
+class ModalLayer;
+} // namespace sdk::common
+
 namespace sdk::adkit {
 
 /// What an advertisement shows and how long it runs.
@@ -66,6 +70,7 @@ private:
     bool closed = false;
     engine::Handle<engine::GameObject> closeButton;
     engine::Handle<engine::Label> countdown;
+    engine::Handle<common::ModalLayer> layer;
 };
 
 } // namespace sdk::adkit

@@ -1,43 +1,23 @@
 #include "sdk/adkit/AdSettings.hpp"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "sdk/common/SettingsText.hpp"
+
 #include <stdexcept>
 
 namespace sdk::adkit {
 
 namespace {
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
+constexpr std::string_view What = "ad setting";
 
 double Number(std::string_view item, std::string_view value, double lo, double hi) {
-    const std::string text(value);
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v) || v < lo || v > hi) {
-        std::ostringstream why;
-        why << "ad setting \"" << item << "\": expected a number from " << lo << " to " << hi;
-        throw std::invalid_argument(why.str());
-    }
-    return v;
+    return common::SettingNumber(What, item, value, lo, hi);
 }
 
 std::vector<std::string> Names(std::string_view value) {
     std::vector<std::string> out;
     while (!value.empty()) {
         const size_t plus = value.find('+');
-        const std::string_view name = Trim(value.substr(0, plus));
+        const std::string_view name = common::TrimBlanks(value.substr(0, plus));
         if (!name.empty()) {
             out.emplace_back(name);
         }
@@ -71,13 +51,7 @@ void Set(NetworkBehaviour& b, std::string_view item, std::string_view key, std::
     }
 }
 
-void ApplyItem(AdSettings& s, std::string_view item) {
-    const size_t eq = item.find('=');
-    if (eq == std::string_view::npos) {
-        throw std::invalid_argument("ad setting \"" + std::string(item) + "\" needs key=value");
-    }
-    std::string_view key = Trim(item.substr(0, eq));
-    const std::string_view value = Trim(item.substr(eq + 1));
+void ApplyItem(AdSettings& s, std::string_view item, std::string_view key, std::string_view value) {
     if (key == "seed") {
         s.seed = static_cast<uint64_t>(Number(item, value, 0.0, 9007199254740992.0));
         return;
@@ -107,30 +81,20 @@ AdSettings AdSettings::PlayDefaults() {
 
 void AdSettings::Apply(std::string_view text) {
     AdSettings changed = *this;
-    while (!text.empty()) {
-        const size_t cut = text.find_first_of(",\n");
-        std::string_view item = text.substr(0, cut);
-        text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-        if (const size_t hash = item.find('#'); hash != std::string_view::npos) {
-            item = item.substr(0, hash);
-        }
-        item = Trim(item);
-        if (!item.empty()) {
-            ApplyItem(changed, item);
-        }
-    }
+    common::ForEachSetting(text, What,
+                           [&changed](std::string_view item, std::string_view key, std::string_view value) {
+                               ApplyItem(changed, item, key, value);
+                           });
     *this = changed;
 }
 
 bool AdSettings::ApplyFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!common::ReadSettingsFile(path, text)) {
         return true;  // no file: nothing to change
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        Apply(text.str());
+        Apply(text);
     } catch (const std::invalid_argument& e) {
         error = path + ": " + e.what();
         return false;

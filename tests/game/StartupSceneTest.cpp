@@ -10,6 +10,7 @@
 #include "game/menus/MissionsManager.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/services/AchievementsManager.hpp"
+#include "game/services/AuthenticationController.hpp"
 
 namespace game::test {
 namespace {
@@ -34,7 +35,9 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
     EXPECT_EQ(SoundManager::Instance()->Object().GetScene(), persistent);
     EXPECT_EQ(AdsManager::Instance()->Object().GetScene(), persistent);
     EXPECT_EQ(AchievementsManager::Instance()->Object().GetScene(), persistent);
-    EXPECT_EQ(persistent->Roots().size(), 7u);
+    EXPECT_EQ(AuthenticationController::Instance()->Object().GetScene(), persistent);
+    // The games services ride on the game manager's object: six roots for the seven managers.
+    EXPECT_EQ(persistent->Roots().size(), 6u);
     EXPECT_EQ(CharacterSpawner::Instance()->characters.size(), 8u);
 
     // Back to the menu again and again: still one of each.
@@ -42,7 +45,7 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
         GameManager::Instance()->ExitMatch();
         StepFrames(1);
     }
-    EXPECT_EQ(persistent->Roots().size(), 7u);
+    EXPECT_EQ(persistent->Roots().size(), 6u);
 }
 
 TEST_F(StartupSceneTest, MusicPlaysUntilThePlayerSwitchesItOff) {

@@ -1,0 +1,93 @@
+#include "engine/Button.hpp"
+#include "engine/KeyShortcut.hpp"
+#include "engine/UiElement.hpp"
+#include "game/menus/MainMenuSignIn.hpp"
+#include "game/menus/WrappedText.hpp"
+#include "game/scenes/SceneBuilders.hpp"
+#include "game/scenes/SceneKit.hpp"
+#include "game/services/Leaderboard.hpp"
+
+namespace game {
+
+namespace {
+using engine::GameObject;
+
+// Below the loading and information overlays, above the rest of the menu.
+constexpr int RequestPanelOrder = 90;
+
+// The panel that asks a signed-out player to sign in, with its own sign-in button.
+void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn, const engine::Handle<MainMenuSignIn>& piece) {
+    GameObject& panel = kit::MakeStretched(canvas, "SignInConfirmationPanel");
+    panel.GetComponent<engine::UiElement>()->order = RequestPanelOrder;
+    kit::AddImage(panel, "", kit::Shade);
+    GameObject& box = kit::MakeUi(panel, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {820.0f, 400.0f});
+    kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+
+    GameObject& text = kit::MakeUi(box, "SignInConfirmationText", {0.5f, 0.5f}, {0.0f, 70.0f}, {740.0f, 40.0f});
+    engine::Label& source = kit::AddLabel(text, "", 34.0f, {0, 0, 0, 0});
+    source.outline = {0, 0, 0, 0};
+    auto& wrapped = box.AddComponent<WrappedText>();
+    wrapped.source = &source;
+    wrapped.width = 720.0f;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& line = kit::MakeUi(box, "Line", {0.5f, 1.0f}, {0.0f, -60.0f - 44.0f * static_cast<float>(i)},
+                                       {740.0f, 44.0f});
+        wrapped.lines.emplace_back(&kit::AddLabel(line, "", 34.0f, kit::Cream));
+    }
+    signIn.SignInConfirmationText = &source;
+
+    kit::MakeButton(box, "SignInConfirmationButton", {0.5f, 0.0f}, {130.0f, 70.0f}, {240.0f, 88.0f},
+                    "art/button_green.svg", "SIGN IN", [piece] {
+                        if (MainMenuSignIn* s = piece.Get()) {
+                            s->PlayGamesSignIn(true);
+                        }
+                    });
+    GameObject& close = kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f},
+                                        {240.0f, 88.0f}, "art/button_red.svg", "LATER",
+                                        [h = engine::Handle<GameObject>(&panel)] {
+                                            if (GameObject* p = h.Get()) {
+                                                p->SetActive(false);
+                                            }
+                                        });
+    close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    panel.SetActive(false);
+    signIn.SignInConfirmationPanel = &panel;
+}
+} // namespace
+
+MainMenuSignIn& BuildSignInPieces(GameObject& canvas) {
+    GameObject& holder = canvas.CreateChild("MainMenuSignIn");
+    auto& signIn = holder.AddComponent<MainMenuSignIn>();
+    BuildRequestPanel(canvas, signIn, engine::Handle<MainMenuSignIn>(&signIn));
+    return signIn;
+}
+
+void WireSignInButtons(MainMenuSignIn& signIn, GameObject& in, GameObject& out, GameObject& achievements,
+                       GameObject& board) {
+    const engine::Handle<MainMenuSignIn> piece(&signIn);
+    in.GetComponent<engine::Button>()->OnClick([piece] {
+        if (MainMenuSignIn* s = piece.Get()) {
+            s->PlayGamesSignIn(true);
+        }
+    });
+    out.GetComponent<engine::Button>()->OnClick([piece] {
+        if (MainMenuSignIn* s = piece.Get()) {
+            s->SignOut();
+        }
+    });
+    achievements.GetComponent<engine::Button>()->OnClick([piece] {
+        if (MainMenuSignIn* s = piece.Get()) {
+            s->ShowAchievements();
+        }
+    });
+    auto& leaderboard = board.AddComponent<Leaderboard>();
+    board.GetComponent<engine::Button>()->OnClick([h = engine::Handle<Leaderboard>(&leaderboard)] {
+        if (Leaderboard* l = h.Get()) {
+            l->ShowLeaderboard();
+        }
+    });
+    signIn.SignInButton = &in;
+    signIn.SignOutButton = &out;
+}
+
+} // namespace game

@@ -1,0 +1,81 @@
+// The real program, headless, signing in to the stand-in games service as the autoplayer does.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Cratefall(const fs::path& dir, const std::string& arguments) {
+    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " + dir.string() + " 2>" +
+                            (dir / "err.txt").string() + " >" + (dir / "out.txt").string();
+    Outcome run;
+    const int status = std::system(cmd.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream out(dir / "out.txt");
+    run.out.assign(std::istreambuf_iterator<char>(out), {});
+    std::ifstream err(dir / "err.txt");
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+class ServiceAutoplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("cratefall-service-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(ServiceAutoplayTest, TheAutoplayerSignsInAndTheSummaryTellsWhatTheServiceHolds) {
+    const Outcome run = Cratefall(dir, "--headless --autoplay --seconds 200 --seed 7 --services latency=0.3,fail=0");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(", achievements (\\d+), service best ([0-9,]+|none)")))
+        << run.out;
+    EXPECT_GE(std::stoi(m[1]), 1) << "at least the sign-in achievement: " << run.out;
+    EXPECT_TRUE(fs::exists(dir / "gameservice.db"));
+}
+
+TEST_F(ServiceAutoplayTest, AServiceThatAlwaysFailsLeavesThePlayerSignedOutAndTheRunGoesOn) {
+    std::ofstream(dir / "services.cfg") << "# the service is down\nfail=1\n";
+    const Outcome run = Cratefall(dir, "--headless --autoplay --seconds 60 --seed 7");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(", achievements 0, service best none"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("objects spawned"), std::string::npos);
+}
+
+TEST_F(ServiceAutoplayTest, ADamagedServiceFileIsLeftAloneAndTheGameRuns) {
+    std::ofstream(dir / "gameservice.db") << "not a database at all";
+    const Outcome run = Cratefall(dir, "--headless --autoplay --seconds 30 --seed 7");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("games service"), std::string::npos) << run.err;
+    std::ifstream kept(dir / "gameservice.db");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a database at all");
+}
+
+TEST_F(ServiceAutoplayTest, AWrongServicesSettingIsRefusedWithItsName) {
+    const Outcome run = Cratefall(dir, "--headless --seconds 1 --services latency=soon");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("latency=soon"), std::string::npos) << run.err;
+}
+
+} // namespace
