@@ -72,6 +72,12 @@ bool Gamepads::Translate(const SDL_Event& ev, Input& input) {
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
             SetDirection(right, down, right.stick, Key::Right, input);
             break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            key(Key::Up);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            key(Key::Down);
+            break;
         case SDL_CONTROLLER_BUTTON_A:
             key(Key::Enter);
             break;

@@ -1,7 +1,8 @@
 #pragma once
 // Game controllers through SDL's game controller API, turned into the keys the game already knows:
-// the d-pad and the left stick walk (Left / Right), A presses (Enter: the deposit in play, the default
-// button on a panel), B backs out (Escape), Start pauses and resumes (P).
+// the d-pad and the left stick walk (Left / Right; up and down move the menu's focus), A presses (Enter:
+// the deposit in play, the default or focused button on a panel), B backs out (Escape), Start pauses
+// and resumes (P).
 
 #include "engine/Input.hpp"
 
