@@ -25,6 +25,9 @@ public:
     void PointerDown(Vec2 windowPixel, int pointerId = 0);
     /// Queues a pointer release at a window pixel (y down).
     void PointerUp(Vec2 windowPixel, int pointerId = 0);
+    /// Queues a pointer move to a window pixel (y down): a finger that holds a slide target and slides
+    /// onto another one releases the first (no click) and presses the second.
+    void PointerMove(Vec2 windowPixel, int pointerId = 0);
     /// Queues a key press / release.
     void KeyDown(Key key);
     void KeyUp(Key key);
@@ -56,7 +59,7 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Up, KeyDown, KeyUp, Focus } kind;
+        enum class Kind { Down, Up, Move, KeyDown, KeyUp, Focus } kind;
         Vec2 at;
         int pointer = 0;
         Key key = Key::Other;
@@ -68,6 +71,7 @@ private:
     };
     void Down(const Event& e);
     void Up(const Event& e);
+    void Move(const Event& e);
     std::vector<Event> queue;
     std::vector<Held> held;
     std::vector<Key> pressedNow;

@@ -20,6 +20,7 @@ public:
     bool raycastTarget = true; ///< whether it can receive pointer presses
     int order = 0;             ///< draw order among siblings' subtrees; higher is later (on top)
     bool stretch = false;      ///< fill the parent rectangle (anchor, offset and size are ignored)
+    bool slideTarget = false;  ///< a hold control: a finger sliding onto it from another one moves over
 
     /// The rectangle in canvas units (reference pixels, origin bottom left, y up).
     Rect CanvasRect() const;
