@@ -46,6 +46,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
+    cli.add_flag("--steady", options.steady,
+                 "Count every frame as 1/60 s in a window too, for a run that repeats exactly");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -21,6 +21,7 @@ struct Options {
     std::filesystem::path screenshot;  ///< render offscreen and save the last frame here
     bool play = false;                 ///< press Play in the main menu
     bool autoplay = false;             ///< the built-in player plays
+    bool steady = false;               ///< every frame counts 1/60 s, also in a window
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

@@ -1,5 +1,7 @@
 #include "app/Session.hpp"
 
+#include "app/FrameLoop.hpp"
+
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
 #include "engine/Locale.hpp"
@@ -14,9 +16,48 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace app {
+
+namespace {
+// What a run keeps between frames.
+struct Run {
+    Options options;
+    std::unique_ptr<engine::Engine> engine;
+    game::SessionSettings settings;
+    std::chrono::steady_clock::time_point started;
+    unsigned long long frames = 0;
+    double simulatedSeconds = 0.0;
+    int status = 0;
+
+    // One frame; false once the run is over.
+    bool Frame(bool simulated, bool offscreen) {
+        if (engine->QuitRequested()) {
+            return false;
+        }
+        engine->Step();
+        ++frames;
+        simulatedSeconds += engine->unscaledDeltaTime;
+        if (options.frames > 0 && frames >= options.frames) {
+            return false;
+        }
+        if (options.seconds > 0.0) {
+            const double elapsed =
+                simulated ? simulatedSeconds
+                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (elapsed >= options.seconds) {
+                return false;
+            }
+        }
+        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && frames >= 2) {
+            return false;  // a picture of the start: the first frames are enough
+        }
+        return !engine->QuitRequested();
+    }
+};
+} // namespace
 
 int RunSession(const Options& options) {
     const bool offscreen = !options.screenshot.empty();
@@ -34,11 +75,17 @@ int RunSession(const Options& options) {
     def.windowWidth = options.width;
     def.windowHeight = options.height;
     def.fullscreen = options.fullscreen;
-    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
-    const bool simulated = options.headless || offscreen;
+    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
+    // --steady keeps that pace in a window too, so that a seeded run plays the same everywhere.
+    const bool asFastAsPossible = options.headless || offscreen;
+    const bool simulated = asFastAsPossible || options.steady;
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
-    engine::Engine engine(std::move(def));
+    // On the heap: in a browser the frames run after this function has returned.
+    auto run = std::make_shared<Run>();
+    run->options = options;
+    run->engine = std::make_unique<engine::Engine>(std::move(def));
+    engine::Engine& engine = *run->engine;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string chosen = driver != nullptr ? driver : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -54,41 +101,24 @@ int RunSession(const Options& options) {
     }
 
     game::RegisterScenes(engine.Scenes());
-    game::SessionSettings settings;
-    settings.pressPlay = options.play;
-    settings.autoplay = options.autoplay;
-    game::OpenStartupScene(engine.Scenes(), settings);
+    run->settings.pressPlay = options.play;
+    run->settings.autoplay = options.autoplay;
+    game::OpenStartupScene(engine.Scenes(), run->settings);
 
-    const auto started = std::chrono::steady_clock::now();
-    unsigned long long frames = 0;
-    double simulatedSeconds = 0.0;
-    while (!engine.QuitRequested()) {
-        engine.Step();
-        ++frames;
-        simulatedSeconds += engine.unscaledDeltaTime;
-        if (options.frames > 0 && frames >= options.frames) {
-            break;
-        }
-        if (options.seconds > 0.0) {
-            const double elapsed =
-                simulated ? simulatedSeconds
-                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (elapsed >= options.seconds) {
-                break;
-            }
-        }
-        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && frames >= 2) {
-            break;  // a picture of the start: the first frames are enough
-        }
-        if (!simulated) {
-            engine.WaitForNextFrame();
-        }
+    run->started = std::chrono::steady_clock::now();
+    FrameLoop loop;
+    loop.frame = [run, simulated, offscreen] { return run->Frame(simulated, offscreen); };
+    if (!asFastAsPossible) {
+        loop.wait = [run] { run->engine->WaitForNextFrame(); };
     }
-    game::PrintSessionSummary(settings);
-    if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
-        return 1;
-    }
-    return 0;
+    loop.done = [run, offscreen] {
+        game::PrintSessionSummary(run->settings);
+        if (offscreen && !run->engine->GetRenderer().SaveScreenshot(run->options.screenshot)) {
+            run->status = 1;
+        }
+    };
+    RunFrames(std::move(loop));
+    return run->status;
 }
 
 } // namespace app
