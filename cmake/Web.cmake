@@ -44,7 +44,7 @@ function(cratefall_web_program target)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${CRATEFALL_WEB_FONT}@${CRATEFALL_FONT_FILE}")
   file(GLOB_RECURSE bundled CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-  list(APPEND bundled ${CRATEFALL_WEB_FONT})
+  list(APPEND bundled ${CRATEFALL_WEB_FONT} ${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json)
   set_target_properties(${target} PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${CRATEFALL_WEB_SITE}

@@ -246,7 +246,10 @@ try {
     await sleep(30);
   }
   await sleep(500);
-  await tab.screenshot('touch-slid.png');
+  const slid = readPng(await tab.screenshot('touch-slid.png'));
+  // The held button is drawn darker: the press moved from the right button to the left one.
+  check(difference(level, slid, leftAt) > 10 && difference(level, slid, rightAt) < 5,
+        'a finger sliding from the right move button onto the left one moves the press along');
   await tab.touch('touchEnd', []);
   check(tab.errors.length === 0, `no script errors in the touch run${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
   await tab.close();
@@ -263,13 +266,16 @@ try {
   if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
   await run.screenshot('autoplay-end.png');
 
-  // 3. the saved progress survives a reload
+  // 3. the saved progress survives a reload: the run above ended with a high score, and a fresh page
+  //    can only know it from the browser's storage
+  const hasHighScore = '(() => { try { const d = Module.FS.readFile("/save/preferences.db");' +
+                       ' return new TextDecoder("latin1").decode(d).includes("HighScore"); }' +
+                       ' catch (e) { return false; } })()';
   await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
-  const before = await run.eval('Module.FS.stat("/save/preferences.db").size');
+  const before = await run.eval(hasHighScore);
   await load(run, '?seed=1');
-  const after = await run.eval('(() => { try { return Module.FS.stat("/save/preferences.db").size; }' +
-                               ' catch (e) { return 0; } })()');
-  check(before > 0 && after >= before, `the saved progress came back after a reload (${before} -> ${after} bytes)`);
+  const after = await run.eval(hasHighScore);
+  check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
   check(run.errors.length === 0, `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
   await run.close();
 
@@ -291,9 +297,15 @@ try {
   check(false, `${error.message}`);
   if (browserLog) console.error(browserLog.split('\n').slice(-10).join('\n'));
 } finally {
+  const exited = new Promise((resolve) => { browser.once('exit', resolve); setTimeout(resolve, 5000); });
   browser.kill();
+  await exited;
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  try {
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch (error) {
+    console.error(`browser-check: could not remove ${profile}: ${error.message}`);
+  }
 }
 
 // The download, as a server that compresses would send it.
