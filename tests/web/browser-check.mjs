@@ -6,7 +6,8 @@
 //  2. runs the built-in player for a few seconds of game time with a fixed seed and reads its summary
 //     line, compared with --expect when given (the Linux build's line for the same seed);
 //  3. reloads the page and checks that the saved progress came back from the browser's storage;
-//  4. with --screenshots, takes pictures of the menu and a level in play at 390x844 and 844x390.
+//  4. takes WebAssembly and then WebGL away and checks that the page says what is missing;
+//  5. with --screenshots, takes pictures of the menu and a level in play at 390x844 and 844x390.
 // Prints the time to the first frame and the gzipped download size.
 //
 //   node tests/web/browser-check.mjs --site build/web/site --out build/web/check \
@@ -279,7 +280,23 @@ try {
   check(run.errors.length === 0, `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
   await run.close();
 
-  // 4. pictures at a phone's size, both ways round
+  // 4. a browser without WebAssembly or WebGL gets a message instead of a blank page
+  for (const [what, script] of [
+    ['WebAssembly', 'delete window.WebAssembly;'],
+    ['WebGL', 'const get = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext =' +
+              ' function (type, ...rest) { return /webgl/.test(type) ? null : get.call(this, type, ...rest); };'],
+  ]) {
+    const bare = await openTab(844, 390);
+    await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: script });
+    await bare.send('Page.navigate', { url: base });
+    await bare.until('document.readyState === "complete"', 20000, 'the page');
+    const shown = await bare.eval('(() => { const p = document.getElementById("problem");' +
+                                  ' return p.hidden ? "" : p.textContent; })()');
+    check(shown.includes(`needs ${what}`), `without ${what} the page says so ("${shown.slice(0, 40)}...")`);
+    await bare.close();
+  }
+
+  // 5. pictures at a phone's size, both ways round
   if (options.screenshots) {
     for (const [w, h] of [[390, 844], [844, 390]]) {
       const shot = await openTab(w, h);
