@@ -11,7 +11,7 @@
 // Prints the time to the first frame and the gzipped download size.
 //
 //   node tests/web/browser-check.mjs --site build/web/site --out build/web/check \
-//        [--seed 3] [--seconds 20] [--expect "autoplay: ..."] [--screenshots]
+//        [--seed 3] [--seconds 20] [--expect "autoplay: ..."] [--screenshots] [--url http://127.0.0.1:8000/]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '',
+const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
                   screenshots: false, chromium: process.env.CHROMIUM || 'chromium' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
@@ -56,7 +56,8 @@ const server = http.createServer((req, res) => {
   });
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
+// --url checks a page that another server serves (scripts/web's, say) instead.
+const base = options.url || `http://127.0.0.1:${server.address().port}/`;
 
 // --- Chromium and its protocol over fds 3 (to it) and 4 (from it), messages ended by a NUL -------------
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cratefall-chromium-'));
