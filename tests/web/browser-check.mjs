@@ -308,6 +308,10 @@ try {
       await load(shot, '?autoplay&seed=5');
       await sleep(6000);
       await shot.screenshot(`level-${w}x${h}.png`);
+      // Turned round while playing: the page and the game lay themselves out again.
+      await shot.send('Emulation.setDeviceMetricsOverride', { width: h, height: w, deviceScaleFactor: 3, mobile: true });
+      await sleep(1000);
+      await shot.screenshot(`level-${w}x${h}-turned.png`);
       await shot.close();
     }
   }
