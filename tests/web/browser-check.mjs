@@ -12,6 +12,7 @@
 //
 //   node tests/web/browser-check.mjs --site build/web/site --out build/web/check \
 //        [--seed 3] [--seconds 20] [--expect "autoplay: ..."] [--screenshots] [--url http://127.0.0.1:8000/]
+//   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -20,7 +21,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  screenshots: false, chromium: process.env.CHROMIUM || 'chromium' };
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
@@ -224,95 +225,110 @@ function difference(a, b, [x, y], half = 12) {
 const started = Date.now();
 try {
   await send('Target.setDiscoverTargets', { discover: false });
-  // 1. a touch run in landscape
-  const tab = await openTab(844, 390);
-  const firstFrame = await load(tab, '?seed=3');
-  console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
-  await sleep(1500);  // the menu's entrance
-  const menu = readPng(await tab.screenshot('touch-menu.png'));
-  const play = await controlAt(tab, ...playButton);
-  await tab.touch('touchStart', [play]);
-  await sleep(80);
-  await tab.touch('touchEnd', []);
-  await sleep(2000);
-  const level = readPng(await tab.screenshot('touch-level.png'));
-  const leftAt = await controlAt(tab, ...leftButton);
-  const rightAt = await controlAt(tab, ...rightButton);
-  check(difference(menu, level, leftAt) > 20 && difference(menu, level, rightAt) > 20,
-        'a finger tap on Play opens the level (its move buttons appeared)');
-  // A thumb on the right button slides onto the left one without lifting.
-  await tab.touch('touchStart', [rightAt]);
-  await sleep(500);
-  for (let i = 1; i <= 6; ++i) {
-    await tab.touch('touchMove', [[rightAt[0] + (leftAt[0] - rightAt[0]) * i / 6, rightAt[1]]]);
-    await sleep(30);
-  }
-  await sleep(500);
-  const slid = readPng(await tab.screenshot('touch-slid.png'));
-  // The held button is drawn darker: the press moved from the right button to the left one.
-  check(difference(level, slid, leftAt) > 10 && difference(level, slid, rightAt) < 5,
-        'a finger sliding from the right move button onto the left one moves the press along');
-  await tab.touch('touchEnd', []);
-  check(tab.errors.length === 0, `no script errors in the touch run${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
-  await tab.close();
+  if (Number(options.measure) > 0) {
+    const times = [];
+    for (let i = 0; i < Number(options.measure); ++i) {
+      const tab = await openTab(844, 390);
+      times.push(await load(tab, '?seed=1'));
+      await tab.close();
+    }
+    times.sort((a, b) => a - b);
+    console.log(`first frame after opening the page: median ${times[times.length >> 1].toFixed(0)} ms of ` +
+                `${times.length} loads (${times.map((t) => t.toFixed(0)).join(', ')} ms)`);
+    check(true, 'measured');
+  } else {
+    // 1. a touch run in landscape
+    const tab = await openTab(844, 390);
+    const firstFrame = await load(tab, '?seed=3');
+    console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
+    await sleep(1500);  // the menu's entrance
+    const menu = readPng(await tab.screenshot('touch-menu.png'));
+    const play = await controlAt(tab, ...playButton);
+    await tab.touch('touchStart', [play]);
+    await sleep(80);
+    await tab.touch('touchEnd', []);
+    await sleep(2000);
+    const level = readPng(await tab.screenshot('touch-level.png'));
+    const leftAt = await controlAt(tab, ...leftButton);
+    const rightAt = await controlAt(tab, ...rightButton);
+    check(difference(menu, level, leftAt) > 20 && difference(menu, level, rightAt) > 20,
+          'a finger tap on Play opens the level (its move buttons appeared)');
+    // A thumb on the right button slides onto the left one without lifting.
+    await tab.touch('touchStart', [rightAt]);
+    await sleep(500);
+    for (let i = 1; i <= 6; ++i) {
+      await tab.touch('touchMove', [[rightAt[0] + (leftAt[0] - rightAt[0]) * i / 6, rightAt[1]]]);
+      await sleep(30);
+    }
+    await sleep(500);
+    const slid = readPng(await tab.screenshot('touch-slid.png'));
+    // The held button is drawn darker: the press moved from the right button to the left one.
+    check(difference(level, slid, leftAt) > 10 && difference(level, slid, rightAt) < 5,
+          'a finger sliding from the right move button onto the left one moves the press along');
+    await tab.touch('touchEnd', []);
+    check(tab.errors.length === 0, `no script errors in the touch run${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
+    await tab.close();
 
-  // 2. the built-in player with a fixed seed, at a steady 60 frames a second of game time
-  const run = await openTab(844, 390);
-  await load(run, `?autoplay&seed=${options.seed}&seconds=${options.seconds}&locale=en_US`);
-  await run.until('window.cratefall.lines.some((l) => l.startsWith("autoplay:"))',
-                  (Number(options.seconds) * 4 + 30) * 1000, 'the autoplay summary');
-  const summary = (await run.eval('window.cratefall.lines')).find((l) => l.startsWith('autoplay:'));
-  fs.writeFileSync(path.join(options.out, 'summary.txt'), summary + '\n');
-  console.log(`browser: ${summary}`);
-  check(/^autoplay: \d+ s played/.test(summary), 'the autoplay run printed its summary line');
-  if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
-  await run.screenshot('autoplay-end.png');
+    // 2. the built-in player with a fixed seed, at a steady 60 frames a second of game time
+    const run = await openTab(844, 390);
+    await load(run, `?autoplay&seed=${options.seed}&seconds=${options.seconds}&locale=en_US`);
+    await run.until('window.cratefall.lines.some((l) => l.startsWith("autoplay:"))',
+                    (Number(options.seconds) * 4 + 30) * 1000, 'the autoplay summary');
+    const summary = (await run.eval('window.cratefall.lines')).find((l) => l.startsWith('autoplay:'));
+    fs.writeFileSync(path.join(options.out, 'summary.txt'), summary + '\n');
+    console.log(`browser: ${summary}`);
+    check(/^autoplay: \d+ s played/.test(summary), 'the autoplay run printed its summary line');
+    if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
+    await run.screenshot('autoplay-end.png');
 
-  // 3. the saved progress survives a reload: the run above ended with a high score, and a fresh page
-  //    can only know it from the browser's storage
-  const hasHighScore = '(() => { try { const d = Module.FS.readFile("/save/preferences.db");' +
-                       ' return new TextDecoder("latin1").decode(d).includes("HighScore"); }' +
-                       ' catch (e) { return false; } })()';
-  await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
-  const before = await run.eval(hasHighScore);
-  await load(run, '?seed=1');
-  const after = await run.eval(hasHighScore);
-  check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
-  check(run.errors.length === 0, `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
-  await run.close();
+    // 3. the saved progress survives a reload: the run above ended with a high score, and a fresh page
+    //    can only know it from the browser's storage
+    const hasHighScore = '(() => { try { const d = Module.FS.readFile("/save/preferences.db");' +
+                         ' return new TextDecoder("latin1").decode(d).includes("HighScore"); }' +
+                         ' catch (e) { return false; } })()';
+    await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
+    const before = await run.eval(hasHighScore);
+    await load(run, '?seed=1');
+    const after = await run.eval(hasHighScore);
+    check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
+    check(run.errors.length === 0,
+          `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
+    await run.close();
 
-  // 4. a browser without WebAssembly or WebGL gets a message instead of a blank page
-  for (const [what, script] of [
-    ['WebAssembly', 'delete window.WebAssembly;'],
-    ['WebGL', 'const get = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext =' +
-              ' function (type, ...rest) { return /webgl/.test(type) ? null : get.call(this, type, ...rest); };'],
-  ]) {
-    const bare = await openTab(844, 390);
-    await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: script });
-    await bare.send('Page.navigate', { url: base });
-    await bare.until('document.readyState === "complete"', 20000, 'the page');
-    const shown = await bare.eval('(() => { const p = document.getElementById("problem");' +
-                                  ' return p.hidden ? "" : p.textContent; })()');
-    check(shown.includes(`needs ${what}`), `without ${what} the page says so ("${shown.slice(0, 40)}...")`);
-    await bare.close();
-  }
+    // 4. a browser without WebAssembly or WebGL gets a message instead of a blank page
+    for (const [what, script] of [
+      ['WebAssembly', 'delete window.WebAssembly;'],
+      ['WebGL', 'const get = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext =' +
+                ' function (type, ...rest) { return /webgl/.test(type) ? null : get.call(this, type, ...rest); };'],
+    ]) {
+      const bare = await openTab(844, 390);
+      await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: script });
+      await bare.send('Page.navigate', { url: base });
+      await bare.until('document.readyState === "complete"', 20000, 'the page');
+      const shown = await bare.eval('(() => { const p = document.getElementById("problem");' +
+                                    ' return p.hidden ? "" : p.textContent; })()');
+      check(shown.includes(`needs ${what}`), `without ${what} the page says so ("${shown.slice(0, 40)}...")`);
+      await bare.close();
+    }
 
-  // 5. pictures at a phone's size, both ways round
-  if (options.screenshots) {
-    for (const [w, h] of [[390, 844], [844, 390]]) {
-      const shot = await openTab(w, h);
-      const ms = await load(shot, '?seed=5');
-      console.log(`first frame ${ms.toFixed(0)} ms (${w}x${h})`);
-      await sleep(1500);
-      await shot.screenshot(`menu-${w}x${h}.png`);
-      await load(shot, '?autoplay&seed=5');
-      await sleep(6000);
-      await shot.screenshot(`level-${w}x${h}.png`);
-      // Turned round while playing: the page and the game lay themselves out again.
-      await shot.send('Emulation.setDeviceMetricsOverride', { width: h, height: w, deviceScaleFactor: 3, mobile: true });
-      await sleep(1000);
-      await shot.screenshot(`level-${w}x${h}-turned.png`);
-      await shot.close();
+    // 5. pictures at a phone's size, both ways round
+    if (options.screenshots) {
+      for (const [w, h] of [[390, 844], [844, 390]]) {
+        const shot = await openTab(w, h);
+        const ms = await load(shot, '?seed=5');
+        console.log(`first frame ${ms.toFixed(0)} ms (${w}x${h})`);
+        await sleep(1500);
+        await shot.screenshot(`menu-${w}x${h}.png`);
+        await load(shot, '?autoplay&seed=5');
+        await sleep(6000);
+        await shot.screenshot(`level-${w}x${h}.png`);
+        // Turned round while playing: the page and the game lay themselves out again.
+        await shot.send('Emulation.setDeviceMetricsOverride',
+                        { width: h, height: w, deviceScaleFactor: 3, mobile: true });
+        await sleep(1000);
+        await shot.screenshot(`level-${w}x${h}-turned.png`);
+        await shot.close();
+      }
     }
   }
 } catch (error) {
@@ -339,6 +355,7 @@ for (const name of fs.readdirSync(options.site)) {
   packed += zlib.gzipSync(data, { level: 9 }).length;
 }
 const mb = (n) => (n / 1e6).toFixed(2);
-console.log(`download: ${mb(raw)} MB, ${mb(packed)} MB gzipped; checks took ${((Date.now() - started) / 1000).toFixed(0)} s`);
+const took = ((Date.now() - started) / 1000).toFixed(0);
+console.log(`download: ${mb(raw)} MB, ${mb(packed)} MB gzipped; checks took ${took} s`);
 console.log(`browser: ${passes} passed, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
