@@ -1,6 +1,7 @@
 // The browser build in a real browser: Debian's headless Chromium, driven through its DevTools
 // protocol over a pipe (no other package needed). Serves build/web/site/ from this machine, then
-//  1. at a phone's size in landscape, waits for the menu, taps Play with a finger, and checks that the
+//  1. at a phone's size in landscape, waits for the menu, taps Play with a finger, checks that the sound
+//     woke up and that the
 //     level came up (its move buttons appear where the menu had none); slides a finger from the right
 //     move button to the left one;
 //  2. runs the built-in player for a few seconds of game time with a fixed seed and reads its summary
@@ -65,7 +66,7 @@ const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'cratefall-chromium-'));
 const browser = spawn(options.chromium, [
   '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`, '--no-first-run',
   '--no-default-browser-check', '--mute-audio', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--autoplay-policy=no-user-gesture-required', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+  ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
   'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
 let browserLog = '';
 browser.stderr.on('data', (d) => { browserLog += d; });
@@ -243,12 +244,20 @@ try {
     console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
     await sleep(1500);  // the menu's entrance
     const menu = readPng(await tab.screenshot('touch-menu.png'));
+    const audioState = 'window.Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"';
+    // Headless Chromium lets sound start without a gesture; a phone's browser does not, so the context is
+    // put back to sleep first, as a phone would have it.
+    await tab.eval('Module.SDL2.audioContext.suspend()');
+    const audioBefore = await tab.eval(audioState);
     const play = await controlAt(tab, ...playButton);
     await tab.touch('touchStart', [play]);
     await sleep(80);
     await tab.touch('touchEnd', []);
     await sleep(2000);
     const level = readPng(await tab.screenshot('touch-level.png'));
+    const audioAfter = await tab.eval(audioState);
+    check(audioBefore === 'suspended' && audioAfter === 'running',
+          `the sound starts with the first touch (${audioBefore} -> ${audioAfter})`);
     const leftAt = await controlAt(tab, ...leftButton);
     const rightAt = await controlAt(tab, ...rightButton);
     check(difference(menu, level, leftAt) > 20 && difference(menu, level, rightAt) > 20,
