@@ -1,9 +1,8 @@
 // The browser build in a real browser: Debian's headless Chromium, driven through its DevTools
 // protocol over a pipe (no other package needed). Serves build/web/site/ from this machine, then
 //  1. at a phone's size in landscape, waits for the menu, taps Play with a finger, checks that the sound
-//     woke up and that the
-//     level came up (its move buttons appear where the menu had none); slides a finger from the right
-//     move button to the left one;
+//     woke up and the level came up (its move buttons appear where the menu had none); slides a finger
+//     from the right move button onto the left one and checks that the press moved along;
 //  2. runs the built-in player for a few seconds of game time with a fixed seed and reads its summary
 //     line, compared with --expect when given (the Linux build's line for the same seed);
 //  3. reloads the page and checks that the saved progress came back from the browser's storage;
