@@ -153,6 +153,12 @@ async function load(tab, query) {
   return tab.eval('window.cratefall.firstFrame');
 }
 
+// Waits until the game has drawn this many more frames.
+async function framesPass(tab, count) {
+  const now = await tab.eval('window.cratefall.frames');
+  await tab.until(`window.cratefall.frames >= ${now + count}`, 60000, `${count} frames`);
+}
+
 // Where a control sits on the page: the canvas keeps the game's 1280x720 reference layout, scaled by
 // the shorter side, and anchors stick to the canvas edges.
 async function controlAt(tab, anchor, offset) {
@@ -241,7 +247,7 @@ try {
     const tab = await openTab(844, 390);
     const firstFrame = await load(tab, '?seed=3');
     console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
-    await sleep(1500);  // the menu's entrance
+    await framesPass(tab, 90);  // the menu's entrance, however slow this machine draws
     const menu = readPng(await tab.screenshot('touch-menu.png'));
     const audioState = 'window.Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"';
     // Headless Chromium lets sound start without a gesture; a phone's browser does not, so the context is
@@ -252,7 +258,7 @@ try {
     await tab.touch('touchStart', [play]);
     await sleep(80);
     await tab.touch('touchEnd', []);
-    await sleep(2000);
+    await framesPass(tab, 120);
     const level = readPng(await tab.screenshot('touch-level.png'));
     const audioAfter = await tab.eval(audioState);
     check(audioBefore === 'suspended' && audioAfter === 'running',
