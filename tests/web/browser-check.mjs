@@ -101,7 +101,7 @@ function send(method, params = {}, sessionId = undefined) {
 }
 
 // One tab at a phone's size, with touch.
-async function openTab(width, height) {
+async function openTab(width, height, ratio = 3) {
   const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
   const tab = {
@@ -142,7 +142,7 @@ async function openTab(width, height) {
   });
   await tab.send('Runtime.enable');
   await tab.send('Page.enable');
-  await tab.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true });
+  await tab.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: ratio, mobile: true });
   await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   return tab;
 }
@@ -245,7 +245,8 @@ try {
   } else {
     // 1. a touch run in landscape
     const tab = await openTab(844, 390);
-    const firstFrame = await load(tab, '?seed=3');
+    // Steady: every drawn frame is 1/60 s of game time, so a slow machine plays the same moments.
+    const firstFrame = await load(tab, '?seed=3&steady');
     console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
     await framesPass(tab, 90);  // the menu's entrance, however slow this machine draws
     const menu = readPng(await tab.screenshot('touch-menu.png'));
@@ -269,25 +270,28 @@ try {
           'a finger tap on Play opens the level (its move buttons appeared)');
     // A thumb on the right button slides onto the left one without lifting.
     await tab.touch('touchStart', [rightAt]);
-    await sleep(500);
+    await framesPass(tab, 20);
     for (let i = 1; i <= 6; ++i) {
       await tab.touch('touchMove', [[rightAt[0] + (leftAt[0] - rightAt[0]) * i / 6, rightAt[1]]]);
-      await sleep(30);
+      await framesPass(tab, 1);
     }
-    await sleep(500);
+    await framesPass(tab, 20);
     const slid = readPng(await tab.screenshot('touch-slid.png'));
     // The held button is drawn darker: the press moved from the right button to the left one.
-    check(difference(level, slid, leftAt) > 10 && difference(level, slid, rightAt) < 5,
-          'a finger sliding from the right move button onto the left one moves the press along');
+    const [leftChange, rightChange] = [difference(level, slid, leftAt), difference(level, slid, rightAt)];
+    check(leftChange > 10 && rightChange < 5, 'a finger sliding from the right move button onto the left one ' +
+          `moves the press along (change ${leftChange.toFixed(1)} on the left, ${rightChange.toFixed(1)} on the right)`);
     await tab.touch('touchEnd', []);
     check(tab.errors.length === 0, `no script errors in the touch run${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
     await tab.close();
 
     // 2. the built-in player with a fixed seed, at a steady 60 frames a second of game time
-    const run = await openTab(844, 390);
+    // At a ratio of 1: Chromium draws WebGL in software here, and 20 s at a phone's full resolution would
+    // take minutes on two cores. The pixel ratio changes nothing in the run.
+    const run = await openTab(844, 390, 1);
     await load(run, `?autoplay&seed=${options.seed}&seconds=${options.seconds}&locale=en_US`);
     await run.until('window.cratefall.lines.some((l) => l.startsWith("autoplay:"))',
-                    (Number(options.seconds) * 4 + 30) * 1000, 'the autoplay summary');
+                    (Number(options.seconds) * 10 + 60) * 1000, 'the autoplay summary');
     const summary = (await run.eval('window.cratefall.lines')).find((l) => l.startsWith('autoplay:'));
     fs.writeFileSync(path.join(options.out, 'summary.txt'), summary + '\n');
     console.log(`browser: ${summary}`);
