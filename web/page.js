@@ -101,6 +101,16 @@
   }
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
+  // --- the download: the program and its data, as one bar ------------------------------------------
+  const parts = { wasm: [0, 0], data: [0, 0] };
+  function downloaded(part, loaded, total) {
+    parts[part] = [Math.min(loaded, total || loaded), total];
+    const all = parts.wasm[1] + parts.data[1];
+    const share = all > 0 ? (parts.wasm[0] + parts.data[0]) / all : 0;
+    progress.style.width = (100 * share).toFixed(1) + '%';
+    statusText.textContent = share < 1 ? 'Loading… ' + Math.floor(100 * share) + '%' : 'Starting…';
+  }
+
   // --- the program -----------------------------------------------------------------------------------
   const lines = [];  // what the program printed, for the browser check
   window.cratefall = { lines: lines, firstFrame: 0, frames: 0, flush: flush };
@@ -124,12 +134,40 @@
       // "Downloading data... (loaded/total)" while the data bundle comes in.
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
       if (m) {
-        const share = Math.min(1, Number(m[1]) / Math.max(1, Number(m[2])));
-        progress.style.width = (100 * share).toFixed(1) + '%';
-        statusText.textContent = 'Loading… ' + Math.round(100 * share) + '%';
+        downloaded('data', Number(m[1]), Number(m[2]));
       } else if (text) {
         statusText.textContent = 'Starting…';
       }
+    },
+    // The program itself is the larger part of the download: counted as it streams in, and compiled
+    // while it does.
+    instantiateWasm: function (imports, receive) {
+      fetch('cratefall.wasm').then(function (response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        const total = Number(response.headers.get('Content-Length')) || 0;
+        const reader = response.body.getReader();
+        let loaded = 0;
+        const counted = new ReadableStream({
+          pull: function (controller) {
+            return reader.read().then(function (part) {
+              if (part.done) {
+                controller.close();
+                return;
+              }
+              loaded += part.value.length;
+              downloaded('wasm', loaded, total);
+              controller.enqueue(part.value);
+            });
+          },
+        });
+        const body = new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+        return WebAssembly.instantiateStreaming(body, imports);
+      }).then(function (result) {
+        receive(result.instance, result.module);
+      }).catch(function (error) {
+        fail('The game could not be downloaded (' + error + '). Check the connection and reload.');
+      });
+      return {};
     },
     postMainLoop: function () {
       window.cratefall.frames += 1;

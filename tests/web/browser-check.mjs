@@ -329,8 +329,18 @@ try {
       await bare.close();
     }
 
-    // 5. pictures at a phone's size, both ways round
+    // 5. pictures at a phone's size, both ways round, and of the download on a slow line
     if (options.screenshots) {
+      const slow = await openTab(844, 390);
+      await slow.send('Network.enable');
+      await slow.send('Network.emulateNetworkConditions',
+                      { offline: false, latency: 50, downloadThroughput: 1e6, uploadThroughput: 1e6 });
+      await slow.send('Page.navigate', { url: base });
+      await slow.until('(() => { const w = parseFloat(document.getElementById("progress").style.width);' +
+                       ' return w > 20 && w < 90; })()', 60000, 'the progress bar');
+      await slow.screenshot('loading-844x390.png');
+      await slow.close();
+
       for (const [w, h] of [[390, 844], [844, 390]]) {
         const shot = await openTab(w, h);
         const ms = await load(shot, '?seed=5');
