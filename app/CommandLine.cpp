@@ -158,6 +158,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
             }
             return std::string();
         });
+    cli.add_flag("--steady", options.steady,
+                 "Count every frame as 1/60 s in a window too, for a run that repeats exactly");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

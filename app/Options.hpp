@@ -34,6 +34,7 @@ struct Options {
     bool verbose = false;              ///< say on stderr which renderer was chosen
     std::string show;                  ///< a menu panel or screen to open at once (for --screenshot)
     std::string services;              ///< games service's behaviour, e.g. "latency=0.3,fail=0"
+    bool steady = false;               ///< every frame counts 1/60 s, also in a window
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

@@ -1,5 +1,6 @@
 #include "app/Session.hpp"
 
+#include "app/FrameLoop.hpp"
 #include "app/WindowMemory.hpp"
 
 #include "engine/Clock.hpp"
@@ -23,9 +24,76 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace app {
+
+namespace {
+// A panel to show opens once the menu is up; its opening animation then plays out.
+constexpr unsigned long long ShowFrames = 45;
+
+// What a run keeps between frames.
+struct Run {
+    Options options;
+    std::unique_ptr<engine::Engine> engine;
+    game::SessionSettings settings;
+    std::chrono::steady_clock::time_point started;
+    unsigned long long frames = 0;
+    unsigned long long shownAt = 0;
+    double simulatedSeconds = 0.0;
+    int status = 0;
+
+    // One frame; false once the run is over.
+    bool Frame(bool simulated, bool offscreen) {
+        if (engine->QuitRequested()) {
+            return false;
+        }
+        engine->Step();
+        ++frames;
+        if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
+            shownAt = frames;
+        }
+        simulatedSeconds += engine->unscaledDeltaTime;
+        if (simulated) {
+            engine::Clock::Advance(engine->unscaledDeltaTime);
+            sdk::adkit::AdWorker::WaitIdle();
+            sdk::gameservice::GamesService::WaitIdle();
+        }
+        if (options.frames > 0 && frames >= options.frames) {
+            return false;
+        }
+        if (options.seconds > 0.0) {
+            const double elapsed =
+                simulated ? simulatedSeconds
+                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (elapsed >= options.seconds) {
+                return false;
+            }
+        }
+        const bool pictureReady =
+            options.show.empty() ? frames >= 2 : shownAt > 0 && frames >= shownAt + ShowFrames;
+        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && pictureReady) {
+            return false;  // a picture of the start: the first frames are enough
+        }
+        return !engine->QuitRequested();
+    }
+
+    // After the last frame.
+    void Done(bool simulated, bool offscreen) {
+        sdk::adkit::AdWorker::Shutdown();
+        if (!simulated) {
+            RememberWindow(*engine);
+        }
+        sdk::gameservice::GamesService::WaitIdle();  // what is due is done; the rest never happened
+        game::PrintSessionSummary(settings);
+        sdk::gameservice::GamesService::Stop();
+        if (offscreen && !engine->GetRenderer().SaveScreenshot(options.screenshot)) {
+            status = 1;
+        }
+    }
+};
+} // namespace
 
 int RunSession(const Options& options) {
     const bool offscreen = !options.screenshot.empty();
@@ -71,8 +139,10 @@ int RunSession(const Options& options) {
         services);
 
     engine::EngineDef def;
-    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible.
-    const bool simulated = options.headless || offscreen;
+    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
+    // --steady keeps that pace in a window too, so that a seeded run plays the same everywhere.
+    const bool asFastAsPossible = options.headless || offscreen;
+    const bool simulated = asFastAsPossible || options.steady;
     def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
     Options window = options;
     if (!simulated) {
@@ -86,7 +156,11 @@ int RunSession(const Options& options) {
     def.rasterCache = engine::RasterCache::DefaultFolder();
     def.verbose = options.verbose;
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
-    engine::Engine engine(std::move(def));
+    // On the heap: in a browser the frames run after this function has returned.
+    auto run = std::make_shared<Run>();
+    run->options = options;
+    run->engine = std::make_unique<engine::Engine>(std::move(def));
+    engine::Engine& engine = *run->engine;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string chosen = driver != nullptr ? driver : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -102,11 +176,10 @@ int RunSession(const Options& options) {
     }
 
     game::RegisterScenes(engine.Scenes());
-    game::SessionSettings settings;
-    settings.pressPlay = options.play;
-    settings.autoplay = options.autoplay;
-    settings.level = options.level.value_or(-1);
-    game::OpenStartupScene(engine.Scenes(), settings);
+    run->settings.pressPlay = options.play;
+    run->settings.autoplay = options.autoplay;
+    run->settings.level = options.level.value_or(-1);
+    game::OpenStartupScene(engine.Scenes(), run->settings);
 
     if (simulated) {
         // Simulated time runs faster than the wall clock: the ad networks and the interstitial caps
@@ -114,55 +187,15 @@ int RunSession(const Options& options) {
         // so a seed gives the same run every time.
         engine::Clock::StopAt(engine::Clock::Now());
     }
-    const auto started = std::chrono::steady_clock::now();
-    unsigned long long frames = 0;
-    // A panel to show opens once the menu is up; its opening animation then plays out.
-    constexpr unsigned long long ShowFrames = 45;
-    unsigned long long shownAt = 0;
-    double simulatedSeconds = 0.0;
-    while (!engine.QuitRequested()) {
-        engine.Step();
-        ++frames;
-        if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
-            shownAt = frames;
-        }
-        simulatedSeconds += engine.unscaledDeltaTime;
-        if (simulated) {
-            engine::Clock::Advance(engine.unscaledDeltaTime);
-            sdk::adkit::AdWorker::WaitIdle();
-            sdk::gameservice::GamesService::WaitIdle();
-        }
-        if (options.frames > 0 && frames >= options.frames) {
-            break;
-        }
-        if (options.seconds > 0.0) {
-            const double elapsed =
-                simulated ? simulatedSeconds
-                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (elapsed >= options.seconds) {
-                break;
-            }
-        }
-        const bool pictureReady =
-            options.show.empty() ? frames >= 2 : shownAt > 0 && frames >= shownAt + ShowFrames;
-        if (offscreen && options.frames == 0 && options.seconds <= 0.0 && pictureReady) {
-            break;  // a picture of the start: the first frames are enough
-        }
-        if (!simulated) {
-            engine.WaitForNextFrame();
-        }
+    run->started = std::chrono::steady_clock::now();
+    FrameLoop loop;
+    loop.frame = [run, simulated, offscreen] { return run->Frame(simulated, offscreen); };
+    if (!asFastAsPossible) {
+        loop.wait = [run] { run->engine->WaitForNextFrame(); };
     }
-    sdk::adkit::AdWorker::Shutdown();
-    if (!simulated) {
-        RememberWindow(engine);
-    }
-    sdk::gameservice::GamesService::WaitIdle();  // what is due is done; the rest never happened
-    game::PrintSessionSummary(settings);
-    sdk::gameservice::GamesService::Stop();
-    if (offscreen && !engine.GetRenderer().SaveScreenshot(options.screenshot)) {
-        return 1;
-    }
-    return 0;
+    loop.done = [run, simulated, offscreen] { run->Done(simulated, offscreen); };
+    RunFrames(std::move(loop));
+    return run->status;
 }
 
 } // namespace app

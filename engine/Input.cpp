@@ -82,6 +82,7 @@ void Input::ReleaseFrom(GameObject& target, bool click) {
 
 void Input::PointerDown(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Down, windowPixel, pointerId, Key::Other, {}}); }
 void Input::PointerUp(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Up, windowPixel, pointerId, Key::Other, {}}); }
+void Input::PointerMove(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Move, windowPixel, pointerId, Key::Other, {}}); }
 void Input::KeyDown(Key key) { queue.push_back({Event::Kind::KeyDown, {}, 0, key, {}}); }
 void Input::KeyUp(Key key) { queue.push_back({Event::Kind::KeyUp, {}, 0, key, {}}); }
 void Input::FocusLost() { queue.push_back({Event::Kind::Focus, {}, 0, Key::Other, {}}); }
@@ -234,6 +235,26 @@ void Input::ReleaseAllKeys() {
     }
 }
 
+void Input::Move(const Event& e) {
+    auto it = std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.pointer == e.pointer; });
+    UiElement* from = it != held.end() ? it->control.Get() : nullptr;
+    if (from == nullptr || !from->slideTarget) {
+        return;
+    }
+    UiElement* hit = ControlAt(e.at);
+    auto* to = hit != nullptr ? ControlOf(hit->Object())->GetComponent<UiElement>() : nullptr;
+    if (to == nullptr || to == from || !to->slideTarget) {
+        return;  // off the control but not onto another one: it stays held
+    }
+    held.erase(it);
+    GameObject& left = from->Object();
+    if (auto* button = left.GetComponent<Button>()) {
+        button->pressed = false;
+    }
+    EachComponent(left, [](Component& c) { c.OnPointerUp(); });
+    Down(e);
+}
+
 void Input::Dispatch() {
     pressedNow.clear();
     typedNow.clear();
@@ -251,6 +272,9 @@ void Input::Dispatch() {
             break;
         case Event::Kind::Up:
             Up(e);
+            break;
+        case Event::Kind::Move:
+            Move(e);
             break;
         case Event::Kind::KeyDown:
             if (!IsHeld(e.key)) {
@@ -348,13 +372,16 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         return;
     }
     case SDL_FINGERDOWN:
-    case SDL_FINGERUP: {
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
         const Vec2 p{ev.tfinger.x * static_cast<float>(renderer.Width()), ev.tfinger.y * static_cast<float>(renderer.Height())};
         const int id = 1 + static_cast<int>(ev.tfinger.fingerId & 0xffff);
         if (ev.type == SDL_FINGERDOWN) {
             PointerDown(p, id);
-        } else {
+        } else if (ev.type == SDL_FINGERUP) {
             PointerUp(p, id);
+        } else {
+            PointerMove(p, id);
         }
         return;
     }

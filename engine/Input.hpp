@@ -35,6 +35,9 @@ public:
     void PointerDown(Vec2 windowPixel, int pointerId = 0);
     /// Queues a pointer release at a window pixel (y down).
     void PointerUp(Vec2 windowPixel, int pointerId = 0);
+    /// Queues a pointer move to a window pixel (y down): a finger that holds a slide target and slides
+    /// onto another one releases the first (no click) and presses the second.
+    void PointerMove(Vec2 windowPixel, int pointerId = 0);
     /// Queues a key press / release.
     void KeyDown(Key key);
     void KeyUp(Key key);
@@ -75,7 +78,7 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Up, KeyDown, KeyUp, Focus } kind;
+        enum class Kind { Down, Up, Move, KeyDown, KeyUp, Focus } kind;
         Vec2 at;
         int pointer = 0;
         Key key = Key::Other;
@@ -98,6 +101,7 @@ private:
     void ReleaseCoveredKeys();
     void ReleaseAllKeys();
     std::unique_ptr<Gamepads> gamepads;  // null until enabled
+    void Move(const Event& e);
     std::vector<Event> queue;
     std::vector<Held> held;
     std::vector<KeyHold> keyHolds;  // controls pressed by a key that is still down

@@ -22,6 +22,7 @@ public:
     bool stretch = false;      ///< fill the parent rectangle (anchor, offset and size are ignored)
     bool blocksInput = false;  ///< a modal layer: while it is active, no control outside it gets
                                ///< presses, whether by pointer, key shortcut or PressControl
+    bool slideTarget = false;  ///< a hold control: a finger sliding onto it from another one moves over
 
     /// The rectangle in canvas units (reference pixels, origin bottom left, y up).
     Rect CanvasRect() const;

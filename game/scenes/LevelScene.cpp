@@ -165,6 +165,7 @@ void BuildControls(GameObject& canvas, GameObject& depositButtonOut, ChestButton
     auto hold = [&](const char* name, float x, const char* icon, bool left, std::vector<engine::Key> keys) {
         GameObject& b = RoundButton(canvas, name, {0.0f, 0.0f}, {x, 70.0f}, 124.0f, icon, nullptr);
         b.AddComponent<LongClick>().moveLeft = left;
+        b.GetComponent<engine::UiElement>()->slideTarget = true;  // a thumb slides from one to the other
         b.AddComponent<engine::KeyShortcut>(std::move(keys));
     };
     hold("MoveLeftButton", 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});

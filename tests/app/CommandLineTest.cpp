@@ -68,6 +68,34 @@ TEST(CommandLineTest, OptionsLandInTheirFields) {
     EXPECT_EQ(o.locale, "de_DE");
     EXPECT_TRUE(o.play) << "autoplay presses Play";
     EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+    EXPECT_FALSE(o.steady);
+    ASSERT_EQ(Parse({"--steady"}, o), -1);
+    EXPECT_TRUE(o.steady);
+}
+
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+            text += chunk;
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+// A browser cannot run headless: it plays in its window at --steady pace, and must play the same run.
+TEST(CommandLineTest, ASteadyRunInAWindowPlaysLikeTheHeadlessOne) {
+    const auto dir = std::filesystem::temp_directory_path() / ("cratefall-steady-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string common = std::string(CRATEFALL_BINARY) + " --autoplay --seconds 4 --seed 3 --locale en_US";
+    const std::string headless = Output(common + " --headless --data-dir " + (dir / "a").string());
+    const std::string windowed = Output("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + common +
+                                        " --steady --data-dir " + (dir / "b").string() + " 2>/dev/null");
+    EXPECT_EQ(headless.rfind("autoplay: ", 0), 0u) << headless;
+    EXPECT_EQ(windowed, headless);
+    std::filesystem::remove_all(dir);
 }
 
 // The window sizes the command line takes are the ones the window can be made: no smaller than 640x360.

@@ -2,7 +2,10 @@
 
 #include "engine/Button.hpp"
 #include "engine/Input.hpp"
+#include "engine/Renderer.hpp"
 #include "engine/UiElement.hpp"
+
+#include <SDL2/SDL.h>
 
 #include <vector>
 
@@ -80,6 +83,104 @@ TEST_F(InputTest, TwoPointersHoldTwoControlsAtOnce) {
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Back down", "Front down", "Back up"}));
     EXPECT_TRUE(front->GetComponent<Button>()->Pressed());
+}
+
+// Two hold controls side by side, as the move buttons are, and a plain button above them.
+class SlideTest : public EngineTest {
+protected:
+    std::vector<std::string> log;
+    GameObject* left = nullptr;
+    GameObject* right = nullptr;
+    GameObject* plain = nullptr;
+    int clicks = 0;
+
+    GameObject& Control(Scene& s, const char* name, Vec2 offset, bool slideTarget) {
+        GameObject& o = s.CreateObject(name);
+        o.GetTransform().SetLocalPosition({offset.x, offset.y, 0});
+        o.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{200, 100}).slideTarget = slideTarget;
+        o.AddComponent<PointerLog>().log = &log;
+        o.AddComponent<Button>([this] { ++clicks; });
+        return o;
+    }
+    void SetUp() override {
+        Open([this](Scene& s) {
+            left = &Control(s, "Left", {-150, 0}, true);
+            right = &Control(s, "Right", {150, 0}, true);
+            plain = &Control(s, "Plain", {0, 200}, false);
+        });
+    }
+    static Vec2 At(float x, float y) { return {640.0f + x, 360.0f - y}; }
+    bool Pressed(GameObject* o) const { return o->GetComponent<Button>()->Pressed(); }
+};
+
+TEST_F(SlideTest, AFingerSlidingFromOneHoldControlToTheOtherMovesThePress) {
+    Input& input = engine.GetInput();
+    input.PointerDown(At(-150, 0), 3);
+    input.PointerMove(At(-60, 0), 3);   // still on Left
+    input.PointerMove(At(0, 0), 3);     // in the gap: Left stays held
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Left down"}));
+    EXPECT_TRUE(Pressed(left));
+
+    input.PointerMove(At(120, 10), 3);  // onto Right
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down"}));
+    EXPECT_FALSE(Pressed(left));
+    EXPECT_TRUE(Pressed(right));
+
+    input.PointerMove(At(-150, 0), 3);  // and back
+    input.PointerUp(At(-150, 0), 3);
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down", "Right up", "Left down",
+                                             "Left up"}));
+    EXPECT_FALSE(Pressed(left));
+    EXPECT_FALSE(Pressed(right));
+}
+
+TEST_F(SlideTest, OnlyHoldControlsHandThePressOn) {
+    struct Case {
+        const char* what;
+        Vec2 from;
+        Vec2 to;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"hold control onto a plain one", At(-150, 0), At(0, 200), {"Left down"}},
+        {"plain control onto a hold one", At(0, 200), At(150, 0), {"Plain down"}},
+        {"nothing onto a hold one", At(0, -300), At(150, 0), {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        engine.GetInput().PointerDown(c.from, 4);
+        engine.GetInput().PointerMove(c.to, 4);
+        Frames(1);
+        EXPECT_EQ(log, c.expected) << c.what;
+        engine.GetInput().PointerUp(c.from, 4);
+        Frames(1);
+    }
+    EXPECT_FALSE(Pressed(left) || Pressed(right) || Pressed(plain));
+}
+
+TEST_F(SlideTest, SdlFingerMotionReachesTheControls) {
+    // Finger positions are fractions of the window; the headless window is 1280x720.
+    auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.tfinger.fingerId = 7;
+        ev.tfinger.x = x / 1280.0f;
+        ev.tfinger.y = y / 720.0f;
+        return ev;
+    };
+    Input& input = engine.GetInput();
+    Renderer& renderer = engine.GetRenderer();
+    input.TranslateSdlEvent(finger(SDL_FINGERDOWN, At(-150, 0).x, At(-150, 0).y), renderer);
+    input.TranslateSdlEvent(finger(SDL_FINGERMOTION, At(150, 0).x, At(150, 0).y), renderer);
+    Frames(1);
+    EXPECT_TRUE(Pressed(right));
+    input.TranslateSdlEvent(finger(SDL_FINGERUP, At(150, 0).x, At(150, 0).y), renderer);
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down", "Right up"}));
+    EXPECT_EQ(clicks, 1) << "lifted over the control it ended on";
 }
 
 } // namespace
