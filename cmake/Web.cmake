@@ -51,7 +51,7 @@ function(cratefall_web_program target)
     LINK_DEPENDS "${bundled}")
   file(GLOB page CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
        ${CMAKE_SOURCE_DIR}/web/*.css)
-  set(icon ${CMAKE_SOURCE_DIR}/dist/linux/io.cratefall.Cratefall.svg)  # the launcher's icon
+  set(icon ${CMAKE_SOURCE_DIR}/assets/art/app_icon.svg)  # the launcher's icon
   add_custom_target(cratefall_web_page ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CRATEFALL_WEB_SITE}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page} ${CRATEFALL_WEB_SITE}

@@ -13,6 +13,7 @@
 #include "engine/RenderBackend.hpp"
 #include "engine/Sprite.hpp"
 #include "engine/SvgDocument.hpp"
+#include "engine/Threads.hpp"
 #include "engine/WindowIcon.hpp"
 #include "engine/UiElement.hpp"
 #include "engine/WorldText.hpp"
@@ -218,7 +219,7 @@ struct Renderer::Impl {
         std::erase_if(storing, [](const std::future<void>& f) {
             return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         });
-        storing.push_back(std::async(std::launch::async, [cache = rasterCache, source, s] {
+        storing.push_back(Threads::RunAside([cache = rasterCache, source, s] {
             cache.Store(source, *s);
             SDL_FreeSurface(s);
         }));

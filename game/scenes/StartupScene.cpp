@@ -5,6 +5,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/Synth.hpp"
+#include "engine/Threads.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/ads/VideoAdsManager.hpp"
@@ -49,7 +50,7 @@ Sounds MakeSounds() {
     sounds.collect2 = effect("collect2");
     const std::filesystem::path music = engine::Assets::Path("sounds/music.recipe");
     sounds.music = std::make_shared<engine::AudioClip>(
-        "music", std::async(std::launch::async, [music, effects = std::move(effects)]() mutable {
+        "music", engine::Threads::RunAside([music, effects = std::move(effects)]() mutable {
             for (Task& task : effects) {
                 task();
             }

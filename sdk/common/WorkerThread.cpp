@@ -1,6 +1,8 @@
 #include "sdk/common/WorkerThread.hpp"
 
 #include "engine/Clock.hpp"
+#include "engine/MainThreadQueue.hpp"
+#include "engine/Threads.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,10 @@ struct WorkerThread::State {
     std::thread thread;
     bool stopping = false;
     bool busy = false;
+    // Without threads (a browser build without shared memory) the jobs run on the main thread, from a
+    // poll that the frame's main-thread queue runs while any job waits.
+    bool pollPosted = false;
+    std::shared_ptr<char> alive = std::make_shared<char>(0);  // the posted poll's way to tell we are gone
 
     bool AnyDue(double now) const {
         for (const Job& j : jobs) {
@@ -60,6 +66,44 @@ struct WorkerThread::State {
         idle.notify_all();
     }
 
+    // Runs the jobs that are due, one at a time, on the calling thread. Answers whether any job waits.
+    bool RunDueHere() {
+        std::unique_lock<std::mutex> guard(lock);
+        while (true) {
+            const double now = engine::Clock::Seconds();
+            auto due = jobs.end();
+            for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+                if (it->due <= now && (due == jobs.end() || it->due < due->due)) {
+                    due = it;
+                }
+            }
+            if (due == jobs.end()) {
+                return !jobs.empty();
+            }
+            std::function<void()> work = std::move(due->work);
+            jobs.erase(due);
+            guard.unlock();
+            work();
+            guard.lock();
+        }
+    }
+
+    void PostPoll() {
+        if (pollPosted) {
+            return;
+        }
+        pollPosted = true;
+        engine::MainThreadQueue::Post([this, token = std::weak_ptr<char>(alive)] {
+            if (token.expired()) {
+                return;
+            }
+            pollPosted = false;
+            if (RunDueHere()) {
+                PostPoll();  // the rest is not due yet: look again next frame
+            }
+        });
+    }
+
     void Stop() {
         {
             const std::lock_guard<std::mutex> guard(lock);
@@ -83,15 +127,23 @@ void WorkerThread::After(double seconds, std::function<void()> job) {
     {
         const std::lock_guard<std::mutex> guard(w.lock);
         w.jobs.push_back({engine::Clock::Seconds() + seconds, std::move(job)});
-        if (!w.thread.joinable()) {
+        if (engine::Threads::Available() && !w.thread.joinable()) {
             w.thread = std::thread([&w] { w.Run(); });
         }
+    }
+    if (!engine::Threads::Available()) {
+        w.PostPoll();
+        return;
     }
     w.wake.notify_all();
 }
 
 void WorkerThread::WaitIdle() {
     State& w = *state;
+    if (!engine::Threads::Available()) {
+        w.RunDueHere();
+        return;
+    }
     std::unique_lock<std::mutex> guard(w.lock);
     if (!w.thread.joinable()) {
         return;

@@ -165,10 +165,13 @@ async function controlAt(tab, anchor, offset) {
   const r = await tab.eval('(() => { const b = document.getElementById("canvas").getBoundingClientRect();' +
                            ' return [b.left, b.top, b.width, b.height]; })()');
   const [left, top, w, h] = r;
+  // The game lays its interface out in a 16:9 picture, letterboxed inside the canvas.
   const scale = Math.min(w / 1280, h / 720);
-  return [left + anchor[0] * w + offset[0] * scale, top + h - (anchor[1] * h + offset[1] * scale)];
+  const [areaW, areaH] = [1280 * scale, 720 * scale];
+  const [areaLeft, areaTop] = [left + (w - areaW) / 2, top + (h - areaH) / 2];
+  return [areaLeft + anchor[0] * areaW + offset[0] * scale, areaTop + areaH - (anchor[1] * areaH + offset[1] * scale)];
 }
-const playButton = [[0.5, 0], [0, 150]];
+const playButton = [[0.5, 0], [0, 118]];
 const leftButton = [[0, 0], [80, 70]];
 const rightButton = [[0, 0], [225, 70]];
 
@@ -295,20 +298,20 @@ try {
     const summary = (await run.eval('window.cratefall.lines')).find((l) => l.startsWith('autoplay:'));
     fs.writeFileSync(path.join(options.out, 'summary.txt'), summary + '\n');
     console.log(`browser: ${summary}`);
-    check(/^autoplay: \d+ s played/.test(summary), 'the autoplay run printed its summary line');
+    check(/^autoplay: (level \w+, )?\d+ s played/.test(summary), 'the autoplay run printed its summary line');
     if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
     await run.screenshot('autoplay-end.png');
 
-    // 3. the saved progress survives a reload: the run above ended with a high score, and a fresh page
-    //    can only know it from the browser's storage
+    // 3. the saved progress survives a reload: the menu stored the player's gold and mission record, and a
+    //    fresh page can only know it from the browser's storage
     const hasHighScore = '(() => { try { const d = Module.FS.readFile("/save/preferences.db");' +
-                         ' return new TextDecoder("latin1").decode(d).includes("HighScore"); }' +
+                         ' return new TextDecoder("latin1").decode(d).includes("SavedData"); }' +
                          ' catch (e) { return false; } })()';
     await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
     const before = await run.eval(hasHighScore);
     await load(run, '?seed=1');
     const after = await run.eval(hasHighScore);
-    check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
+    check(before && after, `the saved progress came back from the browser's storage after a reload (${before}, ${after})`);
     check(run.errors.length === 0,
           `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
     await run.close();
