@@ -302,16 +302,19 @@ try {
     if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
     await run.screenshot('autoplay-end.png');
 
-    // 3. the saved progress survives a reload: the menu stored the player's gold and mission record, and a
-    //    fresh page can only know it from the browser's storage
+    // 3. the saved progress survives a reload. Nobody steers in this run, so the crates soon take the three
+    //    lives; the game over stores the high score, and a fresh page can only know it from the browser's
+    //    storage.
     const hasHighScore = '(() => { try { const d = Module.FS.readFile("/save/preferences.db");' +
-                         ' return new TextDecoder("latin1").decode(d).includes("SavedData"); }' +
+                         ' return new TextDecoder("latin1").decode(d).includes("HighScore"); }' +
                          ' catch (e) { return false; } })()';
+    await load(run, '?play&seed=1&seconds=90&locale=en_US');
+    await run.until(hasHighScore, 120 * 1000, 'the high score of a run that ended');
     await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
     const before = await run.eval(hasHighScore);
     await load(run, '?seed=1');
     const after = await run.eval(hasHighScore);
-    check(before && after, `the saved progress came back from the browser's storage after a reload (${before}, ${after})`);
+    check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
     check(run.errors.length === 0,
           `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
     await run.close();
