@@ -3,6 +3,7 @@
 #include "engine/Collider.hpp"
 #include "engine/Sprite.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include <string>
@@ -51,8 +52,8 @@ void AddAnimations(engine::Animator& anim, const CharacterLook& look) {
 
 engine::Template MakeCharacter(CharacterLook look) {
     return [look]() {
-        auto o = std::make_unique<engine::GameObject>(std::string("Character ") + look.name);
-        o->tag = "Player";
+        auto o = std::make_unique<engine::GameObject>(std::string(names::Character) + " " + look.name);
+        o->tag = tags::Player;
         o->GetTransform().SetLocalScale({layout::ObjectScale, layout::ObjectScale, 1.0f});
 
         auto& sprite = o->AddComponent<engine::Sprite>(Pose(look, "idle"), engine::Vec2{ArtWidth, ArtHeight},

@@ -5,6 +5,7 @@
 #include "engine/WorldText.hpp"
 #include "game/objects/Box.hpp"
 #include "game/objects/FloatingText.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 namespace game {
@@ -30,9 +31,9 @@ void AddExplosion(engine::GameObject& o) {
     boom.SetActive(false);
 }
 
-engine::Template Falling(const char* name, const char* tag, const char* image, engine::ColliderDef collider) {
+engine::Template Falling(std::string_view name, std::string_view tag, const char* image, engine::ColliderDef collider) {
     return [=] {
-        auto o = std::make_unique<engine::GameObject>(name);
+        auto o = std::make_unique<engine::GameObject>(std::string(name));
         o->tag = tag;
         o->GetTransform().SetLocalScale({layout::ObjectScale, layout::ObjectScale, 1.0f});
         o->AddComponent<engine::Sprite>(image, engine::Vec2{ObjectSize, ObjectSize}, "Default", 0);
@@ -67,17 +68,17 @@ engine::Template FloatingTextTemplate() {
 }
 
 engine::Template NormalBoxTemplate() {
-    return Falling("Normal Box", "NormalBox", "art/crate.svg",
+    return Falling(names::NormalBox, tags::NormalBox, "art/crate.svg",
                    {engine::ColliderShape::Box, {ObjectSize * 0.92f, ObjectSize * 0.92f}, {}, true, 0.0f});
 }
 
 engine::Template BombTemplate() {
-    return Falling("Bomb", "Bomb", "art/bomb.svg",
+    return Falling(tags::Bomb, tags::Bomb, "art/bomb.svg",
                    {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
 }
 
 engine::Template BonusItemTemplate() {
-    return Falling("Bonus", "Bonus", "art/bonus.svg",
+    return Falling(names::Bonus, tags::Bonus, "art/bonus.svg",
                    {engine::ColliderShape::Circle, {ObjectSize * 0.85f, ObjectSize * 0.85f}, {}, true, 0.0f});
 }
 

@@ -18,6 +18,7 @@
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ChestController.hpp"
 #include "game/objects/CollectedObjects.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -43,7 +44,7 @@ void Call(void (GameManager::*op)()) {
     }
 }
 
-GameObject& StaticCollider(engine::Scene& scene, const char* name, const char* tag, Vec3 at, Vec2 size, bool trigger) {
+GameObject& StaticCollider(engine::Scene& scene, const char* name, std::string_view tag, Vec3 at, Vec2 size, bool trigger) {
     GameObject& o = scene.CreateObject(name);
     o.tag = tag;
     o.GetTransform().SetLocalPosition(at);
@@ -65,7 +66,7 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     // Walls keep the character on screen; the line below the ground ends every falling object.
     StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
     StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
-    StaticCollider(scene, "Destroyer", "Destroyer", {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
+    StaticCollider(scene, "Destroyer", tags::Destroyer, {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
                    true);
 
     // Two little lamps on posts by the chest blink while the run goes on.
