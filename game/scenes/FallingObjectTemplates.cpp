@@ -22,11 +22,13 @@ void AddExplosion(engine::GameObject& o) {
     boom.AddComponent<engine::Sprite>("art/explosion.svg", engine::Vec2{ObjectSize * 1.6f, ObjectSize * 1.6f}, "Effects",
                                       0);
     auto& pop = boom.AddComponent<engine::Animator>();
-    engine::AnimState burst{"Burst", {}, 0.15f, false, {}};
-    burst.keys = {{0.0f, std::nullopt, engine::Vec3{0.4f, 0.4f, 1.0f}, 1.0f},
-                  {0.12f, std::nullopt, engine::Vec3{1.15f, 1.15f, 1.0f}, 1.0f},
-                  {0.5f, std::nullopt, engine::Vec3{1.0f, 1.0f, 1.0f}, 0.9f},
-                  {1.2f, std::nullopt, engine::Vec3{1.3f, 1.3f, 1.0f}, 0.0f}};
+    engine::AnimState burst{.name = "Burst", .frames = {}, .frameSeconds = 0.15f, .loop = false, .keys = {}};
+    // A pop that grows past its size, settles, then swells out as it fades.
+    const auto key = [](float time, float scale, float opacity) {
+        return engine::AnimKey{.time = time, .localPosition = std::nullopt,
+                               .localScale = engine::Vec3{scale, scale, 1.0f}, .opacity = opacity};
+    };
+    burst.keys = {key(0.0f, 0.4f, 1.0f), key(0.12f, 1.15f, 1.0f), key(0.5f, 1.0f, 0.9f), key(1.2f, 1.3f, 0.0f)};
     pop.states = {burst};
     boom.SetActive(false);
 }
