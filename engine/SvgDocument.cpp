@@ -43,7 +43,8 @@ std::optional<Vec2> RootSize(const pugi::xml_node& root) {
 }
 
 // Parses `text` into `document`: its <svg> root, or the reason there is none.
-bool ParseRoot(std::string_view text, pugi::xml_document& document, pugi::xml_node& root, std::string& problem) {
+bool ParseRoot(std::string_view text, pugi::xml_document& document, pugi::xml_node& root,
+               std::string& problem) {
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
         problem = std::string("not well-formed XML (") + parsed.description() + " at byte " +

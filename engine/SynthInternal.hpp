@@ -157,7 +157,8 @@ bool IsValidName(std::string_view name);
 
 /// A note of `voice` from frame `start`, held `hold` seconds at `hz` (0: the voice's pitch), gliding to
 /// `hzEnd` over the hold when that is above 0; `index` picks the note's fixed noise seed.
-NoteJob MakeJob(const VoiceDef& voice, int64_t start, double hold, double hz, double hzEnd, std::size_t index);
+NoteJob MakeJob(const VoiceDef& voice, int64_t start, double hold, double hz, double hzEnd,
+                std::size_t index);
 /// Samples of work the note costs to render: its hold and release.
 double NoteSamples(const NoteJob& job);
 /// Mixes the notes into frames [begin, begin + window.length) of the sound; effects fade out at the end.

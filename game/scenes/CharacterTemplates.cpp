@@ -37,7 +37,11 @@ engine::AnimCondition Not(const char* flag) { return {.flag = flag, .value = fal
 engine::AnimCondition Rose(const char* flag) { return {.flag = flag, .value = true, .risen = true}; }
 
 engine::AnimState Looped(const char* name, std::vector<std::string> frames, float frameSeconds) {
-    return {.name = name, .frames = std::move(frames), .frameSeconds = frameSeconds, .loop = true, .keys = {}};
+    return {.name = name,
+            .frames = std::move(frames),
+            .frameSeconds = frameSeconds,
+            .loop = true,
+            .keys = {}};
 }
 
 engine::AnimTransition When(const char* from, const char* to, std::vector<engine::AnimCondition> conditions) {

@@ -28,12 +28,14 @@ void AddExplosion(engine::GameObject& o) {
         return engine::AnimKey{.time = time, .localPosition = std::nullopt,
                                .localScale = engine::Vec3{scale, scale, 1.0f}, .opacity = opacity};
     };
-    burst.keys = {key(0.0f, 0.4f, 1.0f), key(0.12f, 1.15f, 1.0f), key(0.5f, 1.0f, 0.9f), key(1.2f, 1.3f, 0.0f)};
+    burst.keys = {key(0.0f, 0.4f, 1.0f), key(0.12f, 1.15f, 1.0f), key(0.5f, 1.0f, 0.9f),
+                  key(1.2f, 1.3f, 0.0f)};
     pop.states = {burst};
     boom.SetActive(false);
 }
 
-engine::Template Falling(std::string_view name, std::string_view tag, const char* image, engine::ColliderDef collider) {
+engine::Template Falling(std::string_view name, std::string_view tag, const char* image,
+                         engine::ColliderDef collider) {
     return [=] {
         auto o = std::make_unique<engine::GameObject>(std::string(name));
         o->tag = tag;

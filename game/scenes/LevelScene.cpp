@@ -44,7 +44,8 @@ void Call(void (GameManager::*op)()) {
     }
 }
 
-GameObject& StaticCollider(engine::Scene& scene, const char* name, std::string_view tag, Vec3 at, Vec2 size, bool trigger) {
+GameObject& StaticCollider(engine::Scene& scene, const char* name, std::string_view tag, Vec3 at, Vec2 size,
+                           bool trigger) {
     GameObject& o = scene.CreateObject(name);
     o.tag = tag;
     o.GetTransform().SetLocalPosition(at);
@@ -207,8 +208,8 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -80.0f}, {500.0f, 80.0f});
     kit::AddLabel(title, "PAUSED", 64.0f, kit::Gold);
     GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
-                                         "art/button_green.svg", "RESUME", kit::Bind(pause, &PauseControl::ResumeGame),
-                                         "art/icon_play.svg");
+                                         "art/button_green.svg", "RESUME",
+                                         kit::Bind(pause, &PauseControl::ResumeGame), "art/icon_play.svg");
     // Enter takes the panel's default button; Escape resumes through PauseControl.
     resume.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter});
     kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",

@@ -37,7 +37,8 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     signIn.SignInConfirmationText = &source;
 
     kit::MakeButton(box, "SignInConfirmationButton", {0.5f, 0.0f}, {130.0f, 70.0f}, {240.0f, 88.0f},
-                    "art/button_green.svg", "SIGN IN", kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
+                    "art/button_green.svg", "SIGN IN",
+                    kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
     GameObject& close = kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f},
                                         {240.0f, 88.0f}, "art/button_red.svg", "LATER",
                                         kit::Bind(panel, &GameObject::SetActive, false));
@@ -58,7 +59,8 @@ void WireSignInButtons(MainMenuSignIn& signIn, GameObject& in, GameObject& out, 
                        GameObject& board) {
     in.GetComponent<engine::Button>()->OnClick(kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
     out.GetComponent<engine::Button>()->OnClick(kit::Bind(signIn, &MainMenuSignIn::SignOut));
-    achievements.GetComponent<engine::Button>()->OnClick(kit::Bind(signIn, &MainMenuSignIn::ShowAchievements));
+    achievements.GetComponent<engine::Button>()->OnClick(
+        kit::Bind(signIn, &MainMenuSignIn::ShowAchievements));
     auto& leaderboard = board.AddComponent<Leaderboard>();
     board.GetComponent<engine::Button>()->OnClick(kit::Bind(leaderboard, &Leaderboard::ShowLeaderboard));
     signIn.SignInButton = &in;
