@@ -12,6 +12,16 @@ using namespace synth;
 
 namespace {
 
+// The largest magnitude among `count` samples. Its own function keeps the running maximum in a
+// register: kept across the mixing call, it would live in memory and slow every step of the scan.
+float Loudest(const float* samples, int64_t count) {
+    float loudest = 0.0f;
+    for (int64_t i = 0; i < count; ++i) {
+        loudest = std::max(loudest, std::fabs(samples[i]));
+    }
+    return loudest;
+}
+
 std::vector<NoteJob> EffectJobs(const Recipe& recipe, int64_t& frames) {
     std::vector<NoteJob> jobs;
     double end = 0.0;
@@ -139,9 +149,7 @@ struct Synth::Prepared {
         float peak = 0.0f;
         for (int64_t begin = 0; begin < frames; begin += MixFrames) {
             MixStretch(jobs, window, begin, music);
-            for (int64_t i = 0; i < 2 * window.length; ++i) {
-                peak = std::max(peak, std::fabs(stretch[static_cast<std::size_t>(i)]));
-            }
+            peak = std::max(peak, Loudest(stretch.data(), 2 * window.length));
         }
         const float target = static_cast<float>(std::pow(10.0, recipe.peakDb / 20.0));
         scale = peak > 0.0f ? target / peak * 32767.0f : 0.0f;
