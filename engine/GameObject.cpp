@@ -111,6 +111,18 @@ GameObject* GameObject::FindChild(std::string_view childName) const {
     return t != nullptr ? &t->Object() : nullptr;
 }
 
+GameObject* GameObject::FindInSubtree(std::string_view objectName) const {
+    if (name == objectName) {
+        return &transform.Object();
+    }
+    for (const Transform* child : transform.Children()) {
+        if (GameObject* found = child->Object().FindInSubtree(objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 Scene* GameObject::GetScene() const {
     const Transform* t = &transform;
     while (t->Parent() != nullptr) {

@@ -78,6 +78,9 @@ public:
     GameObject& CreateChild(std::string childName);
     /// Finds a direct child by exact name, else null.
     GameObject* FindChild(std::string_view childName) const;
+    /// This object, else the first descendant named exactly `objectName` (depth first, children in
+    /// order, whether active or not), else null.
+    GameObject* FindInSubtree(std::string_view objectName) const;
 
     /// The scene that holds the object's top-level ancestor, or null while detached.
     Scene* GetScene() const;

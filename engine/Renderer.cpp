@@ -270,27 +270,11 @@ struct Renderer::Impl {
         if (asset.size() < 4 || asset.compare(asset.size() - 4, 4, ".svg") != 0) {
             return std::nullopt;
         }
-        std::string head;
         try {
-            head = Assets::ReadText(asset).substr(0, 2048);
+            return SvgDocument::Size(Assets::ReadText(asset));
         } catch (const std::exception&) {
             return std::nullopt;
         }
-        const size_t root = head.find("<svg");
-        if (root == std::string::npos) {
-            return std::nullopt;
-        }
-        auto attribute = [&](const char* name) -> float {
-            const std::string key = std::string(" ") + name + "=\"";
-            const size_t at = head.find(key, root);
-            return at == std::string::npos ? 0.0f : std::strtof(head.c_str() + at + key.size(), nullptr);
-        };
-        const float w = attribute("width");
-        const float h = attribute("height");
-        if (w > 0.0f && h > 0.0f) {
-            return Vec2{w, h};
-        }
-        return std::nullopt;
     }
 
     SDL_Texture* TextureFor(const std::string& asset, float pw, float ph) {

@@ -1,6 +1,8 @@
 #pragma once
 // A look at an SVG text before it is handed to the rasteriser.
 
+#include "engine/Math.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,10 @@ public:
     /// Why `text` cannot be drawn (not well-formed XML, a root other than <svg>, no positive size from
     /// width/height or viewBox), or nothing when it can.
     static std::optional<std::string> Problem(std::string_view text);
+    /// The size the <svg> root element states: its width and height (leading numbers, "64px" is 64)
+    /// when both are positive, else the width and height of its viewBox; nothing when `text` cannot
+    /// be drawn. Only the root is read, never a child element's size.
+    static std::optional<Vec2> Size(std::string_view text);
 };
 
 } // namespace engine

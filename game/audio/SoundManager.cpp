@@ -3,14 +3,9 @@
 #include "engine/Engine.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Singleton.hpp"
+#include "game/flow/Prefs.hpp"
 
 namespace game {
-
-namespace {
-
-engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
-
-} // namespace
 
 SoundManager* SoundManager::Instance() { return engine::Singleton<SoundManager>::Get(); }
 

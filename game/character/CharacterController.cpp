@@ -7,10 +7,8 @@
 #include "engine/Sprite.hpp"
 #include "engine/Time.hpp"
 #include "engine/Transform.hpp"
-#include "game/audio/SoundManager.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/Box.hpp"
-#include "game/objects/CollectedObjects.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
@@ -20,33 +18,6 @@
 #include <string>
 
 namespace game {
-
-namespace {
-
-int32_t CurrentSpeedFactor() {
-    const ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
-    return spawner != nullptr ? spawner->SpeedFactor() : 1;
-}
-
-void AddScore(int64_t points) {
-    if (ScoreManager* scores = ScoreManager::Instance()) {
-        scores->SetScore(scores->Score() + points);
-    }
-}
-
-void RefreshWeight() {
-    if (ScoreManager* scores = ScoreManager::Instance()) {
-        scores->SetWeight();
-    }
-}
-
-void PlayCollect() {
-    if (SoundManager* sounds = SoundManager::Instance()) {
-        sounds->PlayCollectSound();
-    }
-}
-
-} // namespace
 
 CharacterController* CharacterController::Instance() {
     return engine::Singleton<CharacterController>::Get();
@@ -160,7 +131,7 @@ engine::Routine CharacterController::BlinkAnimation() {
         if (engine::Animator* a = animator.Get()) {
             a->SetBool("Blink", false);
         }
-        co_await engine::WaitSeconds(5.0);
+        co_await engine::WaitSeconds(BlinkDelaySeconds);
         if (!self) {
             co_return;
         }
@@ -202,32 +173,15 @@ void CharacterController::OnTriggerBegin(engine::Collider& other) {
         return;
     }
     engine::GameObject& caught = other.Object();
-    const bool isBox = caught.CompareTag("NormalBox");
-    const bool isBonus = caught.CompareTag("Bonus");
+    const bool isBox = caught.CompareTag(tags::NormalBox);
+    const bool isBonus = caught.CompareTag(tags::Bonus);
     if (!isBox && !isBonus) {
         return;
     }
-    const int32_t speedFactor = CurrentSpeedFactor();
+    const int32_t speedFactor = ObjectSpawner::CurrentSpeedFactor();
     AttachFirstObject(caught);
-    Box* caughtBox = caught.GetComponent<Box>();
-    if (isBox) {
-        if (caughtBox != nullptr) {
-            caughtBox->SpawnText(std::to_string(speedFactor * 10));
-        }
-        waitForStopAnimation();
-        PlayCollect();
-        AddScore(static_cast<int64_t>(speedFactor) * 10);
-    } else {
-        if (caughtBox != nullptr) {
-            caughtBox->SpawnText("1 Life");
-        }
-        Reward1Life();
-        waitForStopAnimation();
-        PlayCollect();
-        AddScore(static_cast<int64_t>(speedFactor) * 100);
-    }
-    RefreshWeight();
-    AddObjectInCollection(caught);
+    waitForStopAnimation();
+    Box::CreditCatch(*this, caught, isBonus, speedFactor);
 }
 
 void CharacterController::AttachFirstObject(engine::GameObject& caught) {
@@ -241,12 +195,6 @@ void CharacterController::AttachFirstObject(engine::GameObject& caught) {
     t.SetLocalPosition({0.0f, FirstObjectY, 0.0f});
     if (Box* box = caught.GetComponent<Box>()) {
         box->activated = true;
-    }
-}
-
-void CharacterController::AddObjectInCollection(engine::GameObject& caughtObject) {
-    if (CollectedObjects* collected = CollectedObjects::Instance.Get()) {
-        collected->EnQueue(caughtObject);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Handle.hpp"
 #include "engine/Routine.hpp"
+#include "game/objects/GameConstants.hpp"
 
 #include <cstdint>
 #include <string>
@@ -36,10 +37,10 @@ public:
     engine::Handle<engine::GameObject> PlayerPosition;
     int32_t LiftCapacity = 10; ///< most objects the stack may hold
     int32_t TotalLifes = 3;    ///< lives left
-    float FirstObjectY = 4.5f; ///< local height of the first carried object above the character's origin
+    float FirstObjectY = StackStep; ///< local height of the first carried object above the character's origin
     bool HasObject = false;    ///< true while at least one object is carried
     int32_t TotalObjects = 0;  ///< number of carried objects
-    float TopObjectY = 4.5f;   ///< local height under PlayerPosition of the top object (second one on)
+    float TopObjectY = StackStep; ///< local height under PlayerPosition of the top object (second one on)
     int64_t firstLifeGoneAtScore = -1; ///< score at which a bomb took the last life; -1 until then
     bool Blink = false;                ///< true while an idle blink loop is on; every move step clears it
 
@@ -97,7 +98,6 @@ private:
     float HorizontalSpeed() const;
     engine::Routine WaitForAnimationStop();
     void AttachFirstObject(engine::GameObject& caught);
-    void AddObjectInCollection(engine::GameObject& caughtObject);
 
     engine::Handle<engine::Body> controllerBody;
     engine::Handle<engine::Animator> animator;

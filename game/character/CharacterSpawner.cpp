@@ -4,6 +4,7 @@
 #include "engine/Preferences.hpp"
 #include "engine/Singleton.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/flow/Prefs.hpp"
 
 #include <cstdio>
 
@@ -50,7 +51,7 @@ void CharacterSpawner::SpawnCharacter() {
 }
 
 int32_t CharacterSpawner::CurrentCharacter() {
-    engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    engine::Preferences& prefs = Prefs();
     if (!prefs.HasKey(CurrentCharacterString)) {
         prefs.SetInt(CurrentCharacterString, currentCharacter);
         return currentCharacter;
@@ -72,7 +73,7 @@ void CharacterSpawner::SetCurrentCharacter(int32_t index) {
         return;
     }
     currentCharacter = index;
-    engine::Engine::Current().Prefs().SetInt(CurrentCharacterString, index);
+    Prefs().SetInt(CurrentCharacterString, index);
 }
 
 CharacterController* CharacterSpawner::GetCharacterController(int32_t id) {

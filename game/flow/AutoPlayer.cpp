@@ -14,6 +14,7 @@
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/MissionsManager.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
@@ -31,18 +32,6 @@ constexpr float StartUpSeconds = 0.06f; // getting going from a stand
 constexpr int MaxPlanSteps = 5;         // catches and deposits looked ahead
 constexpr size_t MaxCandidates = 6;     // drops considered, soonest first
 constexpr double RiskStep = 0.03;       // seconds between the checks of a path against a bomb
-
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name) {
-        return &o;
-    }
-    for (engine::Transform* c : o.GetTransform().Children()) {
-        if (engine::GameObject* hit = FindIn(c->Object(), name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
 
 // The first object of that name in an active part of the scene (several panels reuse a name).
 engine::GameObject* FindShownIn(engine::GameObject& o, std::string_view name) {
@@ -96,7 +85,7 @@ engine::GameObject* FindControl(std::string_view name) {
         return nullptr;
     }
     for (const auto& root : scene->Roots()) {
-        if (engine::GameObject* hit = FindIn(*root, name)) {
+        if (engine::GameObject* hit = root->FindInSubtree(name)) {
             return hit->ActiveInHierarchy() ? hit : nullptr;
         }
     }
@@ -104,7 +93,7 @@ engine::GameObject* FindControl(std::string_view name) {
 }
 
 bool IsFallingKind(const engine::GameObject& o) {
-    return o.CompareTag("NormalBox") || o.CompareTag("Bomb") || o.CompareTag("Bonus");
+    return o.CompareTag(tags::NormalBox) || o.CompareTag(tags::Bomb) || o.CompareTag(tags::Bonus);
 }
 
 // Shown on screen: drawn and not yet burst.
@@ -436,8 +425,8 @@ bool AutoPlayer::Look() {
         }
         Seen s;
         s.object = &o;
-        s.bomb = o.CompareTag("Bomb");
-        s.bonus = o.CompareTag("Bonus");
+        s.bomb = o.CompareTag(tags::Bomb);
+        s.bonus = o.CompareTag(tags::Bonus);
         s.x = p.x;
         s.y = p.y;
         s.fallSpeed = std::max(0.0f, -b->Velocity().y);

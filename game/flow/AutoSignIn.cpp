@@ -18,22 +18,10 @@ namespace game {
 namespace {
 constexpr double Patience = 30.0;  // seconds of real time for any one step
 
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name) {
-        return &o;
-    }
-    for (engine::Transform* child : o.GetTransform().Children()) {
-        if (engine::GameObject* found = FindIn(child->Object(), name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 engine::GameObject* FindShown(std::string_view name) {
     for (engine::Scene* s : engine::Engine::Current().Scenes().Loaded()) {
         for (const auto& root : s->Roots()) {
-            if (engine::GameObject* found = FindIn(*root, name); found != nullptr && found->ActiveInHierarchy()) {
+            if (engine::GameObject* found = root->FindInSubtree(name); found != nullptr && found->ActiveInHierarchy()) {
                 return found;
             }
         }
@@ -68,7 +56,7 @@ bool AutoSignIn::Step() {
     }
     case Phase::Pressed:
         if (sdk::gameservice::SignInScreen* screen = sdk::gameservice::SignInScreen::Showing()) {
-            if (engine::GameObject* confirm = FindIn(screen->Object(), sdk::gameservice::SignInScreen::ConfirmButtonName)) {
+            if (engine::GameObject* confirm = screen->Object().FindInSubtree(sdk::gameservice::SignInScreen::ConfirmButtonName)) {
                 input.ClickControl(*confirm);  // the name the service offers
                 phase = Phase::Confirmed;
                 giveUpAt = now + Patience;
@@ -86,7 +74,7 @@ bool AutoSignIn::Step() {
         const AuthenticationController* controller = AuthenticationController::Instance();
         const bool finished = controller == nullptr || controller->IsSigningIn();
         if (engine::GameObject* info = FindShown("InformationOverlay"); finished && info != nullptr) {
-            if (engine::GameObject* ok = FindIn(*info, "CloseButton")) {
+            if (engine::GameObject* ok = info->FindInSubtree("CloseButton")) {
                 input.ClickControl(*ok);  // read the failure, close it and play on
             }
             return true;

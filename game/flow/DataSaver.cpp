@@ -1,6 +1,7 @@
 #include "game/flow/DataSaver.hpp"
 
 #include "engine/Singleton.hpp"
+#include "game/flow/Prefs.hpp"
 
 namespace game {
 
@@ -10,7 +11,7 @@ void DataSaver::SetInstance(DataSaver* saver) { engine::Singleton<DataSaver>::Se
 void DataSaver::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
 
 std::string DataSaver::KeepUnreadable(const std::string& key, const std::string& text, const char* why) {
-    engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    engine::Preferences& prefs = Prefs();
     std::string backup;
     for (int copy = 1;; ++copy) {
         backup = BackupKey(key, copy);

@@ -5,6 +5,7 @@
 #include "engine/Engine.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/RecordXml.hpp"
+#include "game/flow/Prefs.hpp"
 #include "game/flow/SavedData.hpp"
 
 #include <cstdio>
@@ -24,14 +25,14 @@ public:
     /// Stores the record text of `record` under `key`. A failure throws and leaves the stored text as it was.
     template <class Record> static void SaveClass(const Record& record, const std::string& key) {
         const std::string text = engine::WriteRecord(record);
-        engine::Engine::Current().Prefs().SetString(key, text);
+        Prefs().SetString(key, text);
     }
 
     /// Reads a record from `key`: none when the key is absent or empty. A stored text that cannot be
     /// read as the record is kept under a backup key (KeepUnreadable, so it is never lost), one line goes to
     /// stderr, and none is answered, so the caller starts a fresh record instead of failing for ever.
     template <class Record> static std::optional<Record> LoadClass(const std::string& key) {
-        engine::Preferences& prefs = engine::Engine::Current().Prefs();
+        engine::Preferences& prefs = Prefs();
         const std::string text = prefs.GetString(key);
         if (text.empty()) {
             return std::nullopt;

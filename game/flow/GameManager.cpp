@@ -13,6 +13,7 @@
 #include "game/flow/AdImpressions.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
+#include "game/flow/Prefs.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 
 #include <chrono>
@@ -21,8 +22,6 @@
 namespace game {
 
 namespace {
-engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
-
 void SpawnCharacter() {
     if (CharacterSpawner* spawner = CharacterSpawner::Instance()) {
         spawner->SpawnCharacter();

@@ -9,6 +9,7 @@
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/Prefs.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/Mission.hpp"
@@ -79,7 +80,7 @@ void MainMenu::OnCreated() {
 }
 
 void MainMenu::OnStart() {
-    engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    engine::Preferences& prefs = Prefs();
     GameManager* manager = GameManager::Instance();
     if (manager != nullptr) {
         if (prefs.HasKey(CURRENTLEVEL)) {
@@ -122,7 +123,7 @@ void MainMenu::SelectLevel(int32_t level) {
     if (GameManager* manager = GameManager::Instance()) {
         manager->currentLevel = level;
     }
-    engine::Engine::Current().Prefs().SetInt(CURRENTLEVEL, level);
+    Prefs().SetInt(CURRENTLEVEL, level);
     SetLevel();
 }
 

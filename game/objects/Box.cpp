@@ -13,6 +13,7 @@
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/CollectedObjects.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
@@ -23,9 +24,6 @@
 namespace game {
 
 namespace {
-
-/// Height added to the stack for each object put on it, local units.
-constexpr float StackStep = 4.5f;
 
 // Contacts of the physics step that ended the run arrive after it: they must not end it again.
 bool RunIsOver() {
@@ -51,11 +49,11 @@ void Box::OnTriggerBegin(engine::Collider& other) {
         return;
     }
     engine::GameObject& otherObject = other.Object();
-    if (Object().CompareTag("Bomb")) {
+    if (Object().CompareTag(tags::Bomb)) {
         BombTouches(otherObject);
         return;
     }
-    if (Object().CompareTag("NormalBox") && otherObject.CompareTag("Destroyer")) {
+    if (Object().CompareTag(tags::NormalBox) && otherObject.CompareTag(tags::Destroyer)) {
         Explode();
         LoseLife(false);
         return;
@@ -72,18 +70,18 @@ void Box::OnTriggerBegin(engine::Collider& other) {
         SpawnText("FULL");
         return;
     }
-    if (otherObject.CompareTag("NormalBox")) {
+    if (otherObject.CompareTag(tags::NormalBox)) {
         Catch(otherObject, false);
-    } else if (otherObject.CompareTag("Bonus")) {
+    } else if (otherObject.CompareTag(tags::Bonus)) {
         Catch(otherObject, true);
     }
 }
 
 void Box::BombTouches(const engine::GameObject& other) {
-    if (other.CompareTag("Player")) {
+    if (other.CompareTag(tags::Player)) {
         Explode();
         LoseLife(true);
-    } else if (other.CompareTag("Destroyer")) {
+    } else if (other.CompareTag(tags::Destroyer)) {
         Explode();
     }
 }
@@ -144,8 +142,7 @@ void Box::Catch(engine::GameObject& caught, bool isBonus) {
     }
     CharacterController* character = CharacterController::Instance();
     // The tier of the score before this catch is added.
-    const ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
-    const int32_t speedFactor = spawner != nullptr ? spawner->SpeedFactor() : 1;
+    const int32_t speedFactor = ObjectSpawner::CurrentSpeedFactor();
 
     character->AddObject();
     if (engine::Body* body = caught.GetComponent<engine::Body>()) {
@@ -161,15 +158,22 @@ void Box::Catch(engine::GameObject& caught, bool isBonus) {
     t.SetLocalPosition({0.0f, character->TopY(), 0.0f});
     activated = false;
     caughtBox->activated = true;
-    caughtBox->SpawnText(isBonus ? std::string("1 Life") : std::to_string(speedFactor * 10));
+    CreditCatch(*character, caught, isBonus, speedFactor);
+}
+
+void Box::CreditCatch(CharacterController& character, engine::GameObject& caught, bool isBonus,
+                      int32_t speedFactor) {
+    if (Box* caughtBox = caught.GetComponent<Box>()) {
+        caughtBox->SpawnText(isBonus ? std::string("1 Life") : std::to_string(speedFactor * BoxPoints));
+    }
     if (SoundManager* sounds = SoundManager::Instance()) {
         sounds->PlayCollectSound();
     }
     if (isBonus) {
-        character->Reward1Life();
+        character.Reward1Life();
     }
     if (ScoreManager* scores = ScoreManager::Instance()) {
-        const int64_t points = static_cast<int64_t>(speedFactor) * (isBonus ? 100 : 10);
+        const int64_t points = static_cast<int64_t>(speedFactor) * (isBonus ? BonusPoints : BoxPoints);
         scores->SetScore(scores->Score() + points);
         scores->SetWeight();
     }

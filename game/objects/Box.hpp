@@ -13,6 +13,8 @@ class GameObject;
 
 namespace game {
 
+class CharacterController;
+
 /// The contact rules of every falling object (box, bomb, bonus item): explode on the character or the
 /// bottom line, refuse a full stack, or, as the top of the stack, catch the next object.
 class Box final : public engine::Component {
@@ -29,6 +31,12 @@ public:
     /// The run-end check, called when the last life is lost and before the game over: tests the current
     /// mission's rule, then pays and announces a mission completed in this run (once per run).
     void CheckMissionComplete();
+    /// What every catch earns, the first of a stack as much as the later ones: the rising text on the
+    /// caught object, the collect sound, a life for a bonus, the points (`speedFactor`, the tier before
+    /// the catch, times the points of the kind), the load display, and the caught object's place in the
+    /// queue of collected objects.
+    static void CreditCatch(CharacterController& character, engine::GameObject& caught, bool isBonus,
+                            int32_t speedFactor);
 
 private:
     void BombTouches(const engine::GameObject& other);

@@ -16,6 +16,7 @@
 #include "game/objects/Box.hpp"
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/FloatingText.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
@@ -27,11 +28,6 @@
 namespace game {
 
 namespace {
-
-int32_t CurrentSpeedFactor() {
-    const ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
-    return spawner != nullptr ? spawner->SpeedFactor() : 1;
-}
 
 bool IsGone(const engine::GameObject* object) { return object == nullptr || object->IsDestroyed(); }
 
@@ -74,7 +70,7 @@ void ChestButton::PutInChest() {
             transform.SetParent(&grid->GetTransform(), true);
         }
         if (auto* sprite = object->GetComponent<engine::Sprite>()) {
-            sprite->layer = "Ground";
+            sprite->layer = GroundLayer;
         }
         if (auto* box = object->GetComponent<Box>(); box != nullptr && box->activated) {
             box->activated = false;
@@ -90,8 +86,8 @@ void ChestButton::PutInChest() {
     if (character != nullptr) {
         character->SetHasObject(false);
         character->RemoveAllObjects();
-        // With nothing carried this stores 4.5: the next stack starts from the bottom again.
-        character->SetTopY(4.5f);
+        // With nothing carried this stores one stack step: the next stack starts from the bottom again.
+        character->SetTopY(StackStep);
     }
     if (ScoreManager* scores = ScoreManager::Instance()) {
         scores->SetWeight();
@@ -158,10 +154,10 @@ engine::Routine ChestButton::MoveToChest(engine::Handle<engine::GameObject> flyi
 void ChestButton::Arrive(engine::GameObject& object) {
     ++MovedObjects;
     int64_t pointsPerObject = 0;
-    if (object.NameContains("Bonus")) {
-        pointsPerObject = 100;
-    } else if (object.NameContains("Normal Box")) {
-        pointsPerObject = 10;
+    if (object.NameContains(names::Bonus)) {
+        pointsPerObject = BonusPoints;
+    } else if (object.NameContains(names::NormalBox)) {
+        pointsPerObject = BoxPoints;
     } else {
         PlayArrivalSound();
         engine::GameObject::Destroy(&object);
@@ -169,7 +165,7 @@ void ChestButton::Arrive(engine::GameObject& object) {
     }
     // Read at arrival: an earlier arrival of the same deposit may already have raised the tier.
     if (ScoreManager* scores = ScoreManager::Instance()) {
-        const int64_t multiplier = static_cast<int64_t>(CurrentSpeedFactor()) + 1;
+        const int64_t multiplier = static_cast<int64_t>(ObjectSpawner::CurrentSpeedFactor()) + 1;
         scores->SetScore(scores->Score() + multiplier * (static_cast<int64_t>(TotalObjects) * pointsPerObject));
     }
     // Appended rather than concatenated: g++ 12 raises a false -Wrestrict on "X" + std::to_string.

@@ -3,6 +3,7 @@
 #include "engine/Collider.hpp"
 #include "engine/GameObject.hpp"
 #include "game/objects/ChestButton.hpp"
+#include "game/objects/GameConstants.hpp"
 
 namespace game {
 
@@ -14,7 +15,7 @@ void ChestController::OnTriggerBegin(engine::Collider& other) {
             return;
         }
     }
-    if (other.Object().NameContains("Character")) {
+    if (other.Object().NameContains(names::Character)) {
         SetChestOpen(Enabler);
     }
 }

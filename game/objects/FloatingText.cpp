@@ -3,6 +3,7 @@
 #include "engine/Body.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/WorldText.hpp"
+#include "game/objects/GameConstants.hpp"
 
 namespace game {
 
@@ -10,7 +11,7 @@ void FloatingText::OnStart() {
     engine::GameObject::Destroy(&Object(), DestroyTime);
     body = Object().GetComponent<engine::Body>();
     if (auto* text = Object().GetComponentInChildren<engine::WorldText>()) {
-        text->layer = "Ground";
+        text->layer = GroundLayer;
         text->order = 3;
     }
 }

@@ -34,6 +34,11 @@ int32_t ObjectSpawner::SpeedFactorForScore(int64_t score) {
     return 1 + static_cast<int32_t>(reached);
 }
 
+int32_t ObjectSpawner::CurrentSpeedFactor() {
+    const ObjectSpawner* spawner = Instance.Get();
+    return spawner != nullptr ? spawner->SpeedFactor() : 1;
+}
+
 int32_t ObjectSpawner::SpeedFactor() const {
     const ScoreManager* scores = ScoreManager::Instance();
     return SpeedFactorForScore(scores != nullptr ? scores->Score() : 0);

@@ -50,6 +50,8 @@ public:
     int32_t SpeedFactor() const;
     /// Score tier 1 to 8 for a score: the thresholds of the speed steps.
     static int32_t SpeedFactorForScore(int64_t score);
+    /// The live spawner's tier, 1 while there is none.
+    static int32_t CurrentSpeedFactor();
 
     /// The list of falling objects itself.
     std::vector<engine::Handle<engine::GameObject>>& SceneObjects() { return ObjectsInScene; }

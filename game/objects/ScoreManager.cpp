@@ -10,6 +10,7 @@
 #include "game/character/CharacterController.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/Prefs.hpp"
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/GPGSIds.hpp"
 #include "sdk/gameservice/GamesClient.hpp"
@@ -21,8 +22,6 @@
 namespace game {
 
 namespace {
-
-engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
 
 std::string HighScoreKey() {
     if (const GameManager* manager = GameManager::Instance()) {

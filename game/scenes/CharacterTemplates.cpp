@@ -3,9 +3,12 @@
 #include "engine/Collider.hpp"
 #include "engine/Sprite.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace game {
 
@@ -28,31 +31,48 @@ std::string Pose(const CharacterLook& look, const char* pose) {
     return std::string("art/char_") + look.art + "_" + pose + ".svg";
 }
 
+// The flag is set, is clear, or was set at some moment since the last update.
+engine::AnimCondition Is(const char* flag) { return {.flag = flag, .value = true, .risen = false}; }
+engine::AnimCondition Not(const char* flag) { return {.flag = flag, .value = false, .risen = false}; }
+engine::AnimCondition Rose(const char* flag) { return {.flag = flag, .value = true, .risen = true}; }
+
+engine::AnimState Looped(const char* name, std::vector<std::string> frames, float frameSeconds) {
+    return {.name = name,
+            .frames = std::move(frames),
+            .frameSeconds = frameSeconds,
+            .loop = true,
+            .keys = {}};
+}
+
+engine::AnimTransition When(const char* from, const char* to, std::vector<engine::AnimCondition> conditions) {
+    return {.from = from, .to = to, .conditions = std::move(conditions), .trigger = "", .afterEnd = false};
+}
+
 void AddAnimations(engine::Animator& anim, const CharacterLook& look) {
     anim.states = {
-        {"Idle", {Pose(look, "idle")}, 1.0f, true, {}},
-        {"Blink", {Pose(look, "blink")}, 0.18f, false, {}},
-        {"Walk", {Pose(look, "walk1"), Pose(look, "walk2")}, 0.14f, true, {}},
-        {"Carry", {Pose(look, "carry")}, 1.0f, true, {}},
-        {"CarryWalk", {Pose(look, "carry_walk1"), Pose(look, "carry_walk2")}, 0.14f, true, {}},
+        Looped("Idle", {Pose(look, "idle")}, 1.0f),
+        {.name = "Blink", .frames = {Pose(look, "blink")}, .frameSeconds = 0.18f, .loop = false, .keys = {}},
+        Looped("Walk", {Pose(look, "walk1"), Pose(look, "walk2")}, 0.14f),
+        Looped("Carry", {Pose(look, "carry")}, 1.0f),
+        Looped("CarryWalk", {Pose(look, "carry_walk1"), Pose(look, "carry_walk2")}, 0.14f),
     };
-    using C = engine::AnimCondition;
+    // From "" means from any state.
     anim.transitions = {
-        {"", "CarryWalk", {C{"Walk", true}, C{"HasObject", true}}, "", false},
-        {"", "Walk", {C{"Walk", true}, C{"HasObject", false}}, "", false},
-        {"", "Carry", {C{"Walk", false}, C{"HasObject", true}}, "", false},
-        {"Idle", "Blink", {C{"Blink", true, true}, C{"Walk", false}, C{"HasObject", false}}, "", false},
-        {"Blink", "Idle", {}, "", true},
-        {"Walk", "Idle", {C{"Walk", false}, C{"HasObject", false}}, "", false},
-        {"Carry", "Idle", {C{"Walk", false}, C{"HasObject", false}}, "", false},
-        {"CarryWalk", "Idle", {C{"Walk", false}, C{"HasObject", false}}, "", false},
+        When("", "CarryWalk", {Is("Walk"), Is("HasObject")}),
+        When("", "Walk", {Is("Walk"), Not("HasObject")}),
+        When("", "Carry", {Not("Walk"), Is("HasObject")}),
+        When("Idle", "Blink", {Rose("Blink"), Not("Walk"), Not("HasObject")}),
+        {.from = "Blink", .to = "Idle", .conditions = {}, .trigger = "", .afterEnd = true},
+        When("Walk", "Idle", {Not("Walk"), Not("HasObject")}),
+        When("Carry", "Idle", {Not("Walk"), Not("HasObject")}),
+        When("CarryWalk", "Idle", {Not("Walk"), Not("HasObject")}),
     };
 }
 
 engine::Template MakeCharacter(CharacterLook look) {
     return [look]() {
-        auto o = std::make_unique<engine::GameObject>(std::string("Character ") + look.name);
-        o->tag = "Player";
+        auto o = std::make_unique<engine::GameObject>(std::string(names::Character) + " " + look.name);
+        o->tag = tags::Player;
         o->GetTransform().SetLocalScale({layout::ObjectScale, layout::ObjectScale, 1.0f});
 
         auto& sprite = o->AddComponent<engine::Sprite>(Pose(look, "idle"), engine::Vec2{ArtWidth, ArtHeight},
@@ -99,10 +119,14 @@ struct RosterLine {
 // Sleepy keeps the tuning the level's fairness was measured with. Prices rise so that the mission
 // rewards pay for the next one every few runs.
 const RosterLine Roster[] = {
-    {{"Sleepy", "sleepy", 4.0f, 10}, 0},  {{"Penguin", "penguin", 4.5f, 8}, 0},
-    {{"Robot", "robot", 4.25f, 10}, 600}, {{"Rocket", "rocket", 5.0f, 9}, 900},
-    {{"Foxy", "foxy", 4.75f, 8}, 1200},   {{"Bunny", "bunny", 5.0f, 6}, 1600},
-    {{"Owl", "owl", 3.5f, 10}, 2000},     {{"Dragon", "dragon", 4.5f, 10}, 2500},
+    {.look = {.name = "Sleepy", .art = "sleepy", .maxSpeed = 4.0f, .liftCapacity = 10}, .price = 0},
+    {.look = {.name = "Penguin", .art = "penguin", .maxSpeed = 4.5f, .liftCapacity = 8}, .price = 0},
+    {.look = {.name = "Robot", .art = "robot", .maxSpeed = 4.25f, .liftCapacity = 10}, .price = 600},
+    {.look = {.name = "Rocket", .art = "rocket", .maxSpeed = 5.0f, .liftCapacity = 9}, .price = 900},
+    {.look = {.name = "Foxy", .art = "foxy", .maxSpeed = 4.75f, .liftCapacity = 8}, .price = 1200},
+    {.look = {.name = "Bunny", .art = "bunny", .maxSpeed = 5.0f, .liftCapacity = 6}, .price = 1600},
+    {.look = {.name = "Owl", .art = "owl", .maxSpeed = 3.5f, .liftCapacity = 10}, .price = 2000},
+    {.look = {.name = "Dragon", .art = "dragon", .maxSpeed = 4.5f, .liftCapacity = 10}, .price = 2500},
 };
 
 } // namespace

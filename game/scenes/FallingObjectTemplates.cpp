@@ -5,6 +5,7 @@
 #include "engine/WorldText.hpp"
 #include "game/objects/Box.hpp"
 #include "game/objects/FloatingText.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 namespace game {
@@ -21,18 +22,22 @@ void AddExplosion(engine::GameObject& o) {
     boom.AddComponent<engine::Sprite>("art/explosion.svg", engine::Vec2{ObjectSize * 1.6f, ObjectSize * 1.6f}, "Effects",
                                       0);
     auto& pop = boom.AddComponent<engine::Animator>();
-    engine::AnimState burst{"Burst", {}, 0.15f, false, {}};
-    burst.keys = {{0.0f, std::nullopt, engine::Vec3{0.4f, 0.4f, 1.0f}, 1.0f},
-                  {0.12f, std::nullopt, engine::Vec3{1.15f, 1.15f, 1.0f}, 1.0f},
-                  {0.5f, std::nullopt, engine::Vec3{1.0f, 1.0f, 1.0f}, 0.9f},
-                  {1.2f, std::nullopt, engine::Vec3{1.3f, 1.3f, 1.0f}, 0.0f}};
+    engine::AnimState burst{.name = "Burst", .frames = {}, .frameSeconds = 0.15f, .loop = false, .keys = {}};
+    // A pop that grows past its size, settles, then swells out as it fades.
+    const auto key = [](float time, float scale, float opacity) {
+        return engine::AnimKey{.time = time, .localPosition = std::nullopt,
+                               .localScale = engine::Vec3{scale, scale, 1.0f}, .opacity = opacity};
+    };
+    burst.keys = {key(0.0f, 0.4f, 1.0f), key(0.12f, 1.15f, 1.0f), key(0.5f, 1.0f, 0.9f),
+                  key(1.2f, 1.3f, 0.0f)};
     pop.states = {burst};
     boom.SetActive(false);
 }
 
-engine::Template Falling(const char* name, const char* tag, const char* image, engine::ColliderDef collider) {
+engine::Template Falling(std::string_view name, std::string_view tag, const char* image,
+                         engine::ColliderDef collider) {
     return [=] {
-        auto o = std::make_unique<engine::GameObject>(name);
+        auto o = std::make_unique<engine::GameObject>(std::string(name));
         o->tag = tag;
         o->GetTransform().SetLocalScale({layout::ObjectScale, layout::ObjectScale, 1.0f});
         o->AddComponent<engine::Sprite>(image, engine::Vec2{ObjectSize, ObjectSize}, "Default", 0);
@@ -67,17 +72,17 @@ engine::Template FloatingTextTemplate() {
 }
 
 engine::Template NormalBoxTemplate() {
-    return Falling("Normal Box", "NormalBox", "art/crate.svg",
+    return Falling(names::NormalBox, tags::NormalBox, "art/crate.svg",
                    {engine::ColliderShape::Box, {ObjectSize * 0.92f, ObjectSize * 0.92f}, {}, true, 0.0f});
 }
 
 engine::Template BombTemplate() {
-    return Falling("Bomb", "Bomb", "art/bomb.svg",
+    return Falling(tags::Bomb, tags::Bomb, "art/bomb.svg",
                    {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
 }
 
 engine::Template BonusItemTemplate() {
-    return Falling("Bonus", "Bonus", "art/bonus.svg",
+    return Falling(names::Bonus, tags::Bonus, "art/bonus.svg",
                    {engine::ColliderShape::Circle, {ObjectSize * 0.85f, ObjectSize * 0.85f}, {}, true, 0.0f});
 }
 

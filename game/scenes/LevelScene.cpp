@@ -18,6 +18,7 @@
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ChestController.hpp"
 #include "game/objects/CollectedObjects.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -43,7 +44,8 @@ void Call(void (GameManager::*op)()) {
     }
 }
 
-GameObject& StaticCollider(engine::Scene& scene, const char* name, const char* tag, Vec3 at, Vec2 size, bool trigger) {
+GameObject& StaticCollider(engine::Scene& scene, const char* name, std::string_view tag, Vec3 at, Vec2 size,
+                           bool trigger) {
     GameObject& o = scene.CreateObject(name);
     o.tag = tag;
     o.GetTransform().SetLocalPosition(at);
@@ -65,7 +67,7 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     // Walls keep the character on screen; the line below the ground ends every falling object.
     StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
     StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
-    StaticCollider(scene, "Destroyer", "Destroyer", {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
+    StaticCollider(scene, "Destroyer", tags::Destroyer, {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
                    true);
 
     // Two little lamps on posts by the chest blink while the run goes on.
@@ -96,10 +98,15 @@ Chest BuildChest(engine::Scene& scene, const LevelDefinition& level) {
     GameObject& chest = kit::MakeSprite(scene, "Chest", level.art.chestClosed, {w, h},
                                         {level.chestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
     auto& anim = chest.AddComponent<engine::Animator>();
-    anim.states = {{"Closed", {level.art.chestClosed}, 1.0f, true, {}},
-                   {"Open", {level.art.chestOpen}, 1.0f, true, {}}};
-    anim.transitions = {{"Closed", "Open", {{"Open", true}}, "", false},
-                        {"Open", "Closed", {{"Close", true}}, "", false}};
+    anim.states = {
+        {.name = "Closed", .frames = {level.art.chestClosed}, .frameSeconds = 1.0f, .loop = true, .keys = {}},
+        {.name = "Open", .frames = {level.art.chestOpen}, .frameSeconds = 1.0f, .loop = true, .keys = {}}};
+    const auto when = [](const char* flag) {
+        return std::vector<engine::AnimCondition>{{.flag = flag, .value = true, .risen = false}};
+    };
+    anim.transitions = {
+        {.from = "Closed", .to = "Open", .conditions = when("Open"), .trigger = "", .afterEnd = false},
+        {.from = "Open", .to = "Closed", .conditions = when("Close"), .trigger = "", .afterEnd = false}};
     return {&chest, &anim};
 }
 
@@ -159,9 +166,7 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
     }
 }
 
-void BuildControls(GameObject& canvas, GameObject& depositButtonOut, ChestButton*& chestButtonOut,
-                   GameObject*& depositOut) {
-    (void)depositButtonOut;
+void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*& depositOut) {
     auto hold = [&](const char* name, float x, const char* icon, bool left, std::vector<engine::Key> keys) {
         GameObject& b = RoundButton(canvas, name, {0.0f, 0.0f}, {x, 70.0f}, 124.0f, icon, nullptr);
         b.AddComponent<LongClick>().moveLeft = left;
@@ -176,11 +181,7 @@ void BuildControls(GameObject& canvas, GameObject& depositButtonOut, ChestButton
     auto& chestButton = deposit.AddComponent<ChestButton>();
     auto* button = deposit.GetComponent<engine::Button>();
     button->interactable = false;
-    button->OnClick([handle = engine::Handle<ChestButton>(&chestButton)] {
-        if (ChestButton* c = handle.Get()) {
-            c->PutInChest();
-        }
-    });
+    button->OnClick(kit::Bind(chestButton, &ChestButton::PutInChest));
     deposit.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Space, engine::Key::Enter});
     chestButtonOut = &chestButton;
     depositOut = &deposit;
@@ -189,17 +190,9 @@ void BuildControls(GameObject& canvas, GameObject& depositButtonOut, ChestButton
 void BuildSoundToggles(GameObject& parent, Vec2 anchor, Vec2 first, float gap) {
     auto& toggles = parent.AddComponent<ToggleSounds>();
     GameObject& sound = RoundButton(parent, "SoundToggle", anchor, first, 84.0f, "art/icon_sound_on.svg",
-                                    [h = engine::Handle<ToggleSounds>(&toggles)] {
-                                        if (ToggleSounds* t = h.Get()) {
-                                            t->ToggleSound();
-                                        }
-                                    });
+                                    kit::Bind(toggles, &ToggleSounds::ToggleSound));
     GameObject& music = RoundButton(parent, "MusicToggle", anchor, {first.x + gap, first.y}, 84.0f,
-                                    "art/icon_music_on.svg", [h = engine::Handle<ToggleSounds>(&toggles)] {
-                                        if (ToggleSounds* t = h.Get()) {
-                                            t->ToggleMusic();
-                                        }
-                                    });
+                                    "art/icon_music_on.svg", kit::Bind(toggles, &ToggleSounds::ToggleMusic));
     toggles.SelfControlButton = true;
     toggles.SoundButtonImage = {sound.FindChild("Icon")->GetComponent<engine::Image>()};
     toggles.SoundPresetImages = {"art/icon_sound_on.svg", "art/icon_sound_off.svg"};
@@ -210,22 +203,14 @@ void BuildSoundToggles(GameObject& parent, Vec2 anchor, Vec2 first, float gap) {
 
 void BuildPause(GameObject& canvas, PauseControl& pause) {
     GameObject& pauseButton = RoundButton(canvas, "PauseButton", {1.0f, 1.0f}, {-62.0f, -58.0f}, 92.0f,
-                                          "art/icon_pause.svg", [h = engine::Handle<PauseControl>(&pause)] {
-                                              if (PauseControl* p = h.Get()) {
-                                                  p->PauseGame();
-                                              }
-                                          });
+                                          "art/icon_pause.svg", kit::Bind(pause, &PauseControl::PauseGame));
     GameObject& panel = Panel(canvas, "PausePanel", {620.0f, 440.0f});
     GameObject& box = *panel.FindChild("Box");
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -80.0f}, {500.0f, 80.0f});
     kit::AddLabel(title, "PAUSED", 64.0f, kit::Gold);
     GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
-                                         "art/button_green.svg", "RESUME", [h = engine::Handle<PauseControl>(&pause)] {
-                                             if (PauseControl* p = h.Get()) {
-                                                 p->ResumeGame();
-                                             }
-                                         },
-                                         "art/icon_play.svg");
+                                         "art/button_green.svg", "RESUME",
+                                         kit::Bind(pause, &PauseControl::ResumeGame), "art/icon_play.svg");
     // Enter takes the panel's default button; Escape resumes through PauseControl.
     resume.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter});
     kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
@@ -255,13 +240,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     best.SetActive(false);
 
     kit::MakeButton(box, "PlayAgainButton", {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f}, "art/button_green.svg",
-                    "PLAY AGAIN",
-                    [h = engine::Handle<GameOverPanel>(&over)] {
-                        if (GameOverPanel* p = h.Get()) {
-                            p->PlayAgain();
-                        }
-                    },
-                    "art/icon_replay.svg");
+                    "PLAY AGAIN", kit::Bind(over, &GameOverPanel::PlayAgain), "art/icon_replay.svg");
     kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
                     [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     // Enter plays again (the panel's default button); Escape leaves for the menu.
@@ -295,17 +274,9 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& watch = kit::MakeButton(offer, "WatchButton", {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f},
                                         "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
     auto& rewarded = watch.AddComponent<PlayRewarded>();
-    watch.GetComponent<engine::Button>()->OnClick([h = engine::Handle<PlayRewarded>(&rewarded)] {
-        if (PlayRewarded* p = h.Get()) {
-            p->PlayRewardedAd(0);
-        }
-    });
+    watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
     kit::MakeButton(offer, "NoThanksButton", {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f}, "art/button_red.svg",
-                    "NO THANKS", [h = engine::Handle<GameOverPanel>(&over)] {
-                        if (GameOverPanel* p = h.Get()) {
-                            p->HideAdPanel();
-                        }
-                    });
+                    "NO THANKS", kit::Bind(over, &GameOverPanel::HideAdPanel));
     offer.SetActive(false);
 
     panel.SetActive(false);
@@ -331,7 +302,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     BuildHud(canvas, score);
     ChestButton* chestButton = nullptr;
     GameObject* deposit = nullptr;
-    BuildControls(canvas, canvas, chestButton, deposit);
+    BuildControls(canvas, chestButton, deposit);
     chestButton->Chest = chest.chest;
     chestButton->Grid = &grid;
     chestButton->FloatingTextTemplate = FloatingTextTemplate();

@@ -191,11 +191,8 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
         auto& details = card.AddComponent<CharacterDetails>();
         details.CharacterNumber = static_cast<int32_t>(i);
         details.Price = info.price;
-        card.GetComponent<engine::Button>()->OnClick([h = engine::Handle<CharacterDetails>(&details)] {
-            if (CharacterDetails* d = h.Get()) {
-                d->SelectThisCharacter();
-            }
-        });
+        card.GetComponent<engine::Button>()->OnClick(
+            kit::Bind(details, &CharacterDetails::SelectThisCharacter));
         Picture(card, "Picture", std::string("art/char_") + info.art + "_idle.svg", {0.5f, 1.0f},
                 {0.0f, -70.0f}, {92.0f, 120.0f});
         details.CharacterName =

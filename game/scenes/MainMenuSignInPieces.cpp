@@ -16,7 +16,7 @@ using engine::GameObject;
 constexpr int RequestPanelOrder = 90;
 
 // The panel that asks a signed-out player to sign in, with its own sign-in button.
-void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn, const engine::Handle<MainMenuSignIn>& piece) {
+void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     GameObject& panel = kit::MakeStretched(canvas, "SignInConfirmationPanel");
     panel.GetComponent<engine::UiElement>()->order = RequestPanelOrder;
     kit::AddImage(panel, "", kit::Shade);
@@ -37,18 +37,11 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn, const engine:
     signIn.SignInConfirmationText = &source;
 
     kit::MakeButton(box, "SignInConfirmationButton", {0.5f, 0.0f}, {130.0f, 70.0f}, {240.0f, 88.0f},
-                    "art/button_green.svg", "SIGN IN", [piece] {
-                        if (MainMenuSignIn* s = piece.Get()) {
-                            s->PlayGamesSignIn(true);
-                        }
-                    });
+                    "art/button_green.svg", "SIGN IN",
+                    kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
     GameObject& close = kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f},
                                         {240.0f, 88.0f}, "art/button_red.svg", "LATER",
-                                        [h = engine::Handle<GameObject>(&panel)] {
-                                            if (GameObject* p = h.Get()) {
-                                                p->SetActive(false);
-                                            }
-                                        });
+                                        kit::Bind(panel, &GameObject::SetActive, false));
     close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     panel.SetActive(false);
     signIn.SignInConfirmationPanel = &panel;
@@ -58,34 +51,18 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn, const engine:
 MainMenuSignIn& BuildSignInPieces(GameObject& canvas) {
     GameObject& holder = canvas.CreateChild("MainMenuSignIn");
     auto& signIn = holder.AddComponent<MainMenuSignIn>();
-    BuildRequestPanel(canvas, signIn, engine::Handle<MainMenuSignIn>(&signIn));
+    BuildRequestPanel(canvas, signIn);
     return signIn;
 }
 
 void WireSignInButtons(MainMenuSignIn& signIn, GameObject& in, GameObject& out, GameObject& achievements,
                        GameObject& board) {
-    const engine::Handle<MainMenuSignIn> piece(&signIn);
-    in.GetComponent<engine::Button>()->OnClick([piece] {
-        if (MainMenuSignIn* s = piece.Get()) {
-            s->PlayGamesSignIn(true);
-        }
-    });
-    out.GetComponent<engine::Button>()->OnClick([piece] {
-        if (MainMenuSignIn* s = piece.Get()) {
-            s->SignOut();
-        }
-    });
-    achievements.GetComponent<engine::Button>()->OnClick([piece] {
-        if (MainMenuSignIn* s = piece.Get()) {
-            s->ShowAchievements();
-        }
-    });
+    in.GetComponent<engine::Button>()->OnClick(kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
+    out.GetComponent<engine::Button>()->OnClick(kit::Bind(signIn, &MainMenuSignIn::SignOut));
+    achievements.GetComponent<engine::Button>()->OnClick(
+        kit::Bind(signIn, &MainMenuSignIn::ShowAchievements));
     auto& leaderboard = board.AddComponent<Leaderboard>();
-    board.GetComponent<engine::Button>()->OnClick([h = engine::Handle<Leaderboard>(&leaderboard)] {
-        if (Leaderboard* l = h.Get()) {
-            l->ShowLeaderboard();
-        }
-    });
+    board.GetComponent<engine::Button>()->OnClick(kit::Bind(leaderboard, &Leaderboard::ShowLeaderboard));
     signIn.SignInButton = &in;
     signIn.SignOutButton = &out;
 }

@@ -66,11 +66,7 @@ void BuildInformationOverlay(GameObject& canvas) {
     GameObject& text = kit::MakeUi(box, "InfoText", {0.5f, 0.5f}, {0.0f, 45.0f}, {560.0f, 90.0f});
     info.InfoText = &kit::AddLabel(text, "", 40.0f, kit::Cream);
     GameObject& ok = kit::MakeButton(box, "CloseButton", {0.5f, 0.0f}, {0.0f, 72.0f}, {220.0f, 88.0f},
-                                     "art/button_green.svg", "OK", [h = engine::Handle<InformationPanel>(&info)] {
-                                         if (InformationPanel* p = h.Get()) {
-                                             p->Hide();
-                                         }
-                                     });
+                                     "art/button_green.svg", "OK", kit::Bind(info, &InformationPanel::Hide));
     ok.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter, engine::Key::Escape});
     overlay.SetActive(false);
     info.InfoPanel = &overlay;

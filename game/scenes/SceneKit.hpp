@@ -3,6 +3,7 @@
 
 #include "engine/Camera.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/Handle.hpp"
 #include "engine/Image.hpp"
 #include "engine/Label.hpp"
 #include "engine/Math.hpp"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace game::kit {
 
@@ -51,6 +53,16 @@ engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& na
                                engine::Vec2 offset, engine::Vec2 size, const std::string& sprite,
                                const std::string& caption, std::function<void()> onClick,
                                const std::string& icon = "");
+
+/// A click handler that calls `op` on `target` with `args` while `target` lives, through a weak handle,
+/// and does nothing once it is gone: `kit::Bind(pause, &PauseControl::PauseGame)`.
+template <class T, class Op, class... Args> std::function<void()> Bind(T& target, Op op, Args... args) {
+    return [handle = engine::Handle<T>(&target), op, args...] {
+        if (T* t = handle.Get()) {
+            std::invoke(op, *t, args...);
+        }
+    };
+}
 
 /// Gives the captions of every button under `panel` one size: the smallest, which fits every button.
 void ShareCaptionSize(engine::GameObject& panel);

@@ -14,7 +14,9 @@
 #include "game/flow/AutoPlayer.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/Prefs.hpp"
 #include "game/menus/MissionsManager.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
@@ -75,7 +77,7 @@ void BuildSound(engine::Scene& scene) {
     engine::AudioSource& music = Source(o, "Music", sounds.music, 0.45f, true);
     // The music plays from the start unless the player switched it off (a stored 0 or an odd value);
     // on a first start the sound manager then stores the switch as on, so its icon agrees.
-    engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    engine::Preferences& prefs = Prefs();
     music.playOnStart = !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
     sound.musicSource = &music;
     sound.CollectObjectSound = &Source(o, "Collect", sounds.collect, 0.8f, false);
@@ -102,7 +104,7 @@ void BuildAds(engine::Scene& scene) {
 void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
     // Back to front. Deposited objects and rising texts use "Ground", above everything in play.
     engine::Engine::Current().GetRenderer().SetLayerOrder(
-        {"Background", "Scenery", "Default", "Character", "Ground", "Effects"});
+        {"Background", "Scenery", "Default", "Character", std::string(GroundLayer), "Effects"});
     // Each persistent manager sits on its own object and moves itself to the persistent
     // scene before its first frame; the game manager then opens the main menu.
     engine::GameObject& managerObject = scene.CreateObject("GameManager");
@@ -112,7 +114,7 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
         // "CurrentLevel", which the menu reads when it opens, so it wins for this session and the next.
         // A store that cannot take it costs only the remembering.
         manager.currentLevel = settings.level;
-        engine::Engine::Current().Prefs().TrySetInt("CurrentLevel", settings.level);
+        Prefs().TrySetInt("CurrentLevel", settings.level);
     }
     // The games services ride along with the game manager. The achievements manager uses the client
     // from its creation, so it comes up only once the controller has started the client.

@@ -153,21 +153,13 @@ void BuildTutorialScene(engine::Scene& scene) {
     }
 
     using Keys = std::vector<engine::Key>;
-    auto handle = engine::Handle<TutorialManager>(&tutorial);
     GameObject& skip = kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 80.0f},
-                                       "art/button_red.svg", "SKIP", [handle] {
-                                           if (TutorialManager* t = handle.Get()) {
-                                               t->SkippAll();
-                                           }
-                                       });
+                                       "art/button_red.svg", "SKIP",
+                                       kit::Bind(tutorial, &TutorialManager::SkippAll));
     skip.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
     GameObject& next = kit::MakeButton(canvas, "NextButton", {1.0f, 0.0f}, {-160.0f, 56.0f}, {250.0f, 88.0f},
-                                       "art/button_green.svg", "NEXT", [handle] {
-                                           if (TutorialManager* t = handle.Get()) {
-                                               t->Next();
-                                           }
-                                       },
-                                       "art/icon_play.svg");
+                                       "art/button_green.svg", "NEXT",
+                                       kit::Bind(tutorial, &TutorialManager::Next), "art/icon_play.svg");
     next.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter, engine::Key::Space, engine::Key::Right});
     tutorial.NextButtonText = next.FindChild("Caption")->GetComponent<engine::Label>();
 }

@@ -5,6 +5,7 @@
 #include "engine/Preferences.hpp"
 #include "engine/Singleton.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/Prefs.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -55,7 +56,7 @@ void AchievementsManager::OnCreated() {
 void AchievementsManager::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
 
 void AchievementsManager::ReplayAndReport() {
-    const engine::Preferences& prefs = engine::Engine::Current().Prefs();
+    const engine::Preferences& prefs = Prefs();
     for (const char* id : ReplayList) {
         if (prefs.HasKey(id)) {
             GrantAchievement(id);
@@ -75,7 +76,7 @@ void AchievementsManager::GrantAchievement(const std::string& id) {
         ReportProgress(id, 100.0);
     }
     // Remembered in every case, so an achievement earned while signed out is reported later.
-    engine::Engine::Current().Prefs().TrySetInt(id, 1);
+    Prefs().TrySetInt(id, 1);
 }
 
 void AchievementsManager::UpLoadScore() {

@@ -1,0 +1,13 @@
+#pragma once
+// The one way game code reaches the stored preferences.
+
+#include "engine/Engine.hpp"
+#include "engine/Preferences.hpp"
+
+namespace game {
+
+/// The running engine's preferences: the game's settings, progress and records. Do not keep the
+/// reference past the engine.
+inline engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
+
+} // namespace game
