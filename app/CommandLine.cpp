@@ -3,8 +3,8 @@
 #include "app/Options.hpp"
 #include "app/Session.hpp"
 #include "engine/UiElement.hpp"
-#include "sdk/adkit/AdSettings.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "sdk/adkit/AdSettings.hpp"
 #include "sdk/gameservice/ServiceSettings.hpp"
 
 #include <CLI/CLI.hpp>
@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-#include <string>
 #include <map>
+#include <string>
 
 namespace app {
 
@@ -104,7 +104,8 @@ constexpr const char* SeedHelp = "Seed of the random numbers, a whole number fro
 int ParseOptions(int argc, char** argv, Options& options) {
     CLI::App cli{"Cratefall: catch the falling crates, dodge the bombs, fill the chest."};
     cli.set_version_flag("--version", std::string("cratefall ") + CRATEFALL_VERSION);
-    cli.add_option("--data-dir", options.dataDir, "Folder for saved progress (default $XDG_DATA_HOME/cratefall)");
+    cli.add_option("--data-dir", options.dataDir,
+                   "Folder for saved progress (default $XDG_DATA_HOME/cratefall)");
     cli.add_option("--seed", options.seed, SeedHelp)->check(WholeFrom<uint64_t>(0));
     cli.add_option("--locale", options.locale, "Locale for numbers shown, e.g. en_US or de_DE");
     cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
@@ -113,31 +114,32 @@ int ParseOptions(int argc, char** argv, Options& options) {
         ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowWidth, MaxWindowWidth));
     cli.add_option("--height", options.height, "Window height in pixels")
         ->check(CLI::Range(engine::CanvasMetrics::MinimumWindowHeight, MaxWindowHeight));
-    cli.add_flag("--headless", options.headless, "Run without a window or sound (needs --frames or --seconds)");
+    cli.add_flag("--headless", options.headless,
+                 "Run without a window or sound (needs --frames or --seconds)");
     cli.add_option("--frames", options.frames, "Stop after this many frames")
         ->check(WholeFrom<unsigned long long>(1));
     cli.add_option("--seconds", options.seconds,
                    "Stop after this many seconds of play (simulated when headless)")
         ->check(PositiveFinite());
-    cli.add_option("--screenshot", options.screenshot, "Render offscreen and write the last frame to this PNG file");
+    cli.add_option("--screenshot", options.screenshot,
+                   "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
-    cli.add_option("--ads", options.ads, sdk::adkit::AdSettings::Help())
-        ->check([](const std::string& text) {
-            try {
-                sdk::adkit::AdSettings::PlayDefaults().Apply(text);
-            } catch (const std::invalid_argument& e) {
-                return std::string(e.what());
-            }
-            return std::string();
-        });
+    cli.add_option("--ads", options.ads, sdk::adkit::AdSettings::Help())->check([](const std::string& text) {
+        try {
+            sdk::adkit::AdSettings::PlayDefaults().Apply(text);
+        } catch (const std::invalid_argument& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    });
     cli.add_option("--level", options.level,
                    "Level for --play and --autoplay: 0 Summer, 1 Winter, 2 Autumn, 3 Dawn "
                    "(kept as the chosen level)")
         ->check(LevelNumber());
-    const std::map<std::string, engine::RendererKind> renderers{
-        {"auto", engine::RendererKind::Auto}, {"software", engine::RendererKind::Software},
-        {"gl", engine::RendererKind::Gl}};
+    const std::map<std::string, engine::RendererKind> renderers{{"auto", engine::RendererKind::Auto},
+                                                                {"software", engine::RendererKind::Software},
+                                                                {"gl", engine::RendererKind::Gl}};
     cli.add_option("--renderer", options.renderer,
                    "auto (the GPU only when it is a real one), software or gl (default auto)")
         ->transform(CLI::CheckedTransformer(renderers));

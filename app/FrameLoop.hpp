@@ -8,9 +8,9 @@
 namespace app {
 
 struct FrameLoop {
-    std::function<bool()> frame;  ///< runs one frame; false ends the run
-    std::function<void()> wait;   ///< desktop only: sleeps what is left of the frame
-    std::function<void()> done;   ///< once, after the last frame
+    std::function<bool()> frame; ///< runs one frame; false ends the run
+    std::function<void()> wait;  ///< desktop only: sleeps what is left of the frame
+    std::function<void()> done;  ///< once, after the last frame
 };
 
 /// Runs frames until `frame` answers false, then `done`. On the desktop this returns after `done`;

@@ -74,7 +74,7 @@ struct Run {
         const bool pictureReady =
             options.show.empty() ? frames >= 2 : shownAt > 0 && frames >= shownAt + ShowFrames;
         if (offscreen && options.frames == 0 && options.seconds <= 0.0 && pictureReady) {
-            return false;  // a picture of the start: the first frames are enough
+            return false; // a picture of the start: the first frames are enough
         }
         return !engine->QuitRequested();
     }
@@ -85,7 +85,7 @@ struct Run {
         if (!simulated) {
             RememberWindow(*engine);
         }
-        sdk::gameservice::GamesService::WaitIdle();  // what is due is done; the rest never happened
+        sdk::gameservice::GamesService::WaitIdle(); // what is due is done; the rest never happened
         game::PrintSessionSummary(settings);
         sdk::gameservice::GamesService::Stop();
         if (offscreen && !engine->GetRenderer().SaveScreenshot(options.screenshot)) {
@@ -103,20 +103,21 @@ int RunSession(const Options& options) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     engine::Locale::SetCurrent(options.locale);
-    const uint64_t seed = options.seed ? *options.seed
-                                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t seed =
+        options.seed ? *options.seed
+                     : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::Random::Seed(seed);
 
     // The stand-in ad networks: what a player meets, then the data folder's ads.cfg, then --ads.
     sdk::adkit::AdSettings ads = sdk::adkit::AdSettings::PlayDefaults();
-    ads.seed = seed;  // unless the file or the flag names one
+    ads.seed = seed; // unless the file or the flag names one
     // What the secondary network's dashboard holds for this game: the placements it serves from the start.
     ads.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
     std::string adsError;
     if (!ads.ApplyFile((options.dataDir / "ads.cfg").string(), adsError)) {
         std::fprintf(stderr, "cratefall: %s; the file is ignored\n", adsError.c_str());
     }
-    ads.Apply(options.ads);  // checked when the command line was read
+    ads.Apply(options.ads); // checked when the command line was read
     sdk::adkit::AdSettings::Current() = ads;
     sdk::adkit::Chance::Reseed(ads.seed);
 
@@ -127,7 +128,7 @@ int RunSession(const Options& options) {
     if (!services.ApplyFile((options.dataDir / "services.cfg").string(), servicesError)) {
         std::fprintf(stderr, "cratefall: %s; the file is ignored\n", servicesError.c_str());
     }
-    services.Apply(options.services);  // checked when the command line was read
+    services.Apply(options.services); // checked when the command line was read
     sdk::gameservice::Registration games;
     try {
         games = sdk::gameservice::Registration::Load("sdk/games_registration.xml");
@@ -135,8 +136,8 @@ int RunSession(const Options& options) {
         std::fprintf(stderr, "cratefall: %s; the games service knows no achievements\n", e.what());
     }
     sdk::gameservice::GamesService::Start(
-        sdk::gameservice::GamesService::OpenStore((options.dataDir / "gameservice.db").string()), std::move(games),
-        services);
+        sdk::gameservice::GamesService::OpenStore((options.dataDir / "gameservice.db").string()),
+        std::move(games), services);
 
     engine::EngineDef def;
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
@@ -164,15 +165,16 @@ int RunSession(const Options& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string chosen = driver != nullptr ? driver : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool invisible = !offscreen && (chosen == "offscreen" || chosen == "dummy") &&
-                           (asked == nullptr || chosen != asked);
+    const bool invisible =
+        !offscreen && (chosen == "offscreen" || chosen == "dummy") && (asked == nullptr || chosen != asked);
     if (!options.headless && (engine.Headless() || invisible)) {
         // The reason is already on stderr; a window that never appears would run for ever unseen.
-        std::fprintf(stderr, "cratefall: nothing to draw on; try --headless --seconds N or --screenshot FILE\n");
+        std::fprintf(stderr,
+                     "cratefall: nothing to draw on; try --headless --seconds N or --screenshot FILE\n");
         return 1;
     }
     if (offscreen) {
-        engine.GetRenderer().SetDrawEveryFrame(false);  // only the picture at the end is drawn
+        engine.GetRenderer().SetDrawEveryFrame(false); // only the picture at the end is drawn
     }
 
     game::RegisterScenes(engine.Scenes());

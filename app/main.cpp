@@ -1,3 +1,5 @@
 #include "app/CommandLine.hpp"
 
-int main(int argc, char** argv) { return app::RunCratefall(argc, argv); }
+int main(int argc, char** argv) {
+    return app::RunCratefall(argc, argv);
+}

@@ -30,7 +30,8 @@ struct FrameTimes {
     void Step(engine::Engine& engine) {
         const auto t0 = std::chrono::steady_clock::now();
         engine.Step();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     void Report(benchmark::State& state) {
         if (ms.empty()) {
@@ -52,10 +53,10 @@ bool StartRenderedLevel(engine::Engine& engine) {
     engine::Random::Seed(1);
     game::RegisterScenes(engine.Scenes());
     game::SessionSettings settings;
-    settings.pressPlay = true;  // the character stands; crates and bombs keep falling
+    settings.pressPlay = true; // the character stands; crates and bombs keep falling
     game::OpenStartupScene(engine.Scenes(), settings);
     for (int i = 0; i < 60 * 3; ++i) {
-        engine.Step();  // everything drawn once, so first-time rasterising is out of the way
+        engine.Step(); // everything drawn once, so first-time rasterising is out of the way
     }
     return true;
 }
@@ -116,7 +117,7 @@ void BM_FramesWhileAdsLoad(benchmark::State& state) {
             const int before = int(inter->IsLoaded()) + int(rewarded->IsLoaded());
             frames.Step(engine);
             if (int(inter->IsLoaded()) + int(rewarded->IsLoaded()) != before) {
-                worstAnswer = std::max(worstAnswer, frames.ms.back());  // a frame in which an answer arrived
+                worstAnswer = std::max(worstAnswer, frames.ms.back()); // a frame in which an answer arrived
             }
         }
     }
@@ -149,7 +150,8 @@ void BM_FramesWhileAnAdShows(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         rewarded->Show();
         engine.Step();
-        const double opening = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double opening =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         frames.ms.push_back(opening);
         worstOpening = std::max(worstOpening, opening);
         while (!sdk::adkit::AdOverlay::Showing()->WatchedToEnd()) {

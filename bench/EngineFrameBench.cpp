@@ -25,7 +25,8 @@ void BM_HeadlessFrame(benchmark::State& state) {
         for (int i = 0; i < count; ++i) {
             engine::GameObject& o = s.CreateObject("Box");
             // Spread out on a grid so that few pairs touch, as falling objects do.
-            o.GetTransform().SetLocalPosition({static_cast<float>(i % 100) * 3.0f, static_cast<float>(i / 100) * 3.0f, 0});
+            o.GetTransform().SetLocalPosition(
+                {static_cast<float>(i % 100) * 3.0f, static_cast<float>(i / 100) * 3.0f, 0});
             engine::BodyDef body;
             body.gravityScale = 0.0f;
             o.AddComponent<engine::Body>(body).SetVelocity({0.0f, -1.0f});
@@ -42,7 +43,11 @@ void BM_HeadlessFrame(benchmark::State& state) {
     state.SetComplexityN(count);
     state.counters["objects"] = count;
 }
-BENCHMARK(BM_HeadlessFrame)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_HeadlessFrame)
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
 
 } // namespace
 

@@ -11,14 +11,14 @@
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/flow/GameManager.hpp"
-#include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/FloatingText.hpp"
+#include "game/objects/ObjectSpawner.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "tests/sdk/StandInAds.hpp"
 
-#include <box2d/box2d.h>
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -50,9 +50,12 @@ void StartLevel(engine::Engine& engine, bool autoplay) {
 void FillBusiestScene(engine::Engine& engine) {
     game::ObjectSpawner& spawner = *game::ObjectSpawner::Instance;
     spawner.StopSpawner();
-    const engine::Template templates[] = {game::NormalBoxTemplate(), game::BombTemplate(), game::BonusItemTemplate()};
+    const engine::Template templates[] = {game::NormalBoxTemplate(), game::BombTemplate(),
+                                          game::BonusItemTemplate()};
     for (int i = 0; i < 30; ++i) {
-        engine::GameObject& o = engine::Instantiate(templates[i % 3], {-4.0f + 0.27f * static_cast<float>(i), 0.5f + 0.05f * static_cast<float>(i % 7), 0});
+        engine::GameObject& o =
+            engine::Instantiate(templates[i % 3], {-4.0f + 0.27f * static_cast<float>(i),
+                                                   0.5f + 0.05f * static_cast<float>(i % 7), 0});
         o.GetComponent<engine::Body>()->Native()->SetGravityScale(0.0f);
         spawner.ObjectsInScene.push_back(&o);
     }
@@ -67,7 +70,8 @@ void FillBusiestScene(engine::Engine& engine) {
     me.TotalObjects = 10;
     me.HasObject = true;
     for (int i = 0; i < 20; ++i) {
-        engine::GameObject& t = engine::Instantiate(game::FloatingTextTemplate(), {-3.0f + 0.3f * static_cast<float>(i), 1.0f, 0});
+        engine::GameObject& t = engine::Instantiate(game::FloatingTextTemplate(),
+                                                    {-3.0f + 0.3f * static_cast<float>(i), 1.0f, 0});
         t.GetComponent<game::FloatingText>()->DestroyTime = 1e6f;
         t.GetComponent<engine::WorldText>()->text = "80";
     }
@@ -87,7 +91,7 @@ BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMicrosecond);
 void BM_AutoplayGameTime(benchmark::State& state) {
     engine::Engine engine(Def(true));
     StartLevel(engine, true);
-    constexpr int Frames = 60 * 60;  // one minute of play per iteration
+    constexpr int Frames = 60 * 60; // one minute of play per iteration
     double wall = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -108,10 +112,10 @@ void BM_RenderedLevelFrame(benchmark::State& state) {
     }
     StartLevel(engine, true);
     for (int i = 0; i < 60 * 20; ++i) {
-        engine.Step();  // twenty seconds in: a stack, falling objects, texts
+        engine.Step(); // twenty seconds in: a stack, falling objects, texts
     }
     for (auto _ : state) {
-        engine.GetRenderer().Invalidate();  // an unchanged frame would not be drawn at all
+        engine.GetRenderer().Invalidate(); // an unchanged frame would not be drawn at all
         engine.GetRenderer().Render();
     }
 }
@@ -119,7 +123,7 @@ BENCHMARK(BM_RenderedLevelFrame)->Unit(benchmark::kMillisecond);
 
 // The game-over panel with the continue offer counting down, over the level it ended.
 void BM_RenderedGameOverFrame(benchmark::State& state) {
-    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};  // the continue offer shows at game over
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // the continue offer shows at game over
     engine::Engine engine(Def(false));
     if (engine.GetRenderer().Headless()) {
         state.SkipWithError("no offscreen video driver");
@@ -130,7 +134,9 @@ void BM_RenderedGameOverFrame(benchmark::State& state) {
         engine.Step();
     }
     game::AutoPlayer::Instance()->steer = false;
-    const auto over = [] { return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER; };
+    const auto over = [] {
+        return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER;
+    };
     for (int i = 0; i < 60 * 180 && !over(); ++i) {
         engine.Step();
     }
@@ -139,7 +145,7 @@ void BM_RenderedGameOverFrame(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 60; ++i) {
-        engine.Step();  // a second into the countdown
+        engine.Step(); // a second into the countdown
     }
     for (auto _ : state) {
         engine.GetRenderer().Invalidate();
@@ -171,7 +177,7 @@ void BM_LevelFrame(benchmark::State& state) {
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_GameOverFrame(benchmark::State& state) {
-    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};  // the continue offer shows at game over
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // the continue offer shows at game over
     engine::Engine engine(Def(false));
     if (engine.GetRenderer().Headless()) {
         state.SkipWithError("no offscreen video driver");
@@ -182,12 +188,14 @@ void BM_GameOverFrame(benchmark::State& state) {
         engine.Step();
     }
     game::AutoPlayer::Instance()->steer = false;
-    const auto over = [] { return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER; };
+    const auto over = [] {
+        return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER;
+    };
     for (int i = 0; i < 60 * 180 && !over(); ++i) {
         engine.Step();
     }
     for (int i = 0; i < 30; ++i) {
-        engine.Step();  // the panel is up, the countdown running
+        engine.Step(); // the panel is up, the countdown running
     }
     StepFrames(state, engine);
 }

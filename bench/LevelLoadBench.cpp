@@ -42,7 +42,7 @@ void BM_MenuToFirstLevelFrame(benchmark::State& state) {
         settings.level = level;
         game::OpenStartupScene(engine->Scenes(), settings);
         for (int i = 0; i < 3; ++i) {
-            engine->Step();  // the main menu, drawn
+            engine->Step(); // the main menu, drawn
         }
         const auto start = std::chrono::steady_clock::now();
         game::GameManager::Instance()->PlayGame();

@@ -62,7 +62,7 @@ bool Prepare(engine::Engine& engine) {
     session.pressPlay = true;
     game::OpenStartupScene(engine.Scenes(), session);
     for (int i = 0; i < 60 * 3; ++i) {
-        engine.Step();  // everything drawn once, so first-time rasterising is out of the way
+        engine.Step(); // everything drawn once, so first-time rasterising is out of the way
     }
     gs::GamesClient::Authenticate(false, nullptr);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -71,10 +71,10 @@ bool Prepare(engine::Engine& engine) {
             screen->Confirm();
         }
         engine.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the service answers in real time
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the service answers in real time
     }
     for (int i = 0; i < 60; ++i) {
-        engine.Step();  // the screen gone
+        engine.Step(); // the screen gone
     }
     return gs::GamesClient::IsAuthenticated();
 }
@@ -112,15 +112,20 @@ void LevelFrames(benchmark::State& state, bool callsInFlight) {
         }
         const auto t0 = std::chrono::steady_clock::now();
         engine.Step();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     Report(state, std::move(ms), answered);
     gs::GamesService::Stop();
     std::filesystem::remove_all(StoreFile().parent_path());
 }
 
-void BM_LevelFrameWithoutServiceCalls(benchmark::State& state) { LevelFrames(state, false); }
-void BM_LevelFrameWithServiceCallsInFlight(benchmark::State& state) { LevelFrames(state, true); }
+void BM_LevelFrameWithoutServiceCalls(benchmark::State& state) {
+    LevelFrames(state, false);
+}
+void BM_LevelFrameWithServiceCallsInFlight(benchmark::State& state) {
+    LevelFrames(state, true);
+}
 
 BENCHMARK(BM_LevelFrameWithoutServiceCalls)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelFrameWithServiceCallsInFlight)->Iterations(600)->Unit(benchmark::kMillisecond);

@@ -30,7 +30,8 @@ long RunOnce(const std::string& frames) {
     if (pid == 0) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(bin.c_str(), bin.c_str(), "--frames", frames.c_str(), "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        execl(bin.c_str(), bin.c_str(), "--frames", frames.c_str(), "--data-dir", data.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

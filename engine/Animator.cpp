@@ -13,8 +13,12 @@ namespace engine {
 namespace {
 const std::string emptyName;
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+    return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
+}
 
 // Value of one tweened channel at time t, from the keys that set it.
 template <class T, class Get> std::optional<T> Sample(const std::vector<AnimKey>& keys, float t, Get get) {
@@ -59,7 +63,9 @@ bool Animator::GetBool(const std::string& flag) const {
     return it != flags.end() && it->second;
 }
 
-const std::string& Animator::CurrentState() const { return current < states.size() ? states[current].name : emptyName; }
+const std::string& Animator::CurrentState() const {
+    return current < states.size() ? states[current].name : emptyName;
+}
 
 void Animator::Play(const std::string& stateName) {
     for (size_t i = 0; i < states.size(); ++i) {
@@ -95,7 +101,7 @@ void Animator::OnUpdate() {
             continue;
         }
         if (tr.to == state.name && tr.from.empty() && tr.trigger.empty()) {
-            continue;  // an any-state rule does not restart the state it leads to
+            continue; // an any-state rule does not restart the state it leads to
         }
         if (tr.afterEnd && !finished) {
             continue;

@@ -22,10 +22,10 @@ struct AnimKey {
 
 struct AnimState {
     std::string name;
-    std::vector<std::string> frames;  ///< sprite assets shown in turn (may be empty)
-    float frameSeconds = 0.15f;       ///< how long each frame shows
-    bool loop = true;                 ///< loop frames and tween; else hold the last
-    std::vector<AnimKey> keys;        ///< optional tween keys, sorted by time
+    std::vector<std::string> frames; ///< sprite assets shown in turn (may be empty)
+    float frameSeconds = 0.15f;      ///< how long each frame shows
+    bool loop = true;                ///< loop frames and tween; else hold the last
+    std::vector<AnimKey> keys;       ///< optional tween keys, sorted by time
 };
 
 /// A condition on a flag: the flag must equal `value`.
@@ -47,9 +47,9 @@ struct AnimTransition {
 
 class Animator final : public Component {
 public:
-    std::vector<AnimState> states;          ///< the first is the entry state
+    std::vector<AnimState> states;           ///< the first is the entry state
     std::vector<AnimTransition> transitions; ///< tried in order; the first that holds is taken
-    bool unscaledTime = false;              ///< run on real time (menus that move while the game is frozen)
+    bool unscaledTime = false;               ///< run on real time (menus that move while the game is frozen)
 
     void SetBool(const std::string& flag, bool value) {
         flags[flag] = value;

@@ -39,9 +39,13 @@ std::filesystem::path Assets::Root() {
     return assetsRoot;
 }
 
-void Assets::SetRoot(std::filesystem::path root) { assetsRoot = std::move(root); }
+void Assets::SetRoot(std::filesystem::path root) {
+    assetsRoot = std::move(root);
+}
 
-std::filesystem::path Assets::Path(const std::string& relative) { return Root() / relative; }
+std::filesystem::path Assets::Path(const std::string& relative) {
+    return Root() / relative;
+}
 
 std::filesystem::path Assets::FontFile() {
     if (const char* env = std::getenv("CRATEFALL_FONT"); env != nullptr && *env != '\0') {

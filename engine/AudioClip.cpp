@@ -17,7 +17,7 @@ template <class T> bool Arrived(const std::future<T>& f) {
 AudioClip::AudioClip(std::string name, std::vector<int16_t> stereoSamples)
     : name(std::move(name)), samples(std::move(stereoSamples)) {
     if (samples.size() % 2 != 0) {
-        samples.push_back(0);  // keep whole stereo frames
+        samples.push_back(0); // keep whole stereo frames
     }
 }
 
@@ -52,7 +52,7 @@ bool AudioClip::Ready() {
 
 AudioClip::~AudioClip() {
     if (chunk != nullptr) {
-        Mix_FreeChunk(chunk);  // QuickLoad chunks do not own the samples
+        Mix_FreeChunk(chunk); // QuickLoad chunks do not own the samples
     }
 }
 

@@ -51,7 +51,7 @@ int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
         Unhook();
         clip.StartStream(loop, volume);
         streaming = &clip;
-        Mix_HookMusic(&AudioDevice::FeedStream, this);  // takes the audio lock, so the fields are seen
+        Mix_HookMusic(&AudioDevice::FeedStream, this); // takes the audio lock, so the fields are seen
         return StreamChannel;
     }
     Mix_Chunk* chunk = clip.Chunk();
@@ -60,7 +60,7 @@ int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
     }
     const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0 || channel >= Channels) {
-        return -1;  // every channel busy: the effect is dropped
+        return -1; // every channel busy: the effect is dropped
     }
     Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     channelClips[static_cast<size_t>(channel)] = &clip;

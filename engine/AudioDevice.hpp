@@ -39,9 +39,9 @@ public:
 private:
     static void FeedStream(void* device, unsigned char* out, int bytes);
     void Unhook();
-    AudioClip* streaming = nullptr;  // the clip on the music hook
+    AudioClip* streaming = nullptr; // the clip on the music hook
     bool open = false;
-    std::atomic<bool> paused{false};  // read by the mixer thread that feeds the streamed music
+    std::atomic<bool> paused{false}; // read by the mixer thread that feeds the streamed music
     std::vector<std::string> playLog;
     std::vector<const AudioClip*> channelClips;
 };

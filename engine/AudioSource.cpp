@@ -16,7 +16,7 @@ void AudioSource::Play() {
         return;
     }
     if (clip->Empty()) {
-        return;  // its making failed (already reported)
+        return; // its making failed (already reported)
     }
     AudioDevice& device = Engine::Current().Audio();
     if (channel >= 0 && device.IsPlaying(channel, *clip)) {
@@ -66,6 +66,8 @@ void AudioSource::OnUpdate() {
     }
 }
 
-void AudioSource::OnDestroyed() { Stop(); }
+void AudioSource::OnDestroyed() {
+    Stop();
+}
 
 } // namespace engine

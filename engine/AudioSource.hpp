@@ -11,10 +11,10 @@ class AudioClip;
 
 class AudioSource final : public Component {
 public:
-    std::shared_ptr<AudioClip> clip;  ///< shared: several sources may play one clip
+    std::shared_ptr<AudioClip> clip; ///< shared: several sources may play one clip
     bool loop = false;
-    float volume = 1.0f;              ///< 0..1
-    bool playOnStart = false;         ///< start playing before the first frame
+    float volume = 1.0f;      ///< 0..1
+    bool playOnStart = false; ///< start playing before the first frame
 
     /// Plays the clip; one still being made starts as soon as it is ready.
     void Play();
@@ -28,9 +28,9 @@ public:
 
 private:
     int channel = -1;
-    double silentEndsAt = 0.0;  // when no device is open: real time at which playback ends
+    double silentEndsAt = 0.0; // when no device is open: real time at which playback ends
     bool silentPlaying = false;
-    bool waitingForClip = false;  // asked to play before the clip was made
+    bool waitingForClip = false; // asked to play before the clip was made
 };
 
 } // namespace engine

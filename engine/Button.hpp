@@ -14,7 +14,7 @@ public:
     Button() = default;
     explicit Button(std::function<void()> onClick) { clickHandlers.push_back(std::move(onClick)); }
 
-    bool interactable = true;  ///< a disabled button ignores clicks and shows its disabled look
+    bool interactable = true; ///< a disabled button ignores clicks and shows its disabled look
     Color pressedTint{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledTint{0.55f, 0.55f, 0.55f, 0.6f};
 

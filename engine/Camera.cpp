@@ -32,6 +32,8 @@ Vec2 Camera::ScreenToWorld(Vec2 screen, const Viewport& vp) const {
             c.y - (screen.y - static_cast<float>(vp.y) - static_cast<float>(vp.h) * 0.5f) / ppu};
 }
 
-Camera* Camera::Main() { return Engine::Current().FindFirst<Camera>(); }
+Camera* Camera::Main() {
+    return Engine::Current().FindFirst<Camera>();
+}
 
 } // namespace engine

@@ -8,9 +8,9 @@ namespace engine {
 
 class Camera final : public Component {
 public:
-    float halfHeight = 5.0f;          ///< half the visible world height, world units
-    float designAspect = 16.0f / 9.0f; ///< width / height kept by letterboxing
-    Color clearColor{0.1f, 0.1f, 0.12f, 1.0f};  ///< colour of the bars and of empty space
+    float halfHeight = 5.0f;                   ///< half the visible world height, world units
+    float designAspect = 16.0f / 9.0f;         ///< width / height kept by letterboxing
+    Color clearColor{0.1f, 0.1f, 0.12f, 1.0f}; ///< colour of the bars and of empty space
 
     /// The viewport rectangle in window pixels (y down) for a window of the given size.
     struct Viewport {

@@ -11,7 +11,8 @@ std::atomic<int64_t> stoppedWallNs{0};   // wall time since the epoch while stop
 std::atomic<int64_t> stoppedSteadyNs{0}; // monotonic count while stopped
 
 int64_t SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 } // namespace
@@ -19,7 +20,8 @@ int64_t SteadyNs() {
 std::chrono::system_clock::time_point Clock::Now() {
     if (stopped.load()) {
         return std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(stoppedWallNs.load())));
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::nanoseconds(stoppedWallNs.load())));
     }
     return std::chrono::system_clock::now();
 }
@@ -47,7 +49,11 @@ void Clock::Advance(double seconds) {
     }
 }
 
-void Clock::Run() { stopped = false; }
-bool Clock::Stopped() { return stopped.load(); }
+void Clock::Run() {
+    stopped = false;
+}
+bool Clock::Stopped() {
+    return stopped.load();
+}
 
 } // namespace engine

@@ -28,8 +28,12 @@ void Collider::OnDestroyed() {
     Engine::Current().Physics().Unregister(*this);
 }
 
-void Collider::OnActivated() { Attach(); }
-void Collider::OnDeactivated() { Detach(); }
+void Collider::OnActivated() {
+    Attach();
+}
+void Collider::OnDeactivated() {
+    Detach();
+}
 
 void Collider::SetEnabled(bool on) {
     if (on == enabled) {
@@ -57,7 +61,8 @@ void Collider::Detach() {
 
 void Collider::Attach() {
     Detach();
-    if (!enabled || IsDestroyed() || !Object().IsLive() || Object().IsDestroyed() || !Object().ActiveInHierarchy()) {
+    if (!enabled || IsDestroyed() || !Object().IsLive() || Object().IsDestroyed() ||
+        !Object().ActiveInHierarchy()) {
         return;
     }
     PhysicsWorld& world = Engine::Current().Physics();
@@ -99,7 +104,8 @@ void Collider::Attach() {
         circle.m_radius = std::max(0.001f, def.size.x * 0.5f * std::max(sx, sy));
         fd.shape = &circle;
     } else {
-        box.SetAsBox(std::max(0.001f, def.size.x * 0.5f * sx), std::max(0.001f, def.size.y * 0.5f * sy), centre, 0.0f);
+        box.SetAsBox(std::max(0.001f, def.size.x * 0.5f * sx), std::max(0.001f, def.size.y * 0.5f * sy),
+                     centre, 0.0f);
         fd.shape = &box;
     }
     fd.isSensor = def.isTrigger;

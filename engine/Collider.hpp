@@ -17,9 +17,9 @@ enum class ColliderShape { Box, Circle };
 
 struct ColliderDef {
     ColliderShape shape = ColliderShape::Box;
-    Vec2 size{1.0f, 1.0f};  ///< box: full width and height; circle: size.x is the diameter (local units)
-    Vec2 offset;            ///< centre relative to the object, local units
-    bool isTrigger = true;  ///< triggers report contacts and do not push
+    Vec2 size{1.0f, 1.0f}; ///< box: full width and height; circle: size.x is the diameter (local units)
+    Vec2 offset;           ///< centre relative to the object, local units
+    bool isTrigger = true; ///< triggers report contacts and do not push
     float friction = 0.0f;
 };
 
@@ -49,7 +49,7 @@ private:
     b2Fixture* fixture = nullptr;
     b2Body* ownStaticBody = nullptr;
     Handle<Body> attachedTo;
-    Vec3 attachedOffset;  // object position relative to the body object, world units
+    Vec3 attachedOffset; // object position relative to the body object, world units
     Vec3 attachedScale;
     unsigned syncedVersion = 0;
 };

@@ -6,18 +6,24 @@
 
 namespace engine {
 
-Transform& Component::GetTransform() const { return owner->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return owner->GetTransform();
+}
 
-bool Component::IsActive() const { return !destroyed && owner != nullptr && owner->ActiveInHierarchy(); }
+bool Component::IsActive() const {
+    return !destroyed && owner != nullptr && owner->ActiveInHierarchy();
+}
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!IsActive()) {
-        return {};  // an inactive component cannot run routines
+        return {}; // an inactive component cannot run routines
     }
     return Engine::Current().Routines().Start(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+void Component::StopRoutine(RoutineHandle& handle) {
+    handle.Stop();
+}
 
 void Component::StopAllRoutines() {
     if (Engine::HasCurrent()) {

@@ -21,7 +21,6 @@ namespace engine {
 namespace {
 Engine* current = nullptr;
 
-
 void CollectComponents(GameObject& o, std::vector<Component*>& out) {
     if (!o.ActiveSelf() || o.IsDestroyed()) {
         return;
@@ -43,7 +42,7 @@ Engine::Engine(EngineDef def)
         std::fprintf(stderr, "cratefall: a second engine was started while one runs\n");
     }
     current = this;
-    MainThreadQueue::Clear();  // work left over from an engine that has gone
+    MainThreadQueue::Clear(); // work left over from an engine that has gone
     if (!preferences) {
         preferences = Preferences::OpenInMemory();
     }
@@ -53,7 +52,7 @@ Engine::Engine(EngineDef def)
     renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
                                           def.resizable, def.title, def.renderer, def.verbose);
     if (renderer->Headless()) {
-        headless = true;  // the window could not be opened
+        headless = true; // the window could not be opened
     }
     renderer->SetRasterCacheFolder(def.rasterCache);
     audio = std::make_unique<AudioDevice>(headless);
@@ -73,17 +72,22 @@ Engine::~Engine() {
     renderer.reset();
     input.reset();
     physics.reset();
-    MainThreadQueue::Clear();  // nothing is left for late callbacks to touch
+    MainThreadQueue::Clear(); // nothing is left for late callbacks to touch
     if (current == this) {
         current = nullptr;
     }
 }
 
-Engine& Engine::Current() { return *current; }
-bool Engine::HasCurrent() { return current != nullptr; }
+Engine& Engine::Current() {
+    return *current;
+}
+bool Engine::HasCurrent() {
+    return current != nullptr;
+}
 
 void Engine::ReportError(const char* where, const std::exception* error) {
-    std::fprintf(stderr, "cratefall: error in %s: %s\n", where, error != nullptr ? error->what() : "unknown error");
+    std::fprintf(stderr, "cratefall: error in %s: %s\n", where,
+                 error != nullptr ? error->what() : "unknown error");
 }
 
 void Engine::Step() {
@@ -115,7 +119,7 @@ void Engine::WaitForNextFrame() {
         }
         const int ms = static_cast<int>(static_cast<double>(nextFrameTicks - at) * 1000.0 / frequency);
         if (ms < 1) {
-            return;  // less than a millisecond early: the schedule absorbs it
+            return; // less than a millisecond early: the schedule absorbs it
         }
         SDL_Event ev;
         if (renderer->Window() != nullptr && SDL_WaitEventTimeout(&ev, ms) == 1) {
@@ -132,7 +136,7 @@ void Engine::HandleSdlEvent(const SDL_Event& ev) {
     }
     if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET ||
         ev.type == SDL_RENDER_DEVICE_RESET) {
-        renderer->Invalidate();  // exposed, resized, restored or lost its contents: show the frame again
+        renderer->Invalidate(); // exposed, resized, restored or lost its contents: show the frame again
     }
     input->TranslateSdlEvent(ev, *renderer);
 }
@@ -154,14 +158,14 @@ void Engine::StepFrame(double realSeconds) {
             HandleSdlEvent(ev);
         }
     }
-    input->Dispatch();                 // 1
-    MainThreadQueue::Drain();          // 1b
-    RunFixedSteps();                   // 2
-    RunUpdates();                      // 3
-    routines->ResumeFrame();           // 4
-    ProcessDestruction();              // 5
-    renderer->Render();                // 6
-    routines->ResumeEndOfFrame();      // 7
+    input->Dispatch();            // 1
+    MainThreadQueue::Drain();     // 1b
+    RunFixedSteps();              // 2
+    RunUpdates();                 // 3
+    routines->ResumeFrame();      // 4
+    ProcessDestruction();         // 5
+    renderer->Render();           // 6
+    routines->ResumeEndOfFrame(); // 7
 }
 
 void Engine::RunFixedSteps() {
@@ -178,7 +182,7 @@ void Engine::RunFixedSteps() {
         ++steps;
     }
     if (steps == 8) {
-        fixedAccumulator = 0.0;  // far behind: drop the rest instead of spiralling
+        fixedAccumulator = 0.0; // far behind: drop the rest instead of spiralling
     }
     // What is left over places this frame's picture between the last two steps.
     physics->SetStepFraction(static_cast<float>(fixedAccumulator / Time::FixedDeltaTime));
@@ -213,7 +217,9 @@ void Engine::ScheduleDestroy(GameObject& object, double delay) {
     pendingDestroy.push_back(&object);
 }
 
-void Engine::QueueComponentFree(GameObject& object) { componentGarbage.push_back(&object); }
+void Engine::QueueComponentFree(GameObject& object) {
+    componentGarbage.push_back(&object);
+}
 
 void Engine::ProcessDestruction() {
     for (auto it = delayed.begin(); it != delayed.end();) {

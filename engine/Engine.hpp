@@ -37,17 +37,17 @@ class TextMetrics;
 
 /// How the engine is brought up.
 struct EngineDef {
-    bool headless = true;              ///< no window, no audio device: nothing is drawn or heard
-    int windowWidth = 1280;            ///< window size in pixels (also the offscreen size)
+    bool headless = true;   ///< no window, no audio device: nothing is drawn or heard
+    int windowWidth = 1280; ///< window size in pixels (also the offscreen size)
     int windowHeight = 720;
     bool fullscreen = false;
     bool resizable = true;
     std::string title = "Cratefall";
-    RendererKind renderer = RendererKind::Auto;  ///< GPU only when it is a real one
-    bool verbose = false;              ///< a line on stderr about the renderer chosen
-    std::filesystem::path rasterCache;  ///< folder for rasterised art across runs; empty: none (tests)
-    double fixedFrameTime = 0.0;       ///< > 0: every Step() counts exactly this much real time
-    std::unique_ptr<Preferences> preferences;  ///< the store; an in-memory one when null
+    RendererKind renderer = RendererKind::Auto; ///< GPU only when it is a real one
+    bool verbose = false;                       ///< a line on stderr about the renderer chosen
+    std::filesystem::path rasterCache;        ///< folder for rasterised art across runs; empty: none (tests)
+    double fixedFrameTime = 0.0;              ///< > 0: every Step() counts exactly this much real time
+    std::unique_ptr<Preferences> preferences; ///< the store; an in-memory one when null
 };
 
 class Engine final {
@@ -137,7 +137,7 @@ private:
     bool quit = false;
     unsigned long long lastTicks = 0;
     unsigned long long nextFrameTicks = 0;
-    std::vector<::SDL_Event> waitingEvents;  // arrived while waiting for the frame
+    std::vector<::SDL_Event> waitingEvents; // arrived while waiting for the frame
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<RoutineScheduler> routines;
     SceneManager scenes;

@@ -5,10 +5,9 @@
 #include "engine/Handle.hpp"
 #include "engine/Transform.hpp"
 
-#include <memory>
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -23,8 +22,8 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
-    std::string name;  ///< Object name; game code tests parts of it with "contains".
-    std::string tag;   ///< Tag, compared for exact equality.
+    std::string name; ///< Object name; game code tests parts of it with "contains".
+    std::string tag;  ///< Tag, compared for exact equality.
 
     /// Exact tag comparison.
     bool CompareTag(std::string_view t) const { return tag == t; }
@@ -104,7 +103,7 @@ private:
     friend class SceneManager;
     friend GameObject& Instantiate(const std::function<std::unique_ptr<GameObject>()>&, Vec3, Transform*);
     void Attach(std::unique_ptr<Component> c);
-    void MakeLive();                    // runs created hooks of the active subtree
+    void MakeLive(); // runs created hooks of the active subtree
     void OnHierarchyActiveChanged(bool nowActive);
     void MarkDestroyed();
     std::unique_ptr<GameObject> TakeChild(GameObject* child);
@@ -113,7 +112,7 @@ private:
     Transform transform;
     std::vector<std::unique_ptr<Component>> components;
     std::vector<std::unique_ptr<GameObject>> ownedChildren;
-    Scene* scene = nullptr;   // set on top-level objects only
+    Scene* scene = nullptr; // set on top-level objects only
     LifeToken life;
     bool activeSelf = true;
     bool live = false;

@@ -6,7 +6,7 @@ namespace engine {
 
 Gamepads::Gamepads() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        return;  // no controller support here: the game is played by keys, mouse and touch
+        return; // no controller support here: the game is played by keys, mouse and touch
     }
     started = true;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
@@ -30,7 +30,7 @@ void Gamepads::Open(int deviceIndex) {
     if (SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex)) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
         if (!open.emplace(id, controller).second) {
-            SDL_GameControllerClose(controller);  // already open (the arrival was reported twice)
+            SDL_GameControllerClose(controller); // already open (the arrival was reported twice)
         }
     }
 }

@@ -39,7 +39,7 @@ private:
     };
     void SetDirection(Direction& d, bool pad, bool stick, Key key, Input& input);
     void Open(int deviceIndex);
-    std::map<int, _SDL_GameController*> open;  // by joystick instance id
+    std::map<int, _SDL_GameController*> open; // by joystick instance id
     Direction left;
     Direction right;
     bool started = false;

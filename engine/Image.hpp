@@ -17,11 +17,11 @@ public:
     Image() = default;
     explicit Image(std::string sprite) : sprite(std::move(sprite)) {}
 
-    std::string sprite;        ///< asset path below assets/; empty draws a plain rectangle of `color`
-    Color color;               ///< tint and opacity
+    std::string sprite; ///< asset path below assets/; empty draws a plain rectangle of `color`
+    Color color;        ///< tint and opacity
     FillMethod fill = FillMethod::None;
-    float fillAmount = 1.0f;   ///< 0..1; horizontal fills from the left, vertical from the bottom
-                               ///< (from the other edge with FillOrigin::End), radial clockwise from the top
+    float fillAmount = 1.0f; ///< 0..1; horizontal fills from the left, vertical from the bottom
+                             ///< (from the other edge with FillOrigin::End), radial clockwise from the top
     FillOrigin fillOrigin = FillOrigin::Start;
     bool preserveAspect = true; ///< fit the image inside the rectangle keeping its proportions
 };

@@ -2,8 +2,8 @@
 
 #include "engine/Button.hpp"
 #include "engine/Engine.hpp"
-#include "engine/Gamepads.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/Gamepads.hpp"
 #include "engine/KeyShortcut.hpp"
 #include "engine/Renderer.hpp"
 #include "engine/SafeCall.hpp"
@@ -80,12 +80,24 @@ void Input::ReleaseFrom(GameObject& target, bool click) {
     }
 }
 
-void Input::PointerDown(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Down, windowPixel, pointerId, Key::Other, {}}); }
-void Input::PointerUp(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Up, windowPixel, pointerId, Key::Other, {}}); }
-void Input::PointerMove(Vec2 windowPixel, int pointerId) { queue.push_back({Event::Kind::Move, windowPixel, pointerId, Key::Other, {}}); }
-void Input::KeyDown(Key key) { queue.push_back({Event::Kind::KeyDown, {}, 0, key, {}}); }
-void Input::KeyUp(Key key) { queue.push_back({Event::Kind::KeyUp, {}, 0, key, {}}); }
-void Input::FocusLost() { queue.push_back({Event::Kind::Focus, {}, 0, Key::Other, {}}); }
+void Input::PointerDown(Vec2 windowPixel, int pointerId) {
+    queue.push_back({Event::Kind::Down, windowPixel, pointerId, Key::Other, {}});
+}
+void Input::PointerUp(Vec2 windowPixel, int pointerId) {
+    queue.push_back({Event::Kind::Up, windowPixel, pointerId, Key::Other, {}});
+}
+void Input::PointerMove(Vec2 windowPixel, int pointerId) {
+    queue.push_back({Event::Kind::Move, windowPixel, pointerId, Key::Other, {}});
+}
+void Input::KeyDown(Key key) {
+    queue.push_back({Event::Kind::KeyDown, {}, 0, key, {}});
+}
+void Input::KeyUp(Key key) {
+    queue.push_back({Event::Kind::KeyUp, {}, 0, key, {}});
+}
+void Input::FocusLost() {
+    queue.push_back({Event::Kind::Focus, {}, 0, Key::Other, {}});
+}
 
 void Input::PressControl(GameObject& control, int pointerId) {
     queue.push_back({Event::Kind::Down, ControlCenter(control), pointerId, Key::Other, &control});
@@ -244,7 +256,7 @@ void Input::Move(const Event& e) {
     UiElement* hit = ControlAt(e.at);
     auto* to = hit != nullptr ? ControlOf(hit->Object())->GetComponent<UiElement>() : nullptr;
     if (to == nullptr || to == from || !to->slideTarget) {
-        return;  // off the control but not onto another one: it stays held
+        return; // off the control but not onto another one: it stays held
     }
     held.erase(it);
     GameObject& left = from->Object();
@@ -263,7 +275,7 @@ void Input::Dispatch() {
     std::vector<Event> events;
     events.swap(queue);
     if (!keyHolds.empty()) {
-        ReleaseCoveredKeys();  // a panel may have opened since the last frame
+        ReleaseCoveredKeys(); // a panel may have opened since the last frame
     }
     for (const Event& e : events) {
         switch (e.kind) {
@@ -297,13 +309,17 @@ void Input::Dispatch() {
             break;
         }
         if (!keyHolds.empty()) {
-            ReleaseCoveredKeys();  // a click handler may just have opened a panel
+            ReleaseCoveredKeys(); // a click handler may just have opened a panel
         }
     }
 }
 
-bool Input::WasPressed(Key key) const { return std::find(pressedNow.begin(), pressedNow.end(), key) != pressedNow.end(); }
-bool Input::IsHeld(Key key) const { return std::find(heldKeys.begin(), heldKeys.end(), key) != heldKeys.end(); }
+bool Input::WasPressed(Key key) const {
+    return std::find(pressedNow.begin(), pressedNow.end(), key) != pressedNow.end();
+}
+bool Input::IsHeld(Key key) const {
+    return std::find(heldKeys.begin(), heldKeys.end(), key) != heldKeys.end();
+}
 
 namespace {
 Key FromSdl(SDL_Keycode k) {
@@ -362,8 +378,9 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         int ww = 1;
         int wh = 1;
         SDL_GetWindowSize(renderer.Window(), &ww, &wh);
-        const Vec2 p{static_cast<float>(ev.button.x) * static_cast<float>(renderer.Width()) / static_cast<float>(ww),
-                     static_cast<float>(ev.button.y) * static_cast<float>(renderer.Height()) / static_cast<float>(wh)};
+        const Vec2 p{
+            static_cast<float>(ev.button.x) * static_cast<float>(renderer.Width()) / static_cast<float>(ww),
+            static_cast<float>(ev.button.y) * static_cast<float>(renderer.Height()) / static_cast<float>(wh)};
         if (ev.type == SDL_MOUSEBUTTONDOWN) {
             PointerDown(p, 0);
         } else {
@@ -374,7 +391,8 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
-        const Vec2 p{ev.tfinger.x * static_cast<float>(renderer.Width()), ev.tfinger.y * static_cast<float>(renderer.Height())};
+        const Vec2 p{ev.tfinger.x * static_cast<float>(renderer.Width()),
+                     ev.tfinger.y * static_cast<float>(renderer.Height())};
         const int id = 1 + static_cast<int>(ev.tfinger.fingerId & 0xffff);
         if (ev.type == SDL_FINGERDOWN) {
             PointerDown(p, id);

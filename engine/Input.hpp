@@ -82,7 +82,7 @@ private:
         Vec2 at;
         int pointer = 0;
         Key key = Key::Other;
-        Handle<GameObject> control;  // set for PressControl / ReleaseControl
+        Handle<GameObject> control; // set for PressControl / ReleaseControl
     };
     struct Held {
         int pointer;
@@ -100,11 +100,11 @@ private:
     void ReleaseKey(Key key);
     void ReleaseCoveredKeys();
     void ReleaseAllKeys();
-    std::unique_ptr<Gamepads> gamepads;  // null until enabled
+    std::unique_ptr<Gamepads> gamepads; // null until enabled
     void Move(const Event& e);
     std::vector<Event> queue;
     std::vector<Held> held;
-    std::vector<KeyHold> keyHolds;  // controls pressed by a key that is still down
+    std::vector<KeyHold> keyHolds; // controls pressed by a key that is still down
     std::vector<Key> pressedNow;
     std::vector<Key> heldKeys;
     std::string typedQueue;

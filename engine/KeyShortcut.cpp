@@ -4,6 +4,8 @@
 
 namespace engine {
 
-bool KeyShortcut::Handles(Key key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+bool KeyShortcut::Handles(Key key) const {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
 
 } // namespace engine

@@ -18,7 +18,7 @@ public:
     /// True when `key` is one of this control's keys.
     bool Handles(Key key) const;
 
-    std::vector<Key> keys;  ///< any of these keys acts on the control
+    std::vector<Key> keys; ///< any of these keys acts on the control
 };
 
 } // namespace engine

@@ -191,8 +191,8 @@ std::string Locale::FormatGeneral(float value) {
     } else {
         // Going through the float's own shortest digits (not the double it widens to) keeps 2.6f as 2.6.
         const std::string digits = ShortestDigits(value + 0.0f);
-        text = ToUtf8(formatter.formatDecimal(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())),
-                                              status),
+        text = ToUtf8(formatter.formatDecimal(
+                          icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), status),
                       status);
     }
     return U_SUCCESS(status) ? text : std::to_string(value);
@@ -248,8 +248,10 @@ std::optional<std::chrono::system_clock::time_point> Locale::ParseStoredDate(std
     // The clock's own range is narrower than the years a text can name (about 1678 to 2261 with
     // nanosecond ticks): a time outside it cannot be a time point at all.
     using Point = std::chrono::system_clock::time_point;
-    constexpr auto earliest = std::chrono::duration_cast<std::chrono::seconds>(Point::min().time_since_epoch()).count();
-    constexpr auto latest = std::chrono::duration_cast<std::chrono::seconds>(Point::max().time_since_epoch()).count();
+    constexpr auto earliest =
+        std::chrono::duration_cast<std::chrono::seconds>(Point::min().time_since_epoch()).count();
+    constexpr auto latest =
+        std::chrono::duration_cast<std::chrono::seconds>(Point::max().time_since_epoch()).count();
     if (static_cast<long long>(whole) <= earliest || static_cast<long long>(whole) >= latest) {
         return std::nullopt;
     }

@@ -21,7 +21,7 @@ public:
         b2Fixture* fa = contact->GetFixtureA();
         b2Fixture* fb = contact->GetFixtureB();
         if (!fa->IsSensor() && !fb->IsSensor()) {
-            return;  // solid contacts push; only triggers report
+            return; // solid contacts push; only triggers report
         }
         auto* a = reinterpret_cast<Collider*>(fa->GetUserData().pointer);
         auto* b = reinterpret_cast<Collider*>(fb->GetUserData().pointer);
@@ -34,7 +34,8 @@ private:
     PhysicsWorld& world;
 };
 
-PhysicsWorld::PhysicsWorld() : world(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))), listener(std::make_unique<Listener>(*this)) {
+PhysicsWorld::PhysicsWorld()
+    : world(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))), listener(std::make_unique<Listener>(*this)) {
     world->SetContactListener(listener.get());
 }
 
@@ -42,16 +43,24 @@ PhysicsWorld::~PhysicsWorld() {
     world->SetContactListener(nullptr);
 }
 
-void PhysicsWorld::Register(Body& b) { bodies.push_back(&b); }
-void PhysicsWorld::Unregister(Body& b) { std::erase(bodies, &b); }
+void PhysicsWorld::Register(Body& b) {
+    bodies.push_back(&b);
+}
+void PhysicsWorld::Unregister(Body& b) {
+    std::erase(bodies, &b);
+}
 void PhysicsWorld::Register(Collider& c) {
     if (std::find(colliders.begin(), colliders.end(), &c) == colliders.end()) {
         colliders.push_back(&c);
     }
 }
-void PhysicsWorld::Unregister(Collider& c) { std::erase(colliders, &c); }
+void PhysicsWorld::Unregister(Collider& c) {
+    std::erase(colliders, &c);
+}
 
-void PhysicsWorld::QueueContact(Collider* a, Collider* b) { pending.push_back({a, b}); }
+void PhysicsWorld::QueueContact(Collider* a, Collider* b) {
+    pending.push_back({a, b});
+}
 
 void PhysicsWorld::DetachCollidersOf(b2Body* body) {
     for (Collider* c : colliders) {
@@ -64,8 +73,9 @@ void PhysicsWorld::DetachCollidersOf(b2Body* body) {
 namespace {
 void ReattachIn(GameObject& o) {
     for (const auto& comp : o.Components()) {
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c != nullptr && !c->IsDestroyed() && c->Enabled()) {
-            c->OnActivated();  // re-attach to the nearest body
+        if (auto* c = dynamic_cast<Collider*>(comp.get());
+            c != nullptr && !c->IsDestroyed() && c->Enabled()) {
+            c->OnActivated(); // re-attach to the nearest body
         }
     }
     for (Transform* child : o.GetTransform().Children()) {
@@ -120,7 +130,8 @@ void PhysicsWorld::PushTransforms() {
         }
         const Vec3 rel = c->GetTransform().Position() - host->GetTransform().Position();
         const Vec3 d = rel - c->attachedOffset;
-        if (std::abs(d.x) > 1e-5f || std::abs(d.y) > 1e-5f || !(c->GetTransform().LossyScale() == c->attachedScale)) {
+        if (std::abs(d.x) > 1e-5f || std::abs(d.y) > 1e-5f ||
+            !(c->GetTransform().LossyScale() == c->attachedScale)) {
             c->Attach();
         }
     }

@@ -45,7 +45,8 @@ int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     const std::lock_guard lock(generator.mutex);
     if (span == (UINT64_C(1) << 32)) {
-        return static_cast<int32_t>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(generator.engine() >> 32));
+        return static_cast<int32_t>(static_cast<int64_t>(minInclusive) +
+                                    static_cast<int64_t>(generator.engine() >> 32));
     }
     uint64_t scaled = (generator.engine() >> 32) * span;
     if (static_cast<uint32_t>(scaled) < span) {

@@ -14,8 +14,8 @@
 #include "engine/Sprite.hpp"
 #include "engine/SvgDocument.hpp"
 #include "engine/Threads.hpp"
-#include "engine/WindowIcon.hpp"
 #include "engine/UiElement.hpp"
+#include "engine/WindowIcon.hpp"
 #include "engine/WorldText.hpp"
 
 #include <SDL2/SDL.h>
@@ -23,8 +23,8 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +44,9 @@ constexpr Color BarColor{0.07f, 0.08f, 0.11f, 1.0f};
 
 // Rasters are made at the whole-pixel size they are drawn at, so a copy is a plain blit (the
 // software renderer is slow at scaling); sizes that animate make a few more, which the cache evicts.
-int PixelSize(float px) { return std::clamp(static_cast<int>(std::lround(px)), 1, 4096); }
+int PixelSize(float px) {
+    return std::clamp(static_cast<int>(std::lround(px)), 1, 4096);
+}
 
 bool FullyOpaque(SDL_Surface* s) {
     if (s->format->Amask == 0) {
@@ -54,7 +56,8 @@ bool FullyOpaque(SDL_Surface* s) {
         return false;
     }
     for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x) {
             if ((row[x] & s->format->Amask) != s->format->Amask) {
                 return false;
@@ -64,11 +67,17 @@ bool FullyOpaque(SDL_Surface* s) {
     return true;
 }
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
-Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
-SDL_Color Rgba(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+SDL_Color Rgba(Color c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
 
 SDL_FRect ToF(const SDL_Rect& r) {
     return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
@@ -84,12 +93,12 @@ struct Renderer::Impl {
         unsigned long long lastUsed = 0;
     };
     std::map<std::tuple<std::string, int, int>, Texture> textures;
-    std::map<std::string, Vec2> intrinsic;  // natural size of each asset (for its aspect)
+    std::map<std::string, Vec2> intrinsic; // natural size of each asset (for its aspect)
     std::set<std::string> missing;
-    RasterCache rasterCache;                    // off unless the program names a folder
-    std::map<std::string, uint64_t> sourceHashes;  // content hash of each SVG file, the cache key
-    std::optional<uint64_t> storeNext;             // the raster just made goes to the disk cache
-    std::vector<std::future<void>> storing;        // rasters being written; waited for on shutdown
+    RasterCache rasterCache;                      // off unless the program names a folder
+    std::map<std::string, uint64_t> sourceHashes; // content hash of each SVG file, the cache key
+    std::optional<uint64_t> storeNext;            // the raster just made goes to the disk cache
+    std::vector<std::future<void>> storing;       // rasters being written; waited for on shutdown
     struct Text {
         SDL_Texture* fill = nullptr;
         SDL_Texture* outline = nullptr;
@@ -111,11 +120,11 @@ struct Renderer::Impl {
         WorldText* text;
     };
     std::vector<Item> items;
-    DrawList list;       // this frame's drawing, built before anything is drawn
-    DrawList presented;  // what the window shows
-    bool stale = true;   // the window may not show `presented` (first frame, expose, freed textures)
-    bool software = false;  // the software renderer: its target keeps its pixels after a present
-    SDL_Texture* veilStrip = nullptr;  // rows of one colour for big translucent rectangles
+    DrawList list;         // this frame's drawing, built before anything is drawn
+    DrawList presented;    // what the window shows
+    bool stale = true;     // the window may not show `presented` (first frame, expose, freed textures)
+    bool software = false; // the software renderer: its target keeps its pixels after a present
+    SDL_Texture* veilStrip = nullptr; // rows of one colour for big translucent rectangles
     int veilStripWidth = 0;
     Uint32 veilStripColour = 0;
     unsigned long long presentCount = 0;
@@ -194,7 +203,7 @@ struct Renderer::Impl {
             try {
                 it = sourceHashes.emplace(asset, RasterCache::HashSource(Assets::ReadText(asset))).first;
             } catch (const std::exception&) {
-                return Load(asset, w, h);  // unreadable: Load says why
+                return Load(asset, w, h); // unreadable: Load says why
             }
         }
         if (SDL_Surface* cached = rasterCache.Load(it->second, w, h)) {
@@ -252,11 +261,11 @@ struct Renderer::Impl {
             return veilStrip;
         }
         SDL_DestroyTexture(veilStrip);
-        stale = true;  // the old strip's address may come back for another picture
+        stale = true; // the old strip's address may come back for another picture
         veilStripWidth = std::max(w, 1024);
         veilStripColour = colour;
-        veilStrip =
-            SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
+        veilStrip = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth,
+                                      VeilRows);
         if (veilStrip != nullptr) {
             const std::vector<Uint32> rows(static_cast<size_t>(veilStripWidth) * VeilRows, colour);
             SDL_UpdateTexture(veilStrip, nullptr, rows.data(), veilStripWidth * 4);
@@ -291,7 +300,7 @@ struct Renderer::Impl {
         }
         if (textures.size() >= MaxTextures) {
             Evict(textures, [](Texture& t) { SDL_DestroyTexture(t.tex); });
-            stale = true;  // a freed texture's address may come back for another picture
+            stale = true; // a freed texture's address may come back for another picture
         }
         SDL_Surface* s = Raster(asset, w, h);
         if (s == nullptr) {
@@ -334,7 +343,8 @@ struct Renderer::Impl {
         for (auto& [k, v] : map) {
             ages.push_back(v.lastUsed);
         }
-        std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2), ages.end());
+        std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2),
+                         ages.end());
         const unsigned long long cut = ages[ages.size() / 2];
         for (auto it = map.begin(); it != map.end();) {
             if (it->second.lastUsed <= cut && it->second.lastUsed != frame) {
@@ -419,8 +429,8 @@ struct Renderer::Impl {
     }
 
     // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
-    void DrawText(const std::string& s, float cx, float cy, float linePx, Color fill, Color outline, TextAlign align,
-                  float boxW, float scaleX = 1.0f, float scaleY = 1.0f) {
+    void DrawText(const std::string& s, float cx, float cy, float linePx, Color fill, Color outline,
+                  TextAlign align, float boxW, float scaleX = 1.0f, float scaleY = 1.0f) {
         if (linePx < 1.0f || fill.a <= 0.0f) {
             return;
         }
@@ -441,7 +451,8 @@ struct Renderer::Impl {
         const SDL_FRect dst{left, cy - h * 0.5f, w, h};
         if (t->outline != nullptr) {
             const float o = static_cast<float>(t->outlinePx) * k;
-            const SDL_FRect od{dst.x - o * scaleX, dst.y - o * scaleY, dst.w + 2 * o * scaleX, dst.h + 2 * o * scaleY};
+            const SDL_FRect od{dst.x - o * scaleX, dst.y - o * scaleY, dst.w + 2 * o * scaleX,
+                               dst.h + 2 * o * scaleY};
             list.Copy(t->outline, Rgba({outline.r, outline.g, outline.b, outline.a * fill.a}), nullptr, od);
         }
         list.Copy(t->fill, Rgba(fill), nullptr, dst);
@@ -459,7 +470,8 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "cratefall: cannot start video (%s); running without a window\n", SDL_GetError());
+        std::fprintf(stderr, "cratefall: cannot start video (%s); running without a window\n",
+                     SDL_GetError());
         headless = true;
         return;
     }
@@ -474,7 +486,7 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     }
     RenderBackend::Opened opened = RenderBackend::Open(title, width, height, flags, kind);
     if (opened.renderer == nullptr) {
-        headless = true;  // the reason is on stderr
+        headless = true; // the reason is on stderr
         return;
     }
     window = opened.window;
@@ -483,7 +495,8 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
         std::fprintf(stderr, "cratefall: %s\n", opened.choice.c_str());
     }
     SDL_SetWindowMinimumSize(window, CanvasMetrics::MinimumWindowWidth, CanvasMetrics::MinimumWindowHeight);
-    if (const char* driver = SDL_GetCurrentVideoDriver(); driver == nullptr || std::string(driver) != "offscreen") {
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver == nullptr || std::string(driver) != "offscreen") {
         SetWindowIcon(window, "art/app_icon.svg");
     }
     impl->sdl = sdl;
@@ -526,7 +539,9 @@ void Renderer::SetRasterCacheFolder(std::filesystem::path folder) {
     impl->rasterCache = RasterCache(std::move(folder));
 }
 
-void Renderer::SetLayerOrder(std::vector<std::string> layers) { impl->layers = std::move(layers); }
+void Renderer::SetLayerOrder(std::vector<std::string> layers) {
+    impl->layers = std::move(layers);
+}
 
 void Renderer::Preload(const std::string& asset, int pixelW, int pixelH) {
     if (sdl != nullptr) {
@@ -545,7 +560,8 @@ void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surfa
 }
 
 namespace {
-void CollectWorld(GameObject& o, std::vector<Renderer::Impl::Item>& items, const Renderer::Impl& impl, size_t& seq) {
+void CollectWorld(GameObject& o, std::vector<Renderer::Impl::Item>& items, const Renderer::Impl& impl,
+                  size_t& seq) {
     if (!o.ActiveSelf() || o.IsDestroyed()) {
         return;
     }
@@ -555,7 +571,8 @@ void CollectWorld(GameObject& o, std::vector<Renderer::Impl::Item>& items, const
         }
         if (auto* s = dynamic_cast<Sprite*>(c.get()); s != nullptr && s->visible && !s->image.empty()) {
             items.push_back({impl.LayerIndex(s->layer), s->order, seq++, s, nullptr});
-        } else if (auto* t = dynamic_cast<WorldText*>(c.get()); t != nullptr && t->visible && !t->text.empty()) {
+        } else if (auto* t = dynamic_cast<WorldText*>(c.get());
+                   t != nullptr && t->visible && !t->text.empty()) {
             items.push_back({impl.LayerIndex(t->layer), t->order, seq++, nullptr, t});
         }
     }
@@ -572,7 +589,7 @@ void Renderer::Render() {
     Draw();
     Impl& m = *impl;
     if (!m.stale && m.list == m.presented) {
-        return;  // the window already shows this picture
+        return; // the window already shows this picture
     }
     // The software renderer keeps the last frame in the window's pixels, so a change that covers a
     // part of the window (a countdown ring, a label) is drawn in that part only.
@@ -591,9 +608,13 @@ void Renderer::Render() {
     m.stale = false;
 }
 
-void Renderer::Invalidate() { impl->stale = true; }
+void Renderer::Invalidate() {
+    impl->stale = true;
+}
 
-unsigned long long Renderer::PresentedFrames() const { return impl->presentCount; }
+unsigned long long Renderer::PresentedFrames() const {
+    return impl->presentCount;
+}
 
 void Renderer::Draw() {
     Impl& m = *impl;
@@ -646,13 +667,14 @@ void Renderer::Draw() {
                     continue;
                 }
                 const SDL_Rect dst{static_cast<int>(std::lround(centre.x - w * s.pivot.x)),
-                                   static_cast<int>(std::lround(centre.y - h * (1.0f - s.pivot.y))), PixelSize(w),
-                                   PixelSize(h)};
+                                   static_cast<int>(std::lround(centre.y - h * (1.0f - s.pivot.y))),
+                                   PixelSize(w), PixelSize(h)};
                 const bool flip = s.flipX != (scale.x < 0.0f);
                 m.list.Copy(tex, Rgba(s.color), nullptr, ToF(dst), flip);
             } else {
                 const WorldText& t = *it.text;
-                m.DrawText(t.text, centre.x, centre.y, t.height * (t.ignoreScale ? 1.0f : std::abs(scale.y)) * ppu, t.color, t.outline,
+                m.DrawText(t.text, centre.x, centre.y,
+                           t.height * (t.ignoreScale ? 1.0f : std::abs(scale.y)) * ppu, t.color, t.outline,
                            TextAlign::Center, 0.0f);
             }
         }
@@ -681,11 +703,12 @@ void Renderer::Draw() {
         if (const auto* img = e->Object().GetComponent<Image>(); img != nullptr && !img->IsDestroyed()) {
             DrawImage(*img, cx, cy, w, h, Multiply(img->color, tint));
         }
-        if (const auto* label = e->Object().GetComponent<Label>(); label != nullptr && !label->IsDestroyed()) {
+        if (const auto* label = e->Object().GetComponent<Label>();
+            label != nullptr && !label->IsDestroyed()) {
             const Vec2 s = e->CanvasScale();
             const float base = std::max(std::abs(s.y), 0.0001f);
-            m.DrawText(label->text, cx, cy, label->fontSize * k * base, Multiply(label->color, tint), label->outline,
-                       label->align, w, std::abs(s.x) / base, 1.0f);
+            m.DrawText(label->text, cx, cy, label->fontSize * k * base, Multiply(label->color, tint),
+                       label->outline, label->align, w, std::abs(s.x) / base, 1.0f);
         }
     }
     m.list.Clip(nullptr);
@@ -741,8 +764,8 @@ void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h,
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     switch (img.fill) {
     case FillMethod::None: {
-        const SDL_Rect dst{static_cast<int>(std::lround(cx - w * 0.5f)), static_cast<int>(std::lround(cy - h * 0.5f)),
-                           PixelSize(w), PixelSize(h)};
+        const SDL_Rect dst{static_cast<int>(std::lround(cx - w * 0.5f)),
+                           static_cast<int>(std::lround(cy - h * 0.5f)), PixelSize(w), PixelSize(h)};
         m.list.Copy(tex, tint, nullptr, ToF(dst));
         return;
     }
@@ -806,7 +829,7 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
     }
     Draw();
     impl->list.Replay(sdl);
-    impl->stale = true;  // drawn but not shown
+    impl->stale = true; // drawn but not shown
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) {
         return false;
@@ -820,7 +843,8 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
         ok = IMG_SavePNG(s, file.string().c_str()) == 0;
     }
     if (!ok) {
-        std::fprintf(stderr, "cratefall: cannot write screenshot %s: %s\n", file.string().c_str(), SDL_GetError());
+        std::fprintf(stderr, "cratefall: cannot write screenshot %s: %s\n", file.string().c_str(),
+                     SDL_GetError());
     }
     SDL_FreeSurface(s);
     return ok;

@@ -44,8 +44,8 @@ struct RoutineState {
     const Component* owner = nullptr;
     std::weak_ptr<char> ownerLife;
     WaitKind wait = WaitKind::None;
-    double until = 0.0;               ///< game or real seconds at which a timed wait ends
-    std::function<bool()> condition;  ///< for Until / While
+    double until = 0.0;              ///< game or real seconds at which a timed wait ends
+    std::function<bool()> condition; ///< for Until / While
     unsigned long long suspendedInFrame = 0;
     bool running = false;
     bool stopped = false;
@@ -57,7 +57,9 @@ class Routine {
 public:
     struct promise_type {
         RoutineState* state = nullptr;
-        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
+        }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -122,19 +124,28 @@ template <WaitKind Kind>
 void SimpleWait<Kind>::await_suspend(coro::coroutine_handle<Routine::promise_type> h) const {
     Suspend(h, Kind, seconds, nullptr);
 }
-template <WaitKind Kind> void ConditionWait<Kind>::await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
+template <WaitKind Kind>
+void ConditionWait<Kind>::await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
     Suspend(h, Kind, 0.0, std::move(condition));
 }
 } // namespace detail
 
 /// Resumes in the next frame's routine phase.
-inline detail::SimpleWait<WaitKind::NextFrame> NextFrame() { return {}; }
+inline detail::SimpleWait<WaitKind::NextFrame> NextFrame() {
+    return {};
+}
 /// Resumes after this frame has been rendered.
-inline detail::SimpleWait<WaitKind::EndOfFrame> EndOfFrame() { return {}; }
+inline detail::SimpleWait<WaitKind::EndOfFrame> EndOfFrame() {
+    return {};
+}
 /// Resumes once `seconds` of game time have passed (stands still while the time scale is 0).
-inline detail::SimpleWait<WaitKind::GameSeconds> WaitSeconds(double seconds) { return {seconds}; }
+inline detail::SimpleWait<WaitKind::GameSeconds> WaitSeconds(double seconds) {
+    return {seconds};
+}
 /// Resumes once `seconds` of real time have passed, whatever the time scale.
-inline detail::SimpleWait<WaitKind::RealSeconds> WaitRealSeconds(double seconds) { return {seconds}; }
+inline detail::SimpleWait<WaitKind::RealSeconds> WaitRealSeconds(double seconds) {
+    return {seconds};
+}
 /// Tests the condition at once, then once per frame; resumes when it holds.
 inline detail::ConditionWait<WaitKind::Until> WaitUntil(std::function<bool()> condition) {
     return {std::move(condition)};

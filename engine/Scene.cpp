@@ -4,9 +4,13 @@
 
 namespace engine {
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
-GameObject& Scene::CreateObject(std::string objectName) { return Add(std::make_unique<GameObject>(std::move(objectName))); }
+GameObject& Scene::CreateObject(std::string objectName) {
+    return Add(std::make_unique<GameObject>(std::move(objectName)));
+}
 
 GameObject& Scene::Add(std::unique_ptr<GameObject> object) {
     GameObject& ref = *object;

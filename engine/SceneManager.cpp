@@ -6,13 +6,21 @@
 
 namespace engine {
 
-SceneManager::SceneManager() : persistent(std::make_unique<Scene>("Persistent")) { persistent->live = true; }
+SceneManager::SceneManager() : persistent(std::make_unique<Scene>("Persistent")) {
+    persistent->live = true;
+}
 
-SceneManager::~SceneManager() { Shutdown(); }
+SceneManager::~SceneManager() {
+    Shutdown();
+}
 
-void SceneManager::Register(const std::string& name, Builder builder) { builders[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    builders[name] = std::move(builder);
+}
 
-bool SceneManager::Has(const std::string& name) const { return builders.count(name) != 0; }
+bool SceneManager::Has(const std::string& name) const {
+    return builders.count(name) != 0;
+}
 
 std::unique_ptr<Scene> SceneManager::Build(const std::string& name) {
     auto scene = std::make_unique<Scene>(name);

@@ -153,7 +153,7 @@ struct Synth::Prepared {
         }
         const float target = static_cast<float>(std::pow(10.0, recipe.peakDb / 20.0));
         scale = peak > 0.0f ? target / peak * 32767.0f : 0.0f;
-        window.length = 0;  // nothing mixed for playing yet
+        window.length = 0; // nothing mixed for playing yet
     }
 
     // Writes the samples of frames [begin, begin + window.length) made by the last MixStretch.
@@ -183,9 +183,13 @@ Synth::Stream::Stream(std::string_view recipeText) : prepared(std::make_unique<P
 
 Synth::Stream::~Stream() = default;
 
-int64_t Synth::Stream::Frames() const { return prepared->frames; }
+int64_t Synth::Stream::Frames() const {
+    return prepared->frames;
+}
 
-bool Synth::Stream::Loops() const { return prepared->music; }
+bool Synth::Stream::Loops() const {
+    return prepared->music;
+}
 
 int64_t Synth::Stream::Read(int16_t* out, int64_t count) {
     Prepared& p = *prepared;
@@ -196,7 +200,7 @@ int64_t Synth::Stream::Read(int16_t* out, int64_t count) {
                 std::fill(out + 2 * written, out + 2 * count, int16_t{0});
                 return written;
             }
-            position = 0;  // round the loop
+            position = 0; // round the loop
         }
         if (position < p.window.begin || position >= p.window.begin + p.window.length) {
             MixStretch(p.jobs, p.window, position - position % MixFrames, p.music);

@@ -89,7 +89,7 @@ private:
 
 /// Renders sound recipes (format above) to PCM. Stateless: safe to call from any thread.
 class Synth {
-    struct Prepared;  // a recipe ready to mix
+    struct Prepared; // a recipe ready to mix
 
 public:
     /// Rendered audio in the mixer's format.

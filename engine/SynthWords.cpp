@@ -57,7 +57,8 @@ std::string FormatNumber(double value) {
 double ParseNumber(std::string_view word, int line, std::string_view what) {
     double value = 0.0;
     const char* const end = word.data() + word.size();
-    // fast_float reads like std::from_chars (no locale, no leading '+'), which not every library has for doubles.
+    // fast_float reads like std::from_chars (no locale, no leading '+'), which not every library has for
+    // doubles.
     const auto [ptr, ec] = fast_float::from_chars(word.data(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
         throw RecipeError(line, "bad number " + Quote(word) + " for " + std::string(what));

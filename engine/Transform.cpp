@@ -13,7 +13,9 @@ namespace {
 // One counter for all transforms: a chain's version is the newest change anywhere up the chain.
 unsigned nextVersion = 1;
 
-float SafeDiv(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
+float SafeDiv(float a, float b) {
+    return b == 0.0f ? 0.0f : a / b;
+}
 } // namespace
 
 void Transform::SetLocalPosition(Vec3 p) {
@@ -40,7 +42,8 @@ void Transform::SetPosition(Vec3 p) {
     }
     const Vec3 origin = parent->Position();
     const Vec3 scale = parent->LossyScale();
-    SetLocalPosition({SafeDiv(p.x - origin.x, scale.x), SafeDiv(p.y - origin.y, scale.y), SafeDiv(p.z - origin.z, scale.z)});
+    SetLocalPosition({SafeDiv(p.x - origin.x, scale.x), SafeDiv(p.y - origin.y, scale.y),
+                      SafeDiv(p.z - origin.z, scale.z)});
 }
 
 Vec3 Transform::LossyScale() const {
@@ -73,7 +76,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     }
     for (const Transform* t = newParent; t != nullptr; t = t->parent) {
         if (t == this) {
-            return;  // would make a cycle
+            return; // would make a cycle
         }
     }
     const Vec3 worldPos = Position();
@@ -89,7 +92,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         self = homeScene->Take(&owner);
     }
     if (!self) {
-        return;  // a detached root cannot be re-parented by itself
+        return; // a detached root cannot be re-parented by itself
     }
 
     if (newParent != nullptr) {

@@ -3,9 +3,9 @@
 
 #include "engine/Math.hpp"
 
-#include <string_view>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace engine {

@@ -22,7 +22,9 @@ CanvasMetrics::Area CanvasMetrics::AreaFor(int windowW, int windowH) {
     return {0, (wh - h) / 2, ww, h};
 }
 
-Vec2 CanvasMetrics::CanvasSize(int, int) { return {ReferenceWidth, ReferenceHeight}; }
+Vec2 CanvasMetrics::CanvasSize(int, int) {
+    return {ReferenceWidth, ReferenceHeight};
+}
 
 float CanvasMetrics::Scale(int windowW, int windowH) {
     const float w = static_cast<float>(std::max(1, windowW));

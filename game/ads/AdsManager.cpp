@@ -9,15 +9,21 @@
 
 namespace game {
 
-AdsManager* AdsManager::Instance() { return engine::Singleton<AdsManager>::Get(); }
-void AdsManager::SetInstance(AdsManager* manager) { engine::Singleton<AdsManager>::Set(manager); }
+AdsManager* AdsManager::Instance() {
+    return engine::Singleton<AdsManager>::Get();
+}
+void AdsManager::SetInstance(AdsManager* manager) {
+    engine::Singleton<AdsManager>::Set(manager);
+}
 
-void AdsManager::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
+void AdsManager::OnStart() {
+    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+}
 
 void AdsManager::ShowInterstitial() {
     GameManager* gm = GameManager::Instance();
     if (gm == nullptr || gm->FirstTime()) {
-        return;  // no interstitial before the first run has ended
+        return; // no interstitial before the first run has ended
     }
     // The cap is asked only when the primary interstitial is loaded.
     GoogleAdsManager* google = GoogleAdsManager::Instance();
@@ -32,11 +38,13 @@ void AdsManager::ShowInterstitial() {
 }
 
 bool AdsManager::IsRewardedAdLoaded() {
-    if (GoogleAdsManager* google = GoogleAdsManager::Instance(); google != nullptr && google->IsRewardedAdLoaded()) {
+    if (GoogleAdsManager* google = GoogleAdsManager::Instance();
+        google != nullptr && google->IsRewardedAdLoaded()) {
         ShowAdModRewarded = true;
         return true;
     }
-    if (VideoAdsManager* video = VideoAdsManager::Instance(); video != nullptr && video->IsRewardedAdLoaded()) {
+    if (VideoAdsManager* video = VideoAdsManager::Instance();
+        video != nullptr && video->IsRewardedAdLoaded()) {
         ShowAdModRewarded = false;
         return true;
     }

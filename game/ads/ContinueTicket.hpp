@@ -25,7 +25,7 @@ public:
 
 private:
     engine::Handle<CharacterController> character;
-    int32_t shownInRun = 0;  // RewardedImpressionsShown when the ticket was taken; a new run resets it
+    int32_t shownInRun = 0; // RewardedImpressionsShown when the ticket was taken; a new run resets it
     bool paid = false;
 };
 

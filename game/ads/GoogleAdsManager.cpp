@@ -15,13 +15,18 @@ namespace game {
 namespace pa = sdk::primaryads;
 
 GoogleAdsManager::GoogleAdsManager(const Units& units)
-    : TestAdRewarded(units.testRewarded), RewardedId(units.rewarded), TestAdInterstitial(units.testInterstitial),
-      InterstitialId(units.interstitial), TestDeviceId(units.testDevice) {}
+    : TestAdRewarded(units.testRewarded), RewardedId(units.rewarded),
+      TestAdInterstitial(units.testInterstitial), InterstitialId(units.interstitial),
+      TestDeviceId(units.testDevice) {}
 
 GoogleAdsManager::~GoogleAdsManager() = default;
 
-GoogleAdsManager* GoogleAdsManager::Instance() { return engine::Singleton<GoogleAdsManager>::Get(); }
-void GoogleAdsManager::SetInstance(GoogleAdsManager* manager) { engine::Singleton<GoogleAdsManager>::Set(manager); }
+GoogleAdsManager* GoogleAdsManager::Instance() {
+    return engine::Singleton<GoogleAdsManager>::Get();
+}
+void GoogleAdsManager::SetInstance(GoogleAdsManager* manager) {
+    engine::Singleton<GoogleAdsManager>::Set(manager);
+}
 
 void GoogleAdsManager::OnStart() {
     std::vector<std::string> testDevices{pa::MobileAds::SimulatorId, TestDeviceId};
@@ -31,14 +36,18 @@ void GoogleAdsManager::OnStart() {
             .SetTestDeviceIds(std::move(testDevices))
             .build();
     pa::MobileAds::SetRequestConfiguration(configuration);
-    pa::MobileAds::Initialize([](const pa::InitializationStatus&) {});  // nothing waits for it
+    pa::MobileAds::Initialize([](const pa::InitializationStatus&) {}); // nothing waits for it
     CreateAndLoadSilentInterstitialAd();
     CreateAndLoadRewarded();
 }
 
-bool GoogleAdsManager::IsInterstitialReady() const { return interstitialAd != nullptr && interstitialAd->IsLoaded(); }
+bool GoogleAdsManager::IsInterstitialReady() const {
+    return interstitialAd != nullptr && interstitialAd->IsLoaded();
+}
 
-bool GoogleAdsManager::IsRewardedAdLoaded() const { return rewardedAd != nullptr && rewardedAd->IsLoaded(); }
+bool GoogleAdsManager::IsRewardedAdLoaded() const {
+    return rewardedAd != nullptr && rewardedAd->IsLoaded();
+}
 
 void GoogleAdsManager::CreateAndLoadSilentInterstitialAd() {
     if (interstitialAd != nullptr) {
@@ -46,12 +55,12 @@ void GoogleAdsManager::CreateAndLoadSilentInterstitialAd() {
     }
     AdmobInterstitialId = TestAds ? TestAdInterstitial : InterstitialId;
     interstitialAd = std::make_shared<pa::InterstitialAd>(AdmobInterstitialId);
-    interstitialAd->OnAdOpening += [h = engine::Handle<GoogleAdsManager>(this)](pa::InterstitialAd& s,
-                                                                               const pa::EventArgs& a) {
-        if (GoogleAdsManager* self = h.Get()) {
-            self->HandleOnAdOpened(s, a);
-        }
-    };
+    interstitialAd->OnAdOpening +=
+        [h = engine::Handle<GoogleAdsManager>(this)](pa::InterstitialAd& s, const pa::EventArgs& a) {
+            if (GoogleAdsManager* self = h.Get()) {
+                self->HandleOnAdOpened(s, a);
+            }
+        };
     interstitialAd->LoadAd(pa::AdRequest::Builder().Build());
 }
 
@@ -94,7 +103,7 @@ void GoogleAdsManager::ShowRewardedAd() {
         return;
     }
     if (GameManager* gm = GameManager::Instance()) {
-        ++gm->RewardedImpressionsShown;  // counts whether or not the reward is earned
+        ++gm->RewardedImpressionsShown; // counts whether or not the reward is earned
     }
     ticket = ContinueTicket::ForCurrentRun();
     rewardedAd->Show();
@@ -106,7 +115,8 @@ void GoogleAdsManager::HandleOnAdOpened(pa::InterstitialAd& /*sender*/, const pa
     }
 }
 
-void GoogleAdsManager::HandleRewardedAdFailedToShow(pa::RewardedAd& /*sender*/, const pa::AdErrorEventArgs& /*args*/) {
+void GoogleAdsManager::HandleRewardedAdFailedToShow(pa::RewardedAd& /*sender*/,
+                                                    const pa::AdErrorEventArgs& /*args*/) {
     // Nothing: no reward, no reload; the run stays over.
 }
 
@@ -115,7 +125,7 @@ void GoogleAdsManager::HandleRewardedAdClosed(pa::RewardedAd& /*sender*/, const 
 }
 
 void GoogleAdsManager::HandleUserEarnedReward(pa::RewardedAd& /*sender*/, const pa::Reward& /*args*/) {
-    ticket.Pay();  // the reward's type and amount are not used
+    ticket.Pay(); // the reward's type and amount are not used
 }
 
 } // namespace game

@@ -26,7 +26,7 @@ public:
         std::string rewarded;
         std::string testInterstitial = "ca-app-pub-3940256099942544/1033173712";
         std::string interstitial;
-        std::string testDevice;  ///< one physical test device
+        std::string testDevice; ///< one physical test device
     };
 
     GoogleAdsManager() : GoogleAdsManager(Units{}) {}
@@ -37,15 +37,15 @@ public:
     static GoogleAdsManager* Instance();
     static void SetInstance(GoogleAdsManager* manager);
 
-    bool TestAds = false;                  ///< request the published test units instead of the game's own
-    const std::string TestAdRewarded;      ///< published test unit, rewarded format
-    const std::string RewardedId;          ///< the game's rewarded unit
-    const std::string TestAdInterstitial;  ///< published test unit, interstitial format
-    const std::string InterstitialId;      ///< the game's interstitial unit
-    std::string AdmobRewardedId;           ///< rewarded unit in use (set when one is created)
-    std::string AdmobInterstitialId;       ///< interstitial unit in use (set when one is created)
-    std::shared_ptr<sdk::primaryads::RewardedAd> rewardedAd;          ///< owned; none before start-up
-    std::shared_ptr<sdk::primaryads::InterstitialAd> interstitialAd;  ///< owned; none before start-up
+    bool TestAds = false;                 ///< request the published test units instead of the game's own
+    const std::string TestAdRewarded;     ///< published test unit, rewarded format
+    const std::string RewardedId;         ///< the game's rewarded unit
+    const std::string TestAdInterstitial; ///< published test unit, interstitial format
+    const std::string InterstitialId;     ///< the game's interstitial unit
+    std::string AdmobRewardedId;          ///< rewarded unit in use (set when one is created)
+    std::string AdmobInterstitialId;      ///< interstitial unit in use (set when one is created)
+    std::shared_ptr<sdk::primaryads::RewardedAd> rewardedAd;         ///< owned; none before start-up
+    std::shared_ptr<sdk::primaryads::InterstitialAd> interstitialAd; ///< owned; none before start-up
 
     /// True when an interstitial exists and the SDK reports it loaded.
     bool IsInterstitialReady() const;
@@ -70,7 +70,7 @@ private:
     void CreateAndLoadRewarded();
 
     const std::string TestDeviceId;
-    ContinueTicket ticket;  // the run the rewarded advertisement on screen was shown for
+    ContinueTicket ticket; // the run the rewarded advertisement on screen was shown for
 };
 
 } // namespace game

@@ -8,24 +8,35 @@ namespace game {
 
 namespace sa = sdk::secondaryads;
 
-VideoAdsManager* VideoAdsManager::Instance() { return engine::Singleton<VideoAdsManager>::Get(); }
-void VideoAdsManager::SetInstance(VideoAdsManager* manager) { engine::Singleton<VideoAdsManager>::Set(manager); }
+VideoAdsManager* VideoAdsManager::Instance() {
+    return engine::Singleton<VideoAdsManager>::Get();
+}
+void VideoAdsManager::SetInstance(VideoAdsManager* manager) {
+    engine::Singleton<VideoAdsManager>::Set(manager);
+}
 
 void VideoAdsManager::OnStart() {
     sa::Advertisement::AddListener(this);
     sa::Advertisement::Initialize(gameId, testMode);
 }
 
-void VideoAdsManager::OnDestroyed() { sa::Advertisement::RemoveListener(this); }
+void VideoAdsManager::OnDestroyed() {
+    sa::Advertisement::RemoveListener(this);
+}
 
-bool VideoAdsManager::IsInterstitialReady() const { return sa::Advertisement::IsReady(InterstitialPlacementId); }
+bool VideoAdsManager::IsInterstitialReady() const {
+    return sa::Advertisement::IsReady(InterstitialPlacementId);
+}
 
-bool VideoAdsManager::IsRewardedAdLoaded() const { return sa::Advertisement::IsReady(RewardedPlacementId); }
+bool VideoAdsManager::IsRewardedAdLoaded() const {
+    return sa::Advertisement::IsReady(RewardedPlacementId);
+}
 
 void VideoAdsManager::ShowInterstitialAd() {
     // The front made both tests already; they are made again here.
     GameManager* gm = GameManager::Instance();
-    if (gm != nullptr && sa::Advertisement::IsReady(InterstitialPlacementId) && !gm->IsInterstitialLimitReached(false)) {
+    if (gm != nullptr && sa::Advertisement::IsReady(InterstitialPlacementId) &&
+        !gm->IsInterstitialLimitReached(false)) {
         sa::Advertisement::Show(InterstitialPlacementId);
     }
 }
@@ -35,7 +46,7 @@ void VideoAdsManager::ShowRewardedVideo() {
         return;
     }
     if (GameManager* gm = GameManager::Instance()) {
-        ++gm->RewardedImpressionsShown;  // counts whether or not the reward is earned
+        ++gm->RewardedImpressionsShown; // counts whether or not the reward is earned
     }
     ticket = ContinueTicket::ForCurrentRun();
     sa::Advertisement::Show(RewardedPlacementId);

@@ -16,10 +16,10 @@ public:
     static VideoAdsManager* Instance();
     static void SetInstance(VideoAdsManager* manager);
 
-    std::string gameId = "3956127";                             ///< the game at the network (a setting)
+    std::string gameId = "3956127"; ///< the game at the network (a setting)
     std::string InterstitialPlacementId = "interstitialAdTolvane";
     std::string RewardedPlacementId = "rewardedadtolvane";
-    bool testMode = true;                                       ///< the network serves test advertisements
+    bool testMode = true; ///< the network serves test advertisements
 
     /// True when the SDK reports the interstitial placement ready.
     bool IsInterstitialReady() const;
@@ -40,7 +40,7 @@ public:
     void OnAdsDidFinish(const std::string& placementId, sdk::secondaryads::ShowResult result) override;
 
 private:
-    ContinueTicket ticket;  // the run the rewarded advertisement on screen was shown for
+    ContinueTicket ticket; // the run the rewarded advertisement on screen was shown for
 };
 
 } // namespace game

@@ -7,11 +7,17 @@
 
 namespace game {
 
-SoundManager* SoundManager::Instance() { return engine::Singleton<SoundManager>::Get(); }
+SoundManager* SoundManager::Instance() {
+    return engine::Singleton<SoundManager>::Get();
+}
 
-void SoundManager::SetInstance(SoundManager* manager) { engine::Singleton<SoundManager>::Set(manager); }
+void SoundManager::SetInstance(SoundManager* manager) {
+    engine::Singleton<SoundManager>::Set(manager);
+}
 
-bool SoundManager::StoredSwitchOn(const char* key) { return Prefs().GetInt(key, 0) == 1; }
+bool SoundManager::StoredSwitchOn(const char* key) {
+    return Prefs().GetInt(key, 0) == 1;
+}
 
 void SoundManager::OnStart() {
     engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
@@ -55,11 +61,17 @@ void SoundManager::ToggleSound() {
     PlayCollectSound2();
 }
 
-void SoundManager::PlayCollectSound() { PlayEffect(CollectObjectSound); }
+void SoundManager::PlayCollectSound() {
+    PlayEffect(CollectObjectSound);
+}
 
-void SoundManager::PlayCollectSound2() { PlayEffect(CollectObjectSound2); }
+void SoundManager::PlayCollectSound2() {
+    PlayEffect(CollectObjectSound2);
+}
 
-void SoundManager::PlayExplodeSound() { PlayEffect(ExplodeSound); }
+void SoundManager::PlayExplodeSound() {
+    PlayEffect(ExplodeSound);
+}
 
 void SoundManager::PlayEffect(const engine::Handle<engine::AudioSource>& source) const {
     if (!Sound) {

@@ -20,11 +20,11 @@ public:
     /// Replaces the cached manager.
     static void SetInstance(SoundManager* manager);
 
-    engine::Handle<engine::AudioSource> musicSource;          ///< background music
-    engine::Handle<engine::AudioSource> CollectObjectSound;   ///< a box or bonus item caught
-    engine::Handle<engine::AudioSource> ExplodeSound;         ///< an object explodes
-    engine::Handle<engine::AudioSource> CollectObjectSound2;  ///< an object lands in the chest
-    bool Sound = true;  ///< effects on; the copy of the effects switch that the players test
+    engine::Handle<engine::AudioSource> musicSource;         ///< background music
+    engine::Handle<engine::AudioSource> CollectObjectSound;  ///< a box or bonus item caught
+    engine::Handle<engine::AudioSource> ExplodeSound;        ///< an object explodes
+    engine::Handle<engine::AudioSource> CollectObjectSound2; ///< an object lands in the chest
+    bool Sound = true; ///< effects on; the copy of the effects switch that the players test
 
     /// Survives scene loads; takes the stored effects switch. A first start stores "on" for both
     /// switches; the music itself is left to its source.

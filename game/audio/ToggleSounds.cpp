@@ -9,9 +9,13 @@
 
 namespace game {
 
-ToggleSounds* ToggleSounds::Instance() { return engine::Singleton<ToggleSounds>::Get(); }
+ToggleSounds* ToggleSounds::Instance() {
+    return engine::Singleton<ToggleSounds>::Get();
+}
 
-void ToggleSounds::SetInstance(ToggleSounds* toggles) { engine::Singleton<ToggleSounds>::Set(toggles); }
+void ToggleSounds::SetInstance(ToggleSounds* toggles) {
+    engine::Singleton<ToggleSounds>::Set(toggles);
+}
 
 void ToggleSounds::OnCreated() {
     if (SelfControlButton) {

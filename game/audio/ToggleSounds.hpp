@@ -22,12 +22,13 @@ public:
     /// Replaces the cached switch set.
     static void SetInstance(ToggleSounds* toggles);
 
-    bool SelfControlButton = false;  ///< refresh the icons when created
-    std::vector<engine::Handle<engine::Image>> SoundButtonImage;  ///< icons of the effects switch
-    std::vector<std::string> SoundPresetImages;  ///< [0] effects-on sprite, [1] effects-off sprite (asset paths)
-    std::vector<engine::Handle<engine::Image>> MusicButtonImage;  ///< icons of the music switch
-    std::vector<std::string> MusicPresetImages;  ///< [0] music-on sprite, [1] music-off sprite (asset paths)
-    engine::Color IconColor;  ///< tint of every switch icon
+    bool SelfControlButton = false;                              ///< refresh the icons when created
+    std::vector<engine::Handle<engine::Image>> SoundButtonImage; ///< icons of the effects switch
+    std::vector<std::string>
+        SoundPresetImages; ///< [0] effects-on sprite, [1] effects-off sprite (asset paths)
+    std::vector<engine::Handle<engine::Image>> MusicButtonImage; ///< icons of the music switch
+    std::vector<std::string> MusicPresetImages; ///< [0] music-on sprite, [1] music-off sprite (asset paths)
+    engine::Color IconColor;                    ///< tint of every switch icon
 
     /// Refreshes both icon sets when SelfControlButton is set.
     void OnCreated() override;
@@ -42,8 +43,8 @@ public:
     void SwapMusicSprite();
 
 private:
-    void ShowSwitch(const std::vector<engine::Handle<engine::Image>>& icons, const std::vector<std::string>& sprites,
-                    bool on, const char* which) const;
+    void ShowSwitch(const std::vector<engine::Handle<engine::Image>>& icons,
+                    const std::vector<std::string>& sprites, bool on, const char* which) const;
 };
 
 } // namespace game

@@ -35,12 +35,12 @@ public:
     float maxSpeed = 0.0f;     ///< top horizontal speed (absolute), units per second
     /// Parent of the second and later carried objects; unset falls back to the character itself.
     engine::Handle<engine::GameObject> PlayerPosition;
-    int32_t LiftCapacity = 10; ///< most objects the stack may hold
-    int32_t TotalLifes = 3;    ///< lives left
+    int32_t LiftCapacity = 10;      ///< most objects the stack may hold
+    int32_t TotalLifes = 3;         ///< lives left
     float FirstObjectY = StackStep; ///< local height of the first carried object above the character's origin
-    bool HasObject = false;    ///< true while at least one object is carried
-    int32_t TotalObjects = 0;  ///< number of carried objects
-    float TopObjectY = StackStep; ///< local height under PlayerPosition of the top object (second one on)
+    bool HasObject = false;         ///< true while at least one object is carried
+    int32_t TotalObjects = 0;       ///< number of carried objects
+    float TopObjectY = StackStep;   ///< local height under PlayerPosition of the top object (second one on)
     int64_t firstLifeGoneAtScore = -1; ///< score at which a bomb took the last life; -1 until then
     bool Blink = false;                ///< true while an idle blink loop is on; every move step clears it
 

@@ -13,8 +13,8 @@
 namespace game {
 
 namespace {
-constexpr double ThinkSeconds = 1.2;  // how long a person looks at the offer before answering
-constexpr double CloseDelay = 0.4;    // how long after the close button shows the player reacts
+constexpr double ThinkSeconds = 1.2; // how long a person looks at the offer before answering
+constexpr double CloseDelay = 0.4;   // how long after the close button shows the player reacts
 
 engine::GameObject* Child(engine::GameObject& parent, std::string_view name) {
     for (engine::Transform* t : parent.GetTransform().Children()) {
@@ -25,7 +25,9 @@ engine::GameObject* Child(engine::GameObject& parent, std::string_view name) {
     return nullptr;
 }
 
-void Click(engine::GameObject& control) { engine::Engine::Current().GetInput().ClickControl(control); }
+void Click(engine::GameObject& control) {
+    engine::Engine::Current().GetInput().ClickControl(control);
+}
 } // namespace
 
 bool AutoAdPlayer::Step() {
@@ -37,7 +39,7 @@ bool AutoAdPlayer::Step() {
         rewardWatched = false;
     }
     if (!over && wasOver && rewardWatched && gm != nullptr && gm->GameState() == GameManager::INGAME) {
-        ++continues;  // the run went on with a life given back
+        ++continues; // the run went on with a life given back
         rewardWatched = false;
     }
     wasOver = over;
@@ -58,7 +60,7 @@ bool AutoAdPlayer::OnAdvertisement() {
         currentAd = ad;
         if (ad->Content().rewarded) {
             ++rewarded;
-            watchToEnd = rewarded % 4 != 0;  // one in four is closed early
+            watchToEnd = rewarded % 4 != 0; // one in four is closed early
         } else {
             ++interstitials;
         }
@@ -95,7 +97,7 @@ bool AutoAdPlayer::OnOffer() {
         return true;
     }
     offerAnswered = true;
-    const bool watch = offers % 3 != 0;  // one offer in three is declined
+    const bool watch = offers % 3 != 0; // one offer in three is declined
     if (engine::GameObject* button = Child(*offer, watch ? "WatchButton" : "NoThanksButton")) {
         Click(*button);
     }

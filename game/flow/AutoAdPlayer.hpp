@@ -20,9 +20,9 @@ public:
     /// player's attention (the rest of the player waits).
     bool Step();
 
-    int interstitials = 0;  ///< interstitials seen
-    int rewarded = 0;       ///< rewarded advertisements seen
-    int continues = 0;      ///< runs that went on after a rewarded advertisement
+    int interstitials = 0; ///< interstitials seen
+    int rewarded = 0;      ///< rewarded advertisements seen
+    int continues = 0;     ///< runs that went on after a rewarded advertisement
 
     /// ", interstitials N, rewarded N, continues N" for the summary line.
     std::string SummaryPart() const;
@@ -31,14 +31,14 @@ private:
     bool OnAdvertisement();
     bool OnOffer();
 
-    engine::Handle<engine::Component> currentAd;  // the advertisement on screen when last seen
+    engine::Handle<engine::Component> currentAd; // the advertisement on screen when last seen
     bool watchToEnd = true;
-    double closeAt = 0.0;           // real time at which to close the advertisement
-    bool wasOver = false;           // the game was over in the last frame
-    bool offerAnswered = false;     // this game over's offer has been answered
+    double closeAt = 0.0;       // real time at which to close the advertisement
+    bool wasOver = false;       // the game was over in the last frame
+    bool offerAnswered = false; // this game over's offer has been answered
     double offerSeenAt = -1.0;
     int offers = 0;
-    bool rewardWatched = false;     // a rewarded advertisement was watched to its end since the game over
+    bool rewardWatched = false; // a rewarded advertisement was watched to its end since the game over
 };
 
 } // namespace game

@@ -136,9 +136,13 @@ bool ReadLoad(const std::string& text, int& load, int& capacity) {
 }
 } // namespace
 
-AutoPlayer* AutoPlayer::Instance() { return engine::Singleton<AutoPlayer>::Get(); }
+AutoPlayer* AutoPlayer::Instance() {
+    return engine::Singleton<AutoPlayer>::Get();
+}
 
-void AutoPlayer::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
+void AutoPlayer::OnStart() {
+    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+}
 
 void AutoPlayer::OnUpdate() {
     GameManager* gm = GameManager::Instance();
@@ -146,10 +150,10 @@ void AutoPlayer::OnUpdate() {
         return;
     }
     if (steer && adPlayer.Step()) {
-        return;  // an advertisement or the continue offer has the player's attention
+        return; // an advertisement or the continue offer has the player's attention
     }
     if (steer && gm->GameState() == GameManager::MENU && signIn.Step()) {
-        return;  // signing in first
+        return; // signing in first
     }
     if (gm->GameState() == GameManager::MENU) {
         InMenu();
@@ -179,7 +183,7 @@ void AutoPlayer::InMenu() {
     }
     if (engine::GameObject* play = FindControl("PlayButton")) {
         engine::Engine::Current().GetInput().ClickControl(*play);
-        nextMenuPress = engine::Time::RealTime() + 1.0;  // one press per menu visit
+        nextMenuPress = engine::Time::RealTime() + 1.0; // one press per menu visit
     }
 }
 
@@ -700,7 +704,7 @@ std::string AutoPlayer::MissionsPart() const {
 std::string AutoPlayer::SummaryLine() const {
     int64_t score = stats.lastScore;
     if (const ScoreManager* live = ScoreManager::Instance(); live != nullptr && !runOver) {
-        score = live->Score();  // the run still going on when the session ended
+        score = live->Score(); // the run still going on when the session ended
     }
     const int64_t best = std::max(stats.bestScore, score);
     const int withFull = static_cast<int>(
@@ -713,17 +717,18 @@ std::string AutoPlayer::SummaryLine() const {
     }
     std::string level = stats.level;
     if (const GameManager* gm = GameManager::Instance(); level.empty() && gm != nullptr) {
-        level = GameManager::LevelScene(gm->currentLevel);  // no run began: the level chosen
+        level = GameManager::LevelScene(gm->currentLevel); // no run began: the level chosen
     }
     char line[448];
     std::snprintf(line, sizeof line,
                   "autoplay: level %s, %.0f s played, %d runs ended, %s, score %s (best %s), %d deposits, "
                   "%d full-stack deposits (in %d of %d runs), %d lives lost, %d objects spawned",
-                  LevelName(level).c_str(),
-                  stats.secondsPlayed, stats.runs, median, engine::Locale::FormatN0(score).c_str(),
-                  engine::Locale::FormatN0(best).c_str(), stats.deposits, stats.fullStackDeposits, withFull,
-                  stats.runs, stats.livesLost, stats.objectsSpawned);
-    return line + adPlayer.SummaryPart() + MissionsPart() + (steer ? AutoSignIn::SummaryPart() : std::string());
+                  LevelName(level).c_str(), stats.secondsPlayed, stats.runs, median,
+                  engine::Locale::FormatN0(score).c_str(), engine::Locale::FormatN0(best).c_str(),
+                  stats.deposits, stats.fullStackDeposits, withFull, stats.runs, stats.livesLost,
+                  stats.objectsSpawned);
+    return line + adPlayer.SummaryPart() + MissionsPart() +
+           (steer ? AutoSignIn::SummaryPart() : std::string());
 }
 
 } // namespace game

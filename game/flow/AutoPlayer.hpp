@@ -23,8 +23,8 @@ public:
     /// Singleton accessor.
     static AutoPlayer* Instance();
 
-    bool pressPlay = true;   ///< press Play whenever the main menu shows
-    bool steer = true;       ///< play the level (else only press Play)
+    bool pressPlay = true; ///< press Play whenever the main menu shows
+    bool steer = true;     ///< play the level (else only press Play)
 
     void OnStart() override;
     void OnUpdate() override;
@@ -39,7 +39,7 @@ public:
         int fullStackDeposits = 0; ///< deposits of exactly the lift capacity
         int livesLost = 0;
         int objectsSpawned = 0;
-        std::string level; ///< scene name of the level played last
+        std::string level;              ///< scene name of the level played last
         int unlocks = 0;                ///< characters unlocked in the menu
         std::vector<double> runSeconds; ///< game seconds of each ended run, in order
         std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
@@ -110,8 +110,8 @@ private:
     void Hold(engine::GameObject* button, bool down);
 
     Summary stats;
-    AutoAdPlayer adPlayer;  // advertisements and the continue offer
-    AutoSignIn signIn;      // the games service, on the first menu
+    AutoAdPlayer adPlayer; // advertisements and the continue offer
+    AutoSignIn signIn;     // the games service, on the first menu
     engine::Handle<engine::GameObject> leftButton;
     engine::Handle<engine::GameObject> rightButton;
     bool holdingLeft = false;

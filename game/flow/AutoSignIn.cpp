@@ -16,12 +16,13 @@
 namespace game {
 
 namespace {
-constexpr double Patience = 30.0;  // seconds of real time for any one step
+constexpr double Patience = 30.0; // seconds of real time for any one step
 
 engine::GameObject* FindShown(std::string_view name) {
     for (engine::Scene* s : engine::Engine::Current().Scenes().Loaded()) {
         for (const auto& root : s->Roots()) {
-            if (engine::GameObject* found = root->FindInSubtree(name); found != nullptr && found->ActiveInHierarchy()) {
+            if (engine::GameObject* found = root->FindInSubtree(name);
+                found != nullptr && found->ActiveInHierarchy()) {
                 return found;
             }
         }
@@ -42,12 +43,12 @@ bool AutoSignIn::Step() {
     switch (phase) {
     case Phase::Start: {
         if (!sdk::gameservice::GamesService::Running() || FindShown("SignOutButton") != nullptr) {
-            phase = Phase::Done;  // no service to sign in to, or signed in before: nothing to do
+            phase = Phase::Done; // no service to sign in to, or signed in before: nothing to do
             return false;
         }
         engine::GameObject* button = FindShown("SignInButton");
         if (button == nullptr || !engine::Input::Reachable(*button)) {
-            return false;  // not this menu's moment (or no sign-in here)
+            return false; // not this menu's moment (or no sign-in here)
         }
         input.ClickControl(*button);
         phase = Phase::Pressed;
@@ -56,8 +57,9 @@ bool AutoSignIn::Step() {
     }
     case Phase::Pressed:
         if (sdk::gameservice::SignInScreen* screen = sdk::gameservice::SignInScreen::Showing()) {
-            if (engine::GameObject* confirm = screen->Object().FindInSubtree(sdk::gameservice::SignInScreen::ConfirmButtonName)) {
-                input.ClickControl(*confirm);  // the name the service offers
+            if (engine::GameObject* confirm =
+                    screen->Object().FindInSubtree(sdk::gameservice::SignInScreen::ConfirmButtonName)) {
+                input.ClickControl(*confirm); // the name the service offers
                 phase = Phase::Confirmed;
                 giveUpAt = now + Patience;
             }
@@ -65,7 +67,7 @@ bool AutoSignIn::Step() {
         }
         if (const AuthenticationController* c = AuthenticationController::Instance();
             (c == nullptr || c->IsSigningIn()) && !LoadingShown()) {
-            phase = Phase::Done;  // the attempt ended without a screen
+            phase = Phase::Done; // the attempt ended without a screen
         } else if (now > giveUpAt) {
             phase = Phase::Done;
         }
@@ -75,7 +77,7 @@ bool AutoSignIn::Step() {
         const bool finished = controller == nullptr || controller->IsSigningIn();
         if (engine::GameObject* info = FindShown("InformationOverlay"); finished && info != nullptr) {
             if (engine::GameObject* ok = info->FindInSubtree("CloseButton")) {
-                input.ClickControl(*ok);  // read the failure, close it and play on
+                input.ClickControl(*ok); // read the failure, close it and play on
             }
             return true;
         }

@@ -20,7 +20,7 @@ public:
 private:
     enum class Phase { Start, Pressed, Confirmed, Done };
     Phase phase = Phase::Start;
-    double giveUpAt = 0.0;  // real time after which a step that never came is given up
+    double giveUpAt = 0.0; // real time after which a step that never came is given up
 };
 
 } // namespace game

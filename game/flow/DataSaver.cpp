@@ -5,10 +5,16 @@
 
 namespace game {
 
-DataSaver* DataSaver::Instance() { return engine::Singleton<DataSaver>::Get(); }
-void DataSaver::SetInstance(DataSaver* saver) { engine::Singleton<DataSaver>::Set(saver); }
+DataSaver* DataSaver::Instance() {
+    return engine::Singleton<DataSaver>::Get();
+}
+void DataSaver::SetInstance(DataSaver* saver) {
+    engine::Singleton<DataSaver>::Set(saver);
+}
 
-void DataSaver::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
+void DataSaver::OnStart() {
+    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+}
 
 std::string DataSaver::KeepUnreadable(const std::string& key, const std::string& text, const char* why) {
     engine::Preferences& prefs = Prefs();
@@ -24,7 +30,8 @@ std::string DataSaver::KeepUnreadable(const std::string& key, const std::string&
             break;
         }
     }
-    std::fprintf(stderr, "cratefall: saved \"%s\" is unreadable (%s); kept it under \"%s\" and starting afresh\n",
+    std::fprintf(stderr,
+                 "cratefall: saved \"%s\" is unreadable (%s); kept it under \"%s\" and starting afresh\n",
                  key.c_str(), why, backup.c_str());
     return backup;
 }

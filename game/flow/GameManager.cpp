@@ -29,8 +29,12 @@ void SpawnCharacter() {
 }
 } // namespace
 
-GameManager* GameManager::Instance() { return engine::Singleton<GameManager>::Get(); }
-void GameManager::SetInstance(GameManager* manager) { engine::Singleton<GameManager>::Set(manager); }
+GameManager* GameManager::Instance() {
+    return engine::Singleton<GameManager>::Get();
+}
+void GameManager::SetInstance(GameManager* manager) {
+    engine::Singleton<GameManager>::Set(manager);
+}
 
 void GameManager::OnStart() {
     engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
@@ -46,9 +50,13 @@ bool GameManager::IsSignedIn() {
     return false;
 }
 
-void GameManager::SetIsSignedIn(bool signedIn) { Prefs().SetInt(SIGNIN, signedIn ? 1 : 2); }
+void GameManager::SetIsSignedIn(bool signedIn) {
+    Prefs().SetInt(SIGNIN, signedIn ? 1 : 2);
+}
 
-bool GameManager::FirstTime() const { return Prefs().GetInt(FIRSTTIME, 0) == 0; }
+bool GameManager::FirstTime() const {
+    return Prefs().GetInt(FIRSTTIME, 0) == 0;
+}
 
 void GameManager::SetFirstTime(bool firstTime) {
     // Called at game over: a flag that could not be stored must not stop the panel from showing.
@@ -91,7 +99,8 @@ engine::Routine GameManager::LoadGame() {
         SpawnCharacter();
         co_return;
     }
-    std::shared_ptr<engine::AsyncOperation> loading = engine::Engine::Current().Scenes().LoadSceneAsync(scene);
+    std::shared_ptr<engine::AsyncOperation> loading =
+        engine::Engine::Current().Scenes().LoadSceneAsync(scene);
     while (!loading->IsDone()) {
         // A newer load (a second Play, or the menu) took this one's place: its character is not placed.
         if (loading->IsSuperseded()) {
@@ -103,9 +112,13 @@ engine::Routine GameManager::LoadGame() {
     SpawnCharacter();
 }
 
-void GameManager::LoadTutorial() { engine::Engine::Current().Scenes().LoadScene("Tutorial"); }
+void GameManager::LoadTutorial() {
+    engine::Engine::Current().Scenes().LoadScene("Tutorial");
+}
 
-void GameManager::StartTimer() { gameState = INGAME; }
+void GameManager::StartTimer() {
+    gameState = INGAME;
+}
 
 void GameManager::Pause() {
     gameState = PAUSE;
@@ -193,14 +206,17 @@ bool LastTime(NetworkSlot slot, std::chrono::system_clock::time_point now,
 }
 
 // Whole seconds from `last` to `now`, negative when the clock was set back; never overflows.
-long long ElapsedSeconds(std::chrono::system_clock::time_point last, std::chrono::system_clock::time_point now) {
+long long ElapsedSeconds(std::chrono::system_clock::time_point last,
+                         std::chrono::system_clock::time_point now) {
     using std::chrono::floor;
     using std::chrono::seconds;
     return floor<seconds>(now.time_since_epoch()).count() - floor<seconds>(last.time_since_epoch()).count();
 }
 
 // A count below zero can only come from a damaged record; it counts as none shown.
-int32_t Count(const NetworkSlot& slot) { return slot.count < 0 ? 0 : slot.count; }
+int32_t Count(const NetworkSlot& slot) {
+    return slot.count < 0 ? 0 : slot.count;
+}
 
 constexpr long long Minute = 60;
 constexpr long long Day = 24 * 60 * 60;
@@ -223,7 +239,7 @@ bool GameManager::IsInterstitialLimitReached(bool IsGoogle) {
     }
     const long long elapsed = ElapsedSeconds(last, now);
     if (elapsed < Minute) {
-        return true;  // a clock set back lands here too, until it passes the stored time
+        return true; // a clock set back lands here too, until it passes the stored time
     }
     if (elapsed >= Day) {
         return false;

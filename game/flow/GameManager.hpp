@@ -28,9 +28,9 @@ public:
     static GameManager* Instance();
     static void SetInstance(GameManager* manager);
 
-    int32_t currentLevel = 0;              ///< selected level 0..3 (set by the main menu)
-    int32_t RewardedImpressionsShown = 0;  ///< rewarded advertisements shown in this run
-    bool IsMissionCompleted = false;       ///< a mission was completed in this run
+    int32_t currentLevel = 0;             ///< selected level 0..3 (set by the main menu)
+    int32_t RewardedImpressionsShown = 0; ///< rewarded advertisements shown in this run
+    bool IsMissionCompleted = false;      ///< a mission was completed in this run
 
     /// The game state text: INGAME, PAUSE, GAMEOVER or MENU.
     const std::string& GameState() const { return gameState; }

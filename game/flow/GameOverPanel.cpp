@@ -22,7 +22,9 @@ void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
 
 } // namespace
 
-void GameOverPanel::OnCreated() { Instance = this; }
+void GameOverPanel::OnCreated() {
+    Instance = this;
+}
 
 void GameOverPanel::ShowPanel() {
     ScoreManager* scores = ScoreManager::Instance();
@@ -39,7 +41,9 @@ void GameOverPanel::ShowPanel() {
     SetActive(Panel, true);
 }
 
-void GameOverPanel::HidePanel() { SetActive(Panel, false); }
+void GameOverPanel::HidePanel() {
+    SetActive(Panel, false);
+}
 
 void GameOverPanel::ShowAdPanel() {
     SetActive(WatchAdPanel, true);
@@ -88,7 +92,9 @@ void GameOverPanel::PlayAgain() {
     }
 }
 
-void GameOverPanel::ShowMissionCompletePanel() { SetActive(MissionCompletePanel, true); }
+void GameOverPanel::ShowMissionCompletePanel() {
+    SetActive(MissionCompletePanel, true);
+}
 
 void GameOverPanel::SetMissionCompleteText(const std::string& text) {
     if (engine::Label* label = MissionCompleteText.Get()) {

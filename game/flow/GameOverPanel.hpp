@@ -22,17 +22,17 @@ public:
     /// The live panel, set when it is created; reads empty once its scene is gone.
     static inline engine::Handle<GameOverPanel> Instance;
 
-    engine::Handle<engine::GameObject> Panel;                 ///< the game-over panel itself
-    engine::Handle<engine::GameObject> WatchAdPanel;          ///< the continue offer
-    engine::Handle<engine::GameObject> MissionCompletePanel;  ///< the mission-complete notice
-    engine::Handle<engine::GameObject> NewHighScore;          ///< the new-high-score mark in the panel
-    engine::Handle<engine::Label> ScoreText;                  ///< "Score : <n>"
-    engine::Handle<engine::Label> ADTimeRemaining;            ///< whole seconds left on the offer
-    engine::Handle<engine::Label> MissionCompleteText;        ///< the mission-complete message
-    float AdPanelTimer = 5.0f;                                ///< length of the offer, real seconds
-    engine::Handle<engine::Image> timerFill;                  ///< fills from 0 to 1 as the offer runs out
-    float timer = 0.0f;     ///< length of the running countdown, real seconds
-    float timeLeft = 0.0f;  ///< real seconds left on the running countdown (may end just below 0)
+    engine::Handle<engine::GameObject> Panel;                ///< the game-over panel itself
+    engine::Handle<engine::GameObject> WatchAdPanel;         ///< the continue offer
+    engine::Handle<engine::GameObject> MissionCompletePanel; ///< the mission-complete notice
+    engine::Handle<engine::GameObject> NewHighScore;         ///< the new-high-score mark in the panel
+    engine::Handle<engine::Label> ScoreText;                 ///< "Score : <n>"
+    engine::Handle<engine::Label> ADTimeRemaining;           ///< whole seconds left on the offer
+    engine::Handle<engine::Label> MissionCompleteText;       ///< the mission-complete message
+    float AdPanelTimer = 5.0f;                               ///< length of the offer, real seconds
+    engine::Handle<engine::Image> timerFill;                 ///< fills from 0 to 1 as the offer runs out
+    float timer = 0.0f;    ///< length of the running countdown, real seconds
+    float timeLeft = 0.0f; ///< real seconds left on the running countdown (may end just below 0)
 
     /// Sets `Instance`.
     void OnCreated() override;

@@ -9,7 +9,7 @@ namespace game {
 void PauseControl::PauseGame() {
     GameManager* gm = GameManager::Instance();
     if (gm == nullptr || gm->GameState() != GameManager::INGAME) {
-        return;  // nothing to pause in the menu or once the run is over
+        return; // nothing to pause in the menu or once the run is over
     }
     gm->Pause();
     if (engine::GameObject* panel = PausePanel.Get()) {
@@ -37,7 +37,8 @@ void PauseControl::OnUpdate() {
     }
     const bool paused = gm->GameState() == GameManager::PAUSE;
     if (!paused && (escape || input.FocusLostThisFrame())) {
-        if (engine::GameObject* b = PauseButton.Get(); b != nullptr && gm->GameState() == GameManager::INGAME) {
+        if (engine::GameObject* b = PauseButton.Get();
+            b != nullptr && gm->GameState() == GameManager::INGAME) {
             input.ClickControl(*b);
         }
     } else if (paused && escape) {

@@ -10,9 +10,9 @@ namespace game {
 
 class PauseControl final : public engine::Component {
 public:
-    engine::Handle<engine::GameObject> PauseButton;   ///< shows the pause panel
-    engine::Handle<engine::GameObject> ResumeButton;  ///< inside the pause panel
-    engine::Handle<engine::GameObject> PausePanel;    ///< shown while paused
+    engine::Handle<engine::GameObject> PauseButton;  ///< shows the pause panel
+    engine::Handle<engine::GameObject> ResumeButton; ///< inside the pause panel
+    engine::Handle<engine::GameObject> PausePanel;   ///< shown while paused
 
     /// Pause button handler: pauses a run in play and shows the panel.
     void PauseGame();

@@ -8,6 +8,8 @@ namespace game {
 
 /// The running engine's preferences: the game's settings, progress and records. Do not keep the
 /// reference past the engine.
-inline engine::Preferences& Prefs() { return engine::Engine::Current().Prefs(); }
+inline engine::Preferences& Prefs() {
+    return engine::Engine::Current().Prefs();
+}
 
 } // namespace game

@@ -5,9 +5,13 @@
 
 namespace game {
 
-InformationPanel* InformationPanel::Instance() { return engine::Singleton<InformationPanel>::Get(); }
+InformationPanel* InformationPanel::Instance() {
+    return engine::Singleton<InformationPanel>::Get();
+}
 
-void InformationPanel::SetInstance(InformationPanel* panel) { engine::Singleton<InformationPanel>::Set(panel); }
+void InformationPanel::SetInstance(InformationPanel* panel) {
+    engine::Singleton<InformationPanel>::Set(panel);
+}
 
 void InformationPanel::SetText(const std::string& text) {
     if (engine::Label* label = InfoText.Get()) {

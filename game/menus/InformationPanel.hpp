@@ -21,8 +21,8 @@ public:
     /// Replaces the cached overlay.
     static void SetInstance(InformationPanel* panel);
 
-    engine::Handle<engine::Label> InfoText;        ///< the message
-    engine::Handle<engine::GameObject> InfoPanel;  ///< the overlay itself, with the message and a close button
+    engine::Handle<engine::Label> InfoText;       ///< the message
+    engine::Handle<engine::GameObject> InfoPanel; ///< the overlay itself, with the message and a close button
 
     /// Replaces the message (showing does not change it, so set it first).
     void SetText(const std::string& text);

@@ -12,9 +12,13 @@ namespace {
 constexpr double HideSeconds = 2.0;
 } // namespace
 
-LoadingPanel* LoadingPanel::Instance() { return engine::Singleton<LoadingPanel>::Get(); }
+LoadingPanel* LoadingPanel::Instance() {
+    return engine::Singleton<LoadingPanel>::Get();
+}
 
-void LoadingPanel::SetInstance(LoadingPanel* panel) { engine::Singleton<LoadingPanel>::Set(panel); }
+void LoadingPanel::SetInstance(LoadingPanel* panel) {
+    engine::Singleton<LoadingPanel>::Set(panel);
+}
 
 void LoadingPanel::Show() {
     if (engine::GameObject* overlay = LoadingPan.Get()) {

@@ -21,9 +21,9 @@ public:
     /// Replaces the cached overlay.
     static void SetInstance(LoadingPanel* panel);
 
-    engine::Handle<engine::GameObject> LoadingPan;  ///< the overlay itself: shown while active
-    engine::Handle<engine::Label> LoadingText;      ///< the progress text inside it
-    engine::Handle<engine::Animator> animator;      ///< plays the appear and disappear animations ("Show", "Hide")
+    engine::Handle<engine::GameObject> LoadingPan; ///< the overlay itself: shown while active
+    engine::Handle<engine::Label> LoadingText;     ///< the progress text inside it
+    engine::Handle<engine::Animator> animator; ///< plays the appear and disappear animations ("Show", "Hide")
 
     /// Shows the overlay at once and starts its appear animation.
     void Show();

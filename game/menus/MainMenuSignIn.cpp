@@ -23,9 +23,13 @@ void SetActive(const engine::Handle<engine::GameObject>& h, bool active) {
 }
 } // namespace
 
-MainMenuSignIn* MainMenuSignIn::Instance() { return engine::Singleton<MainMenuSignIn>::Get(); }
+MainMenuSignIn* MainMenuSignIn::Instance() {
+    return engine::Singleton<MainMenuSignIn>::Get();
+}
 
-void MainMenuSignIn::SetInstance(MainMenuSignIn* piece) { engine::Singleton<MainMenuSignIn>::Set(piece); }
+void MainMenuSignIn::SetInstance(MainMenuSignIn* piece) {
+    engine::Singleton<MainMenuSignIn>::Set(piece);
+}
 
 void MainMenuSignIn::OnCreated() {
     if (FlagSignedIn()) {
@@ -56,7 +60,7 @@ engine::Routine MainMenuSignIn::WaitForSignIn() {
         if (LoadingPanel* loading = LoadingPanel::Instance()) {
             loading->Hide();
         }
-        co_return;  // no client to ask
+        co_return; // no client to ask
     }
     waitingOn = controller;
     controller->ResetSignInStatus();

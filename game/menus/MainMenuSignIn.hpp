@@ -22,9 +22,10 @@ class MainMenuSignIn final : public engine::Component {
 public:
     /// The request panel's texts: any id but 0, and 0.
     static constexpr const char* ACHIEVEMENTSTEXT =
-        "you must sign in to play games in order to view Achievements Please sign in by clicking the button below";
-    static constexpr const char* LEADERBOARDTEXT =
-        "you must sign in to play games in order to view leaderboard Please sign in by clicking the button below";
+        "you must sign in to play games in order to view Achievements Please sign in by clicking the button "
+        "below";
+    static constexpr const char* LEADERBOARDTEXT = "you must sign in to play games in order to view "
+                                                   "leaderboard Please sign in by clicking the button below";
     /// The information overlay's text after a failed interactive attempt.
     static constexpr const char* SIGNINFAILED = "Sign In failed Please try again";
 
@@ -33,11 +34,11 @@ public:
     /// Replaces the cached piece.
     static void SetInstance(MainMenuSignIn* piece);
 
-    engine::Handle<engine::Label> SignInConfirmationText;      ///< message of the request panel
+    engine::Handle<engine::Label> SignInConfirmationText;       ///< message of the request panel
     engine::Handle<engine::GameObject> SignInConfirmationPanel; ///< the request panel, with a sign-in button
     engine::Handle<engine::GameObject> SignInButton;            ///< shown while not signed in
     engine::Handle<engine::GameObject> SignOutButton;           ///< shown while signed in
-    bool WithInfoPanel = false;  ///< the attempt under way is interactive and reports failure
+    bool WithInfoPanel = false; ///< the attempt under way is interactive and reports failure
 
     /// The menu's creation: sets the buttons from the signed-in flag and, when it is set, signs in
     /// silently (no failure message).
@@ -57,7 +58,7 @@ private:
     engine::Routine WaitForSignIn();
     void ShowButtons(bool signedIn);
 
-    engine::Handle<AuthenticationController> waitingOn;  // the controller of the attempt under way
+    engine::Handle<AuthenticationController> waitingOn; // the controller of the attempt under way
 };
 
 } // namespace game

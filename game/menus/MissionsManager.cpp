@@ -10,9 +10,13 @@
 
 namespace game {
 
-MissionsManager* MissionsManager::Instance() { return engine::Singleton<MissionsManager>::Get(); }
+MissionsManager* MissionsManager::Instance() {
+    return engine::Singleton<MissionsManager>::Get();
+}
 
-void MissionsManager::SetInstance(MissionsManager* manager) { engine::Singleton<MissionsManager>::Set(manager); }
+void MissionsManager::SetInstance(MissionsManager* manager) {
+    engine::Singleton<MissionsManager>::Set(manager);
+}
 
 void MissionsManager::OnStart() {
     engine::Engine::Current().Scenes().KeepAcrossLoads(Object());

@@ -32,6 +32,8 @@ void TutorialManager::Next() {
     }
 }
 
-void TutorialManager::SkippAll() { engine::Engine::Current().Scenes().LoadScene("MainMenu"); }
+void TutorialManager::SkippAll() {
+    engine::Engine::Current().Scenes().LoadScene("MainMenu");
+}
 
 } // namespace game

@@ -37,7 +37,8 @@ void WrappedText::OnUpdate() {
     first = false;
     shown = from->text;
     const engine::Label* firstLine = lines.front().Get();
-    const std::vector<std::string> broken = Wrap(shown, firstLine != nullptr ? firstLine->fontSize : 32.0f, width);
+    const std::vector<std::string> broken =
+        Wrap(shown, firstLine != nullptr ? firstLine->fontSize : 32.0f, width);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (engine::Label* line = lines[i].Get()) {
             line->text = i < broken.size() ? broken[i] : "";

@@ -16,9 +16,9 @@ namespace game {
 /// drawn); the line labels show it broken between words to fit `width` reference pixels.
 class WrappedText final : public engine::Component {
 public:
-    engine::Handle<engine::Label> source;              ///< holds the text; drawn fully transparent
-    std::vector<engine::Handle<engine::Label>> lines;  ///< top line first
-    float width = 600.0f;                              ///< widest line, in reference pixels
+    engine::Handle<engine::Label> source;             ///< holds the text; drawn fully transparent
+    std::vector<engine::Handle<engine::Label>> lines; ///< top line first
+    float width = 600.0f;                             ///< widest line, in reference pixels
 
     /// Breaks `text` into lines no wider than `width` at `fontSize` (a word wider than that gets a line
     /// of its own).

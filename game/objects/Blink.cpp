@@ -4,7 +4,9 @@
 
 namespace game {
 
-void Blink::OnStart() { tempTimer = time; }
+void Blink::OnStart() {
+    tempTimer = time;
+}
 
 void Blink::OnUpdate() {
     if (tempTimer <= 0.0f) {

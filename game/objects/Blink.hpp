@@ -11,10 +11,10 @@ namespace game {
 /// they would never be switched on again.
 class Blink final : public engine::Component {
 public:
-    engine::Handle<engine::GameObject> Light;  ///< the object switched off and on
-    float time = 0.3f;       ///< seconds between two switches
-    float tempTimer = 0.0f;  ///< seconds left until the next switch
-    bool Enabled = true;     ///< whether the light counts as on; flipped at each switch
+    engine::Handle<engine::GameObject> Light; ///< the object switched off and on
+    float time = 0.3f;                        ///< seconds between two switches
+    float tempTimer = 0.0f;                   ///< seconds left until the next switch
+    bool Enabled = true;                      ///< whether the light counts as on; flipped at each switch
 
     /// Starts the first interval.
     void OnStart() override;

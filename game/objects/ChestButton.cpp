@@ -29,13 +29,19 @@ namespace game {
 
 namespace {
 
-bool IsGone(const engine::GameObject* object) { return object == nullptr || object->IsDestroyed(); }
+bool IsGone(const engine::GameObject* object) {
+    return object == nullptr || object->IsDestroyed();
+}
 
 } // namespace
 
-ChestButton* ChestButton::Instance() { return engine::Singleton<ChestButton>::Get(); }
+ChestButton* ChestButton::Instance() {
+    return engine::Singleton<ChestButton>::Get();
+}
 
-void ChestButton::SetInstance(ChestButton* chest) { engine::Singleton<ChestButton>::Set(chest); }
+void ChestButton::SetInstance(ChestButton* chest) {
+    engine::Singleton<ChestButton>::Set(chest);
+}
 
 void ChestButton::PutInChest() {
     // A second press would count the deposit afresh and re-score the objects still in flight.
@@ -166,7 +172,8 @@ void ChestButton::Arrive(engine::GameObject& object) {
     // Read at arrival: an earlier arrival of the same deposit may already have raised the tier.
     if (ScoreManager* scores = ScoreManager::Instance()) {
         const int64_t multiplier = static_cast<int64_t>(ObjectSpawner::CurrentSpeedFactor()) + 1;
-        scores->SetScore(scores->Score() + multiplier * (static_cast<int64_t>(TotalObjects) * pointsPerObject));
+        scores->SetScore(scores->Score() +
+                         multiplier * (static_cast<int64_t>(TotalObjects) * pointsPerObject));
     }
     // Appended rather than concatenated: g++ 12 raises a false -Wrestrict on "X" + std::to_string.
     std::string multiplierText = "X";

@@ -28,11 +28,11 @@ public:
     engine::Handle<engine::GameObject> Grid;
     /// The floating text shown above the chest on every arrival.
     engine::Template FloatingTextTemplate;
-    bool MovingToChest = false;        ///< true while a deposit's objects fly
-    int32_t MovedObjects = 0;          ///< objects of the current deposit that have arrived
-    int32_t TotalObjects = 0;          ///< objects in the current deposit; also its multiplier
-    float ObjectMoveSpeed = 5.0f;      ///< flight speed, world units per second of game time
-    int32_t totalMaxObjectCombos = 0;  ///< full-stack deposits made in this level scene
+    bool MovingToChest = false;       ///< true while a deposit's objects fly
+    int32_t MovedObjects = 0;         ///< objects of the current deposit that have arrived
+    int32_t TotalObjects = 0;         ///< objects in the current deposit; also its multiplier
+    float ObjectMoveSpeed = 5.0f;     ///< flight speed, world units per second of game time
+    int32_t totalMaxObjectCombos = 0; ///< full-stack deposits made in this level scene
 
     /// True while a deposit's objects fly (the character cannot move then).
     bool MovingObjects() const { return MovingToChest; }
@@ -46,7 +46,8 @@ public:
 private:
     void MakeRoomFor(engine::GameObject& newest);
     engine::Routine WaitForAllObjects();
-    engine::Routine MoveToChest(engine::Handle<engine::GameObject> flying, engine::Handle<engine::GameObject> target);
+    engine::Routine MoveToChest(engine::Handle<engine::GameObject> flying,
+                                engine::Handle<engine::GameObject> target);
     void Arrive(engine::GameObject& object);
     void CountFullStack();
     static void PlayArrivalSound();

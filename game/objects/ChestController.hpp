@@ -16,9 +16,9 @@ namespace game {
 /// is flying. Leaving a zone does nothing.
 class ChestController final : public engine::Component {
 public:
-    engine::Handle<engine::Button> ChestEnableButton;  ///< the deposit button
-    bool Enabler = true;                                ///< true: opening zone; false: closing zone
-    engine::Handle<engine::Animator> ChestAnimator;     ///< the chest's flags "Open" and "Close"
+    engine::Handle<engine::Button> ChestEnableButton; ///< the deposit button
+    bool Enabler = true;                              ///< true: opening zone; false: closing zone
+    engine::Handle<engine::Animator> ChestAnimator;   ///< the chest's flags "Open" and "Close"
 
     /// Opens or closes the chest when the character's collider enters the zone.
     void OnTriggerBegin(engine::Collider& other) override;

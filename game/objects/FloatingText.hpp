@@ -14,7 +14,7 @@ namespace game {
 /// set every frame).
 class FloatingText final : public engine::Component {
 public:
-    float DestroyTime = 1.5f;  ///< lifetime, seconds of game time
+    float DestroyTime = 1.5f; ///< lifetime, seconds of game time
 
     /// Schedules its own end, finds its body and draws its text on "Ground", order 3.
     void OnStart() override;

@@ -26,11 +26,13 @@ void ObjectSpawner::StopSpawner() {
 
 namespace {
 // The scores at which the fall speed steps up; the score tier counts how many are reached.
-constexpr std::array<int64_t, ObjectSpawner::SpeedSteps> StepScores{500, 1000, 1500, 3000, 8000, 12000, 20000};
+constexpr std::array<int64_t, ObjectSpawner::SpeedSteps> StepScores{500,  1000,  1500, 3000,
+                                                                    8000, 12000, 20000};
 } // namespace
 
 int32_t ObjectSpawner::SpeedFactorForScore(int64_t score) {
-    const auto reached = std::count_if(StepScores.begin(), StepScores.end(), [score](int64_t s) { return score >= s; });
+    const auto reached =
+        std::count_if(StepScores.begin(), StepScores.end(), [score](int64_t s) { return score >= s; });
     return 1 + static_cast<int32_t>(reached);
 }
 

@@ -31,7 +31,9 @@ std::string HighScoreKey() {
     return GameManager::HIGHSCORE;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 /// Reads decimal text as a signed 64-bit number, allowing surrounding blanks and a leading '+'.
 std::optional<int64_t> ParseScore(std::string_view text) {
@@ -55,9 +57,13 @@ std::optional<int64_t> ParseScore(std::string_view text) {
 
 } // namespace
 
-ScoreManager* ScoreManager::Instance() { return engine::Singleton<ScoreManager>::Get(); }
+ScoreManager* ScoreManager::Instance() {
+    return engine::Singleton<ScoreManager>::Get();
+}
 
-void ScoreManager::SetInstance(ScoreManager* manager) { engine::Singleton<ScoreManager>::Set(manager); }
+void ScoreManager::SetInstance(ScoreManager* manager) {
+    engine::Singleton<ScoreManager>::Set(manager);
+}
 
 void ScoreManager::OnCreated() {
     SetInstance(this);
@@ -74,7 +80,7 @@ void ScoreManager::ReadLeaderboardHighScore() {
                             LeaderboardCollection::Public, LeaderboardTimeSpan::AllTime,
                             [self = engine::Handle<ScoreManager>(this)](const LeaderboardScoreData& data) {
                                 if (!data.valid || !data.playerScore) {
-                                    return;  // no score of the player's: the stored one stays
+                                    return; // no score of the player's: the stored one stays
                                 }
                                 TakeLeaderboardScore(data.playerScore->value, self.Get());
                             });
@@ -246,7 +252,7 @@ void ScoreManager::TakeLeaderboardScore(int64_t remote, ScoreManager* keeper) {
             DataSaver::KeepUnreadable(HighScoreKey(), stored.text, "not a number");
             return true;
         } catch (const std::exception&) {
-            return false;  // left as it is
+            return false; // left as it is
         }
     };
     const bool replace = !stored.present || (stored.value ? *stored.value < remote : keepDamaged());
@@ -267,8 +273,8 @@ std::vector<std::string_view> ScoreManager::ScoreAchievements(int64_t runScore) 
         const char* id;
     };
     static constexpr Tier tiers[] = {
-        {1'000, GPGSIds::achievement_this_is_too_easy},   {10'000, GPGSIds::achievement_box_collector_pro},
-        {50'000, GPGSIds::achievement_box_catch_king},    {100'000, GPGSIds::achievement_100000_club},
+        {1'000, GPGSIds::achievement_this_is_too_easy},  {10'000, GPGSIds::achievement_box_collector_pro},
+        {50'000, GPGSIds::achievement_box_catch_king},   {100'000, GPGSIds::achievement_100000_club},
         {10'000'000, GPGSIds::achievement_hall_of_fame},
     };
     for (const Tier& tier : tiers) {

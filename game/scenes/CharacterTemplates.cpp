@@ -15,9 +15,9 @@ namespace game {
 namespace {
 
 struct CharacterLook {
-    const char* name;   ///< the character's name; missions look for words in it
-    const char* art;    ///< art file stem: art/char_<art>_<pose>.svg
-    float maxSpeed;     ///< units per second, 2..5
+    const char* name; ///< the character's name; missions look for words in it
+    const char* art;  ///< art file stem: art/char_<art>_<pose>.svg
+    float maxSpeed;   ///< units per second, 2..5
     int32_t liftCapacity;
 };
 
@@ -32,16 +32,19 @@ std::string Pose(const CharacterLook& look, const char* pose) {
 }
 
 // The flag is set, is clear, or was set at some moment since the last update.
-engine::AnimCondition Is(const char* flag) { return {.flag = flag, .value = true, .risen = false}; }
-engine::AnimCondition Not(const char* flag) { return {.flag = flag, .value = false, .risen = false}; }
-engine::AnimCondition Rose(const char* flag) { return {.flag = flag, .value = true, .risen = true}; }
+engine::AnimCondition Is(const char* flag) {
+    return {.flag = flag, .value = true, .risen = false};
+}
+engine::AnimCondition Not(const char* flag) {
+    return {.flag = flag, .value = false, .risen = false};
+}
+engine::AnimCondition Rose(const char* flag) {
+    return {.flag = flag, .value = true, .risen = true};
+}
 
 engine::AnimState Looped(const char* name, std::vector<std::string> frames, float frameSeconds) {
-    return {.name = name,
-            .frames = std::move(frames),
-            .frameSeconds = frameSeconds,
-            .loop = true,
-            .keys = {}};
+    return {
+        .name = name, .frames = std::move(frames), .frameSeconds = frameSeconds, .loop = true, .keys = {}};
 }
 
 engine::AnimTransition When(const char* from, const char* to, std::vector<engine::AnimCondition> conditions) {
@@ -76,7 +79,7 @@ engine::Template MakeCharacter(CharacterLook look) {
         o->GetTransform().SetLocalScale({layout::ObjectScale, layout::ObjectScale, 1.0f});
 
         auto& sprite = o->AddComponent<engine::Sprite>(Pose(look, "idle"), engine::Vec2{ArtWidth, ArtHeight},
-                                                      "Character", 0);
+                                                       "Character", 0);
         sprite.pivot = {0.5f, FeetBelowOrigin / ArtHeight};
 
         engine::BodyDef body;

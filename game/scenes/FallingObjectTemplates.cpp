@@ -19,14 +19,16 @@ constexpr float FallGravityScale = 0.015f;
 
 void AddExplosion(engine::GameObject& o) {
     engine::GameObject& boom = o.CreateChild("Explosion");
-    boom.AddComponent<engine::Sprite>("art/explosion.svg", engine::Vec2{ObjectSize * 1.6f, ObjectSize * 1.6f}, "Effects",
-                                      0);
+    boom.AddComponent<engine::Sprite>("art/explosion.svg", engine::Vec2{ObjectSize * 1.6f, ObjectSize * 1.6f},
+                                      "Effects", 0);
     auto& pop = boom.AddComponent<engine::Animator>();
     engine::AnimState burst{.name = "Burst", .frames = {}, .frameSeconds = 0.15f, .loop = false, .keys = {}};
     // A pop that grows past its size, settles, then swells out as it fades.
     const auto key = [](float time, float scale, float opacity) {
-        return engine::AnimKey{.time = time, .localPosition = std::nullopt,
-                               .localScale = engine::Vec3{scale, scale, 1.0f}, .opacity = opacity};
+        return engine::AnimKey{.time = time,
+                               .localPosition = std::nullopt,
+                               .localScale = engine::Vec3{scale, scale, 1.0f},
+                               .opacity = opacity};
     };
     burst.keys = {key(0.0f, 0.4f, 1.0f), key(0.12f, 1.15f, 1.0f), key(0.5f, 1.0f, 0.9f),
                   key(1.2f, 1.3f, 0.0f)};
@@ -77,8 +79,9 @@ engine::Template NormalBoxTemplate() {
 }
 
 engine::Template BombTemplate() {
-    return Falling(tags::Bomb, tags::Bomb, "art/bomb.svg",
-                   {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
+    return Falling(
+        tags::Bomb, tags::Bomb, "art/bomb.svg",
+        {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
 }
 
 engine::Template BonusItemTemplate() {

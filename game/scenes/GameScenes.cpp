@@ -3,12 +3,12 @@
 #include "engine/Engine.hpp"
 #include "engine/GameObject.hpp"
 #include "game/flow/AutoPlayer.hpp"
-#include "game/scenes/LevelDefinition.hpp"
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include "engine/Label.hpp"
@@ -26,7 +26,8 @@ void RegisterScenes(engine::SceneManager& scenes) {
 }
 
 void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& settings) {
-    scenes.Register(StartupSceneName, [settings](engine::Scene& scene) { BuildStartupScene(scene, settings); });
+    scenes.Register(StartupSceneName,
+                    [settings](engine::Scene& scene) { BuildStartupScene(scene, settings); });
     scenes.OpenFirst(StartupSceneName);
 }
 

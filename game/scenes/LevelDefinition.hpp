@@ -17,8 +17,8 @@ struct LevelArt {
     const char* ground = "";      ///< the strip from the bottom of the view to the ground line
     const char* chestClosed = ""; ///< the chest, shut and open (the same outline, 160 x 130)
     const char* chestOpen = "";
-    const char* lampPost = "";    ///< the post a lamp stands on
-    const char* lampOn = "";      ///< the lamp lit and dark (it blinks during a run)
+    const char* lampPost = ""; ///< the post a lamp stands on
+    const char* lampOn = "";   ///< the lamp lit and dark (it blinks during a run)
     const char* lampOff = "";
 };
 
@@ -31,33 +31,33 @@ struct SpawnLine {
 
 /// How a run on the level plays (world units, seconds).
 struct LevelTuning {
-    float fallSpeed = 0.3f;             ///< the spawner's base speed, also the first speed shown
-    float secondsBetweenDrops = 3.0f;   ///< the spawner's SpawnTimer
-    float depositFlightSpeed = 8.0f;    ///< how fast deposited objects fly into the chest
-    float continueOfferSeconds = 5.0f;  ///< the continue offer's countdown
+    float fallSpeed = 0.3f;            ///< the spawner's base speed, also the first speed shown
+    float secondsBetweenDrops = 3.0f;  ///< the spawner's SpawnTimer
+    float depositFlightSpeed = 8.0f;   ///< how fast deposited objects fly into the chest
+    float continueOfferSeconds = 5.0f; ///< the continue offer's countdown
 };
 
 /// A blinking lamp on a post, placed relative to the chest.
 struct LampPlace {
-    float offsetX = 0.0f;       ///< from the chest's centre
-    float blinkSeconds = 0.5f;  ///< time between switching on and off
+    float offsetX = 0.0f;      ///< from the chest's centre
+    float blinkSeconds = 0.5f; ///< time between switching on and off
 };
 
 /// A trigger strip on the ground that opens (or closes) the chest when the character walks in.
 struct ChestZone {
-    float offsetX = 0.0f;  ///< centre, from the chest's centre
+    float offsetX = 0.0f; ///< centre, from the chest's centre
     float width = 1.0f;
 };
 
 /// One level: everything the builder needs that is not the same in every level.
 struct LevelDefinition {
-    const char* sceneName = "";    ///< name the scene is registered and loaded by
-    const char* displayName = "";  ///< the level's name as the player knows it, e.g. "Summer"
+    const char* sceneName = "";   ///< name the scene is registered and loaded by
+    const char* displayName = ""; ///< the level's name as the player knows it, e.g. "Summer"
     LevelArt art;
-    engine::Color clearColor;      ///< behind the background, seen only where it leaves a gap
+    engine::Color clearColor; ///< behind the background, seen only where it leaves a gap
     SpawnLine spawnLine;
     LevelTuning tuning;
-    float chestX = 3.5f;           ///< the chest's centre on the ground
+    float chestX = 3.5f; ///< the chest's centre on the ground
     std::array<LampPlace, 2> lamps{LampPlace{-0.75f, 0.45f}, LampPlace{0.75f, 0.6f}};
     ChestZone openZone{-0.25f, 1.1f};
     ChestZone closeZone{-1.45f, 0.3f};

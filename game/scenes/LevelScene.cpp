@@ -49,15 +49,16 @@ GameObject& StaticCollider(engine::Scene& scene, const char* name, std::string_v
     GameObject& o = scene.CreateObject(name);
     o.tag = tag;
     o.GetTransform().SetLocalPosition(at);
-    o.AddComponent<engine::Collider>(engine::ColliderDef{engine::ColliderShape::Box, size, {}, trigger, 0.0f});
+    o.AddComponent<engine::Collider>(
+        engine::ColliderDef{engine::ColliderShape::Box, size, {}, trigger, 0.0f});
     return o;
 }
 
 void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     using namespace layout;
     kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, level.clearColor);
-    kit::MakeSprite(scene, "Background", level.art.background, {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f},
-                    {0.0f, CameraY, 0.0f}, "Background", 0);
+    kit::MakeSprite(scene, "Background", level.art.background,
+                    {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f}, {0.0f, CameraY, 0.0f}, "Background", 0);
     // The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
     const float viewBottom = CameraY - CameraHalfHeight;
     const float groundHeight = GroundTop - viewBottom + 0.08f;
@@ -67,8 +68,8 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     // Walls keep the character on screen; the line below the ground ends every falling object.
     StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
     StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
-    StaticCollider(scene, "Destroyer", tags::Destroyer, {0.0f, GroundTop - 0.2f, 0.0f}, {ViewHalfWidth * 2.0f + 2.0f, 0.3f},
-                   true);
+    StaticCollider(scene, "Destroyer", tags::Destroyer, {0.0f, GroundTop - 0.2f, 0.0f},
+                   {ViewHalfWidth * 2.0f + 2.0f, 0.3f}, true);
 
     // Two little lamps on posts by the chest blink while the run goes on.
     for (const LampPlace& lamp : level.lamps) {
@@ -95,8 +96,9 @@ struct Chest {
 Chest BuildChest(engine::Scene& scene, const LevelDefinition& level) {
     const float w = 0.95f;
     const float h = w * 130.0f / 160.0f;
-    GameObject& chest = kit::MakeSprite(scene, "Chest", level.art.chestClosed, {w, h},
-                                        {level.chestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
+    GameObject& chest =
+        kit::MakeSprite(scene, "Chest", level.art.chestClosed, {w, h},
+                        {level.chestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
     auto& anim = chest.AddComponent<engine::Animator>();
     anim.states = {
         {.name = "Closed", .frames = {level.art.chestClosed}, .frameSeconds = 1.0f, .loop = true, .keys = {}},
@@ -110,10 +112,10 @@ Chest BuildChest(engine::Scene& scene, const LevelDefinition& level) {
     return {&chest, &anim};
 }
 
-GameObject& RoundButton(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, float size, const char* icon,
-                        std::function<void()> onClick) {
-    return kit::MakeButton(parent, name, anchor, offset, {size, size}, "art/button_round.svg", "", std::move(onClick),
-                           icon);
+GameObject& RoundButton(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, float size,
+                        const char* icon, std::function<void()> onClick) {
+    return kit::MakeButton(parent, name, anchor, offset, {size, size}, "art/button_round.svg", "",
+                           std::move(onClick), icon);
 }
 
 GameObject& Panel(GameObject& canvas, const char* name, Vec2 size) {
@@ -156,8 +158,8 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
 
     // Hearts, top right, left of the pause button.
     for (int i = 0; i < 3; ++i) {
-        GameObject& heart = kit::MakeUi(canvas, "Heart", {1.0f, 1.0f}, {-390.0f + 62.0f * static_cast<float>(i), -52.0f},
-                                        {56.0f, 56.0f});
+        GameObject& heart = kit::MakeUi(canvas, "Heart", {1.0f, 1.0f},
+                                        {-390.0f + 62.0f * static_cast<float>(i), -52.0f}, {56.0f, 56.0f});
         GameObject& empty = kit::MakeUi(heart, "Empty", {0.5f, 0.5f}, {0, 0}, {56.0f, 56.0f});
         kit::AddImage(empty, "art/heart_empty.svg");
         GameObject& full = kit::MakeUi(heart, "Full", {0.5f, 0.5f}, {0, 0}, {56.0f, 56.0f});
@@ -170,19 +172,21 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
     auto hold = [&](const char* name, float x, const char* icon, bool left, std::vector<engine::Key> keys) {
         GameObject& b = RoundButton(canvas, name, {0.0f, 0.0f}, {x, 70.0f}, 124.0f, icon, nullptr);
         b.AddComponent<LongClick>().moveLeft = left;
-        b.GetComponent<engine::UiElement>()->slideTarget = true;  // a thumb slides from one to the other
+        b.GetComponent<engine::UiElement>()->slideTarget = true; // a thumb slides from one to the other
         b.AddComponent<engine::KeyShortcut>(std::move(keys));
     };
     hold("MoveLeftButton", 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});
     hold("MoveRightButton", 225.0f, "art/icon_right.svg", false, {engine::Key::Right, engine::Key::D});
 
-    GameObject& deposit = kit::MakeButton(canvas, "DepositButton", {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
-                                          "art/button_round.svg", "", nullptr, "art/icon_deposit.svg");
+    GameObject& deposit =
+        kit::MakeButton(canvas, "DepositButton", {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
+                        "art/button_round.svg", "", nullptr, "art/icon_deposit.svg");
     auto& chestButton = deposit.AddComponent<ChestButton>();
     auto* button = deposit.GetComponent<engine::Button>();
     button->interactable = false;
     button->OnClick(kit::Bind(chestButton, &ChestButton::PutInChest));
-    deposit.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Space, engine::Key::Enter});
+    deposit.AddComponent<engine::KeyShortcut>(
+        std::vector<engine::Key>{engine::Key::Space, engine::Key::Enter});
     chestButtonOut = &chestButton;
     depositOut = &deposit;
 }
@@ -213,8 +217,9 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
                                          kit::Bind(pause, &PauseControl::ResumeGame), "art/icon_play.svg");
     // Enter takes the panel's default button; Escape resumes through PauseControl.
     resume.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter});
-    kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
-                    [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
+    kit::MakeButton(
+        box, "MenuButton", {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
+        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
     kit::ShareCaptionSize(box);
@@ -239,10 +244,12 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
     best.SetActive(false);
 
-    kit::MakeButton(box, "PlayAgainButton", {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f}, "art/button_green.svg",
-                    "PLAY AGAIN", kit::Bind(over, &GameOverPanel::PlayAgain), "art/icon_replay.svg");
-    kit::MakeButton(box, "MenuButton", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
-                    [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
+    kit::MakeButton(box, "PlayAgainButton", {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
+                    "art/button_green.svg", "PLAY AGAIN", kit::Bind(over, &GameOverPanel::PlayAgain),
+                    "art/icon_replay.svg");
+    kit::MakeButton(
+        box, "MenuButton", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
+        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     // Enter plays again (the panel's default button); Escape leaves for the menu.
     using Keys = std::vector<engine::Key>;
     box.FindChild("PlayAgainButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter});
@@ -275,8 +282,8 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
                                         "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
     auto& rewarded = watch.AddComponent<PlayRewarded>();
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
-    kit::MakeButton(offer, "NoThanksButton", {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f}, "art/button_red.svg",
-                    "NO THANKS", kit::Bind(over, &GameOverPanel::HideAdPanel));
+    kit::MakeButton(offer, "NoThanksButton", {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
+                    "art/button_red.svg", "NO THANKS", kit::Bind(over, &GameOverPanel::HideAdPanel));
     offer.SetActive(false);
 
     panel.SetActive(false);
@@ -310,7 +317,8 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
 
     // Walking up to the chest opens it and enables the deposit button; walking off closes it.
     auto zone = [&](const char* name, float x, float width, bool opens) {
-        GameObject& z = StaticCollider(scene, name, "Untagged", {x, layout::GroundTop + 0.5f, 0.0f}, {width, 1.0f}, true);
+        GameObject& z =
+            StaticCollider(scene, name, "Untagged", {x, layout::GroundTop + 0.5f, 0.0f}, {width, 1.0f}, true);
         auto& c = z.AddComponent<ChestController>();
         c.Enabler = opens;
         c.ChestEnableButton = deposit->GetComponent<engine::Button>();

@@ -88,6 +88,8 @@ constexpr LevelDefinition Definitions[] = {
 
 } // namespace
 
-std::span<const LevelDefinition> Levels() { return Definitions; }
+std::span<const LevelDefinition> Levels() {
+    return Definitions;
+}
 
 } // namespace game

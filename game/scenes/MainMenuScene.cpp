@@ -341,7 +341,8 @@ void BuildFocus(GameObject& canvas) {
 void BuildMainMenuScene(engine::Scene& scene) {
     kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
     kit::MakeSprite(scene, "Background", "art/menu_background.svg",
-                    {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background", 0);
+                    {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background",
+                    0);
 
     GameObject& canvas = kit::MakeCanvas(scene);
     GameObject& menuObject = canvas.CreateChild("MainMenu");

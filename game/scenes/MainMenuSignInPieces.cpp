@@ -23,15 +23,16 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     GameObject& box = kit::MakeUi(panel, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {820.0f, 400.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
 
-    GameObject& text = kit::MakeUi(box, "SignInConfirmationText", {0.5f, 0.5f}, {0.0f, 70.0f}, {740.0f, 40.0f});
+    GameObject& text =
+        kit::MakeUi(box, "SignInConfirmationText", {0.5f, 0.5f}, {0.0f, 70.0f}, {740.0f, 40.0f});
     engine::Label& source = kit::AddLabel(text, "", 34.0f, {0, 0, 0, 0});
     source.outline = {0, 0, 0, 0};
     auto& wrapped = box.AddComponent<WrappedText>();
     wrapped.source = &source;
     wrapped.width = 720.0f;
     for (int i = 0; i < 4; ++i) {
-        GameObject& line = kit::MakeUi(box, "Line", {0.5f, 1.0f}, {0.0f, -60.0f - 44.0f * static_cast<float>(i)},
-                                       {740.0f, 44.0f});
+        GameObject& line = kit::MakeUi(box, "Line", {0.5f, 1.0f},
+                                       {0.0f, -60.0f - 44.0f * static_cast<float>(i)}, {740.0f, 44.0f});
         wrapped.lines.emplace_back(&kit::AddLabel(line, "", 34.0f, kit::Cream));
     }
     signIn.SignInConfirmationText = &source;
@@ -39,9 +40,9 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     kit::MakeButton(box, "SignInConfirmationButton", {0.5f, 0.0f}, {130.0f, 70.0f}, {240.0f, 88.0f},
                     "art/button_green.svg", "SIGN IN",
                     kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
-    GameObject& close = kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f},
-                                        {240.0f, 88.0f}, "art/button_red.svg", "LATER",
-                                        kit::Bind(panel, &GameObject::SetActive, false));
+    GameObject& close =
+        kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f}, {240.0f, 88.0f},
+                        "art/button_red.svg", "LATER", kit::Bind(panel, &GameObject::SetActive, false));
     close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     panel.SetActive(false);
     signIn.SignInConfirmationPanel = &panel;

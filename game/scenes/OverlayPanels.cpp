@@ -21,16 +21,38 @@ constexpr int OverlayOrder = 100;
 void AddPopAnimations(engine::Animator& anim) {
     anim.unscaledTime = true;
     engine::AnimState shown{.name = "Shown", .frames = {}, .frameSeconds = 1.0f, .loop = false, .keys = {}};
-    engine::AnimState appear{.name = "Appear", .frames = {}, .frameSeconds = 1.0f, .loop = false,
-                             .keys = {{.time = 0.0f, .localPosition = std::nullopt, .localScale = Vec3{0.7f, 0.7f, 1.0f}, .opacity = 0.0f},
-                                      {.time = 0.16f, .localPosition = std::nullopt, .localScale = Vec3{1.06f, 1.06f, 1.0f}, .opacity = 1.0f},
-                                      {.time = 0.26f, .localPosition = std::nullopt, .localScale = Vec3{1.0f, 1.0f, 1.0f}, .opacity = 1.0f}}};
-    engine::AnimState disappear{.name = "Disappear", .frames = {}, .frameSeconds = 1.0f, .loop = false,
-                                .keys = {{.time = 0.0f, .localPosition = std::nullopt, .localScale = Vec3{1.0f, 1.0f, 1.0f}, .opacity = 1.0f},
-                                         {.time = 0.35f, .localPosition = std::nullopt, .localScale = Vec3{0.6f, 0.6f, 1.0f}, .opacity = 0.0f}}};
+    engine::AnimState appear{.name = "Appear",
+                             .frames = {},
+                             .frameSeconds = 1.0f,
+                             .loop = false,
+                             .keys = {{.time = 0.0f,
+                                       .localPosition = std::nullopt,
+                                       .localScale = Vec3{0.7f, 0.7f, 1.0f},
+                                       .opacity = 0.0f},
+                                      {.time = 0.16f,
+                                       .localPosition = std::nullopt,
+                                       .localScale = Vec3{1.06f, 1.06f, 1.0f},
+                                       .opacity = 1.0f},
+                                      {.time = 0.26f,
+                                       .localPosition = std::nullopt,
+                                       .localScale = Vec3{1.0f, 1.0f, 1.0f},
+                                       .opacity = 1.0f}}};
+    engine::AnimState disappear{.name = "Disappear",
+                                .frames = {},
+                                .frameSeconds = 1.0f,
+                                .loop = false,
+                                .keys = {{.time = 0.0f,
+                                          .localPosition = std::nullopt,
+                                          .localScale = Vec3{1.0f, 1.0f, 1.0f},
+                                          .opacity = 1.0f},
+                                         {.time = 0.35f,
+                                          .localPosition = std::nullopt,
+                                          .localScale = Vec3{0.6f, 0.6f, 1.0f},
+                                          .opacity = 0.0f}}};
     anim.states = {shown, appear, disappear};
-    anim.transitions = {{.from = "", .to = "Appear", .conditions = {}, .trigger = "Show", .afterEnd = false},
-                        {.from = "", .to = "Disappear", .conditions = {}, .trigger = "Hide", .afterEnd = false}};
+    anim.transitions = {
+        {.from = "", .to = "Appear", .conditions = {}, .trigger = "Show", .afterEnd = false},
+        {.from = "", .to = "Disappear", .conditions = {}, .trigger = "Hide", .afterEnd = false}};
 }
 
 GameObject& DimmedLayer(GameObject& canvas, const char* name) {

@@ -12,7 +12,8 @@
 
 namespace game::kit {
 
-engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight, engine::Color clear) {
+engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight,
+                           engine::Color clear) {
     engine::GameObject& o = scene.CreateObject("Main Camera");
     o.GetTransform().SetLocalPosition(position);
     auto& cam = o.AddComponent<engine::Camera>();
@@ -22,7 +23,8 @@ engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float ha
 }
 
 engine::GameObject& MakeSprite(engine::Scene& scene, const std::string& name, const std::string& image,
-                               engine::Vec2 size, engine::Vec3 position, const std::string& layer, int order) {
+                               engine::Vec2 size, engine::Vec3 position, const std::string& layer,
+                               int order) {
     engine::GameObject& o = scene.CreateObject(name);
     o.GetTransform().SetLocalPosition(position);
     o.AddComponent<engine::Sprite>(image, size, layer, order);
@@ -37,8 +39,8 @@ engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name) {
     return o;
 }
 
-engine::GameObject& MakeUi(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor, engine::Vec2 offset,
-                           engine::Vec2 size) {
+engine::GameObject& MakeUi(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
+                           engine::Vec2 offset, engine::Vec2 size) {
     engine::GameObject& o = parent.CreateChild(name);
     o.GetTransform().SetLocalPosition({offset.x, offset.y, 0.0f});
     o.AddComponent<engine::UiElement>(anchor, size);
@@ -57,7 +59,8 @@ engine::Image& AddImage(engine::GameObject& ui, const std::string& sprite, engin
     return img;
 }
 
-engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize, engine::Color color) {
+engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize,
+                        engine::Color color) {
     if (auto* e = ui.GetComponent<engine::UiElement>()) {
         e->raycastTarget = false;
     }
@@ -69,7 +72,8 @@ engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float f
 
 engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
                                engine::Vec2 offset, engine::Vec2 size, const std::string& sprite,
-                               const std::string& caption, std::function<void()> onClick, const std::string& icon) {
+                               const std::string& caption, std::function<void()> onClick,
+                               const std::string& icon) {
     engine::GameObject& b = MakeUi(parent, name, anchor, offset, size);
     AddImage(b, sprite).preserveAspect = false;
     auto& button = b.AddComponent<engine::Button>();

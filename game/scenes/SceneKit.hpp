@@ -23,7 +23,8 @@ inline constexpr engine::Color Ink{0.12f, 0.1f, 0.16f, 1.0f};
 inline constexpr engine::Color Shade{0.05f, 0.04f, 0.1f, 0.55f};
 
 /// A camera at `position` showing `halfHeight` world units above and below it.
-engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight, engine::Color clear);
+engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float halfHeight,
+                           engine::Color clear);
 
 /// A top-level object with a sprite.
 engine::GameObject& MakeSprite(engine::Scene& scene, const std::string& name, const std::string& image,
@@ -34,8 +35,8 @@ engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name = "
 
 /// A UI element under `parent`: anchored at `anchor` (0..1 of the parent), centred at `offset`
 /// reference pixels from it, `size` reference pixels large.
-engine::GameObject& MakeUi(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor, engine::Vec2 offset,
-                           engine::Vec2 size);
+engine::GameObject& MakeUi(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
+                           engine::Vec2 offset, engine::Vec2 size);
 
 /// A UI element that fills its parent, e.g. a dimming layer behind a panel.
 engine::GameObject& MakeStretched(engine::GameObject& parent, const std::string& name);
@@ -44,7 +45,8 @@ engine::GameObject& MakeStretched(engine::GameObject& parent, const std::string&
 engine::Image& AddImage(engine::GameObject& ui, const std::string& sprite, engine::Color color = White);
 
 /// A text label on a UI element (does not take presses).
-engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize, engine::Color color = White);
+engine::Label& AddLabel(engine::GameObject& ui, const std::string& text, float fontSize,
+                        engine::Color color = White);
 
 /// A button: an image with an optional caption and icon, calling `onClick`. The caption takes the
 /// largest size (up to 0.42 of the height) at which its measured width fits between the icon and

@@ -78,7 +78,8 @@ void BuildSound(engine::Scene& scene) {
     // The music plays from the start unless the player switched it off (a stored 0 or an odd value);
     // on a first start the sound manager then stores the switch as on, so its icon agrees.
     engine::Preferences& prefs = Prefs();
-    music.playOnStart = !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
+    music.playOnStart =
+        !prefs.HasKey(SoundManager::MusicString) || prefs.GetInt(SoundManager::MusicString) == 1;
     sound.musicSource = &music;
     sound.CollectObjectSound = &Source(o, "Collect", sounds.collect, 0.8f, false);
     sound.ExplodeSound = &Source(o, "Explode", sounds.explode, 0.9f, false);

@@ -21,7 +21,7 @@ using engine::Vec2;
 // placed in it) over one line of text.
 constexpr Vec2 SlideSize{880.0f, 500.0f};
 constexpr Vec2 CardSize{780.0f, 330.0f};
-constexpr float CardGround = 60.0f;  // the card's ground line, from its bottom edge
+constexpr float CardGround = 60.0f; // the card's ground line, from its bottom edge
 constexpr Vec2 CharacterSize{74.0f, 96.0f};
 constexpr float CrateSize = 44.0f;
 
@@ -70,7 +70,9 @@ GameObject& Slide(GameObject& canvas, int number, int count, const std::string& 
     return slide;
 }
 
-GameObject& Card(GameObject& slide) { return *slide.FindChild("Picture"); }
+GameObject& Card(GameObject& slide) {
+    return *slide.FindChild("Picture");
+}
 
 void RoundButtonPiece(GameObject& card, const char* icon, Vec2 at, float size) {
     Piece(card, "Button", "art/button_round.svg", at, {size, size});
@@ -153,9 +155,9 @@ void BuildTutorialScene(engine::Scene& scene) {
     }
 
     using Keys = std::vector<engine::Key>;
-    GameObject& skip = kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 80.0f},
-                                       "art/button_red.svg", "SKIP",
-                                       kit::Bind(tutorial, &TutorialManager::SkippAll));
+    GameObject& skip =
+        kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 80.0f},
+                        "art/button_red.svg", "SKIP", kit::Bind(tutorial, &TutorialManager::SkippAll));
     skip.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
     GameObject& next = kit::MakeButton(canvas, "NextButton", {1.0f, 0.0f}, {-160.0f, 56.0f}, {250.0f, 88.0f},
                                        "art/button_green.svg", "NEXT",

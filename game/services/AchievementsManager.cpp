@@ -26,7 +26,9 @@ const std::array<const char*, 8> AchievementsManager::ReplayList = {
     GPGSIds::achievement_this_is_too_easy,  GPGSIds::achievement_zero_hero,
 };
 
-AchievementsManager* AchievementsManager::Instance() { return engine::Singleton<AchievementsManager>::Get(); }
+AchievementsManager* AchievementsManager::Instance() {
+    return engine::Singleton<AchievementsManager>::Get();
+}
 
 void AchievementsManager::SetInstance(AchievementsManager* manager) {
     engine::Singleton<AchievementsManager>::Set(manager);
@@ -53,7 +55,9 @@ void AchievementsManager::OnCreated() {
     });
 }
 
-void AchievementsManager::OnStart() { engine::Engine::Current().Scenes().KeepAcrossLoads(Object()); }
+void AchievementsManager::OnStart() {
+    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+}
 
 void AchievementsManager::ReplayAndReport() {
     const engine::Preferences& prefs = Prefs();
@@ -133,7 +137,9 @@ void AchievementsManager::ShowAchievements() {
     }
 }
 
-bool AchievementsManager::LocalUserAuthenticated() { return GamesClient::IsAuthenticated(); }
+bool AchievementsManager::LocalUserAuthenticated() {
+    return GamesClient::IsAuthenticated();
+}
 
 void AchievementsManager::AuthenticateSilently(std::function<void(bool success)> onResult) {
     GamesClient::Authenticate(true, std::move(onResult));

@@ -20,8 +20,10 @@ void AuthenticationController::SetInstance(AuthenticationController* controller)
 
 void AuthenticationController::OnStart() {
     // The game asks for a server code and saved games as its registration expects; it uses neither.
-    const sdk::gameservice::ClientConfiguration config =
-        sdk::gameservice::ClientConfigurationBuilder().RequestServerAuthCode(false).EnableSavedGames().Build();
+    const sdk::gameservice::ClientConfiguration config = sdk::gameservice::ClientConfigurationBuilder()
+                                                             .RequestServerAuthCode(false)
+                                                             .EnableSavedGames()
+                                                             .Build();
     GamesClient::SetDebugLogEnabled(false);
     GamesClient::InitializeInstance(config);
     GamesClient::Activate();
@@ -39,11 +41,12 @@ void AuthenticationController::SignInPlayGames(bool withInfoPanel) {
         return;
     }
     // The answer may come after this controller is gone; a weak handle keeps that safe.
-    GamesClient::Authenticate(!withInfoPanel, [self = engine::Handle<AuthenticationController>(this)](bool success) {
-        if (AuthenticationController* c = self.Get()) {
-            c->SignInCallback(success);
-        }
-    });
+    GamesClient::Authenticate(!withInfoPanel,
+                              [self = engine::Handle<AuthenticationController>(this)](bool success) {
+                                  if (AuthenticationController* c = self.Get()) {
+                                      c->SignInCallback(success);
+                                  }
+                              });
 }
 
 void AuthenticationController::SignInCallback(bool success) {

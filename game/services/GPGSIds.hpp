@@ -12,7 +12,8 @@ struct GPGSIds {
     /// Run score of at least 10,000.
     static constexpr const char* achievement_box_collector_pro = "CgkI_cratefall_box_collector_pro";
     /// Every successful sign-in.
-    static constexpr const char* achievement_a_registered_box_catcher = "CgkI_cratefall_a_registered_box_catcher";
+    static constexpr const char* achievement_a_registered_box_catcher =
+        "CgkI_cratefall_a_registered_box_catcher";
     /// Run score of exactly 0.
     static constexpr const char* achievement_zero_hero = "CgkI_cratefall_zero_hero";
     /// Registered with the service; no rule of the game grants it.

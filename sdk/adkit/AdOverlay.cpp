@@ -40,7 +40,7 @@ constexpr HouseAd HouseAds[] = {
     {"sdk/house_ad_winter.svg", "Snow is falling on the crates: play the Winter level!"},
     {"sdk/house_ad_friends.svg", "New friends to carry your stack: unlock them with gold!"},
 };
-unsigned nextHouseAd = 0;  // main thread only
+unsigned nextHouseAd = 0; // main thread only
 
 // The layer's parts, in reference pixels (the art and the close button; the backdrop fills the window).
 constexpr engine::Vec2 ArtSize{1040.0f, 520.0f};
@@ -48,8 +48,8 @@ constexpr engine::Vec2 CloseSize{70.0f, 70.0f};
 // One opaque colour: the renderer fills it unblended, and it needs no picture held in memory.
 constexpr engine::Color Backdrop{0.07f, 0.06f, 0.12f, 1.0f};
 constexpr const char* CloseArt = "sdk/close.svg";
-const void* preparedFor = nullptr;  // the renderer, window size and house ad the art was last prepared for
-int preparedWidth = 0;              // (main thread only)
+const void* preparedFor = nullptr; // the renderer, window size and house ad the art was last prepared for
+int preparedWidth = 0;             // (main thread only)
 int preparedHeight = 0;
 unsigned preparedAd = ~0u;
 
@@ -89,21 +89,24 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     markBack.color = MarkYellow;
     markBack.preserveAspect = false;
     mark.GetComponent<engine::UiElement>()->raycastTarget = false;
-    Text(Ui(mark, "Text", {0.5f, 0.5f}, {0.0f, 1.0f}, {84.0f, 46.0f}), "Ad", 32.0f, Dark).outline = {0, 0, 0, 0};
+    Text(Ui(mark, "Text", {0.5f, 0.5f}, {0.0f, 1.0f}, {84.0f, 46.0f}), "Ad", 32.0f, Dark).outline = {0, 0, 0,
+                                                                                                     0};
     if (content.testAd) {
-        Text(Ui(root, "TestMark", {0.0f, 1.0f}, {190.0f, -40.0f}, {160.0f, 40.0f}), "test ad", 26.0f, MarkYellow);
+        Text(Ui(root, "TestMark", {0.0f, 1.0f}, {190.0f, -40.0f}, {160.0f, 40.0f}), "test ad", 26.0f,
+             MarkYellow);
     }
 
     if (!content.network.empty()) {
-        Text(Ui(root, "Network", {0.0f, 0.0f}, {200.0f, 28.0f}, {360.0f, 32.0f}), "ads by " + content.network, 22.0f,
-             {0.75f, 0.75f, 0.85f, 1.0f})
+        Text(Ui(root, "Network", {0.0f, 0.0f}, {200.0f, 28.0f}, {360.0f, 32.0f}), "ads by " + content.network,
+             22.0f, {0.75f, 0.75f, 0.85f, 1.0f})
             .align = engine::TextAlign::Left;
     }
 
     auto* self = &root.AddComponent<AdOverlay>();
     self->content = content;
     self->onClosed = std::move(onClosed);
-    self->countdown = &Text(Ui(root, "Countdown", {1.0f, 1.0f}, {-290.0f, -40.0f}, {330.0f, 46.0f}), "", 30.0f, Light);
+    self->countdown =
+        &Text(Ui(root, "Countdown", {1.0f, 1.0f}, {-290.0f, -40.0f}, {330.0f, 46.0f}), "", 30.0f, Light);
     self->countdown->align = engine::TextAlign::Right;
 
     engine::GameObject& close = Ui(root, CloseButtonName, {1.0f, 1.0f}, {-62.0f, -42.0f}, CloseSize);
@@ -145,7 +148,8 @@ void AdOverlay::PrepareAhead() {
     AdWorker::After(0.0, [jobs] {
         for (const Job& j : jobs) {
             // Freed with the last copy of the callback, whether it ran or the engine dropped it.
-            std::shared_ptr<SDL_Surface> raster(engine::Renderer::Rasterise(j.asset, j.w, j.h), SDL_FreeSurface);
+            std::shared_ptr<SDL_Surface> raster(engine::Renderer::Rasterise(j.asset, j.w, j.h),
+                                                SDL_FreeSurface);
             engine::MainThreadQueue::Post([j, raster] {
                 if (engine::Engine::HasCurrent()) {
                     engine::Engine::Current().GetRenderer().Adopt(j.asset, j.w, j.h, raster.get());
@@ -167,11 +171,17 @@ AdOverlay* AdOverlay::Showing() {
     return nullptr;
 }
 
-bool AdOverlay::CloseVisible() const { return elapsed >= content.closeAfter || WatchedToEnd(); }
+bool AdOverlay::CloseVisible() const {
+    return elapsed >= content.closeAfter || WatchedToEnd();
+}
 
-double AdOverlay::Remaining() const { return std::max(0.0, content.length - elapsed); }
+double AdOverlay::Remaining() const {
+    return std::max(0.0, content.length - elapsed);
+}
 
-engine::GameObject* AdOverlay::CloseButton() const { return closeButton.Get(); }
+engine::GameObject* AdOverlay::CloseButton() const {
+    return closeButton.Get();
+}
 
 void AdOverlay::Close() {
     if (closed || !CloseVisible()) {
@@ -179,7 +189,7 @@ void AdOverlay::Close() {
     }
     closed = true;
     if (common::ModalLayer* l = layer.Get()) {
-        l->Close();  // the sound goes on again
+        l->Close(); // the sound goes on again
     }
     if (onClosed) {
         auto done = std::move(onClosed);
@@ -201,7 +211,8 @@ void AdOverlay::OnUpdate() {
 }
 
 void AdOverlay::Refresh() {
-    if (engine::GameObject* close = closeButton.Get(); close != nullptr && CloseVisible() != close->ActiveSelf()) {
+    if (engine::GameObject* close = closeButton.Get();
+        close != nullptr && CloseVisible() != close->ActiveSelf()) {
         close->SetActive(CloseVisible());
     }
     engine::Label* label = countdown.Get();

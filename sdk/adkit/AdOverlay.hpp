@@ -23,11 +23,11 @@ namespace sdk::adkit {
 
 /// What an advertisement shows and how long it runs.
 struct AdContent {
-    bool rewarded = false;    ///< a rewarded advertisement pays only when watched to the end
-    double length = 5.0;      ///< seconds it runs
-    double closeAfter = 3.0;  ///< seconds before the close button appears
-    bool testAd = false;      ///< marks the advertisement as a test advertisement
-    std::string network;      ///< the serving network's name, shown small at the bottom
+    bool rewarded = false;   ///< a rewarded advertisement pays only when watched to the end
+    double length = 5.0;     ///< seconds it runs
+    double closeAfter = 3.0; ///< seconds before the close button appears
+    bool testAd = false;     ///< marks the advertisement as a test advertisement
+    std::string network;     ///< the serving network's name, shown small at the bottom
 };
 
 class AdOverlay final : public engine::Component {

@@ -91,7 +91,7 @@ void AdSettings::Apply(std::string_view text) {
 bool AdSettings::ApplyFile(const std::string& path, std::string& error) {
     std::string text;
     if (!common::ReadSettingsFile(path, text)) {
-        return true;  // no file: nothing to change
+        return true; // no file: nothing to change
     }
     try {
         Apply(text);
@@ -105,7 +105,8 @@ bool AdSettings::ApplyFile(const std::string& path, std::string& error) {
 const char* AdSettings::Help() {
     return "Ad networks' behaviour as key=value items separated by commas: fill (0..1), latency (s), "
            "fail-load (0..1), fail-show (0..1), ready-again (s), close-after (s), length (s), "
-           "rewarded-length (s), placements (a+b, loaded at start), seed; prefix primary. or secondary. for one "
+           "rewarded-length (s), placements (a+b, loaded at start), seed; prefix primary. or secondary. for "
+           "one "
            "network. "
            "Also read from ads.cfg in the data folder";
 }

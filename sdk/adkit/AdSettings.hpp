@@ -14,21 +14,21 @@ namespace sdk::adkit {
 /// One network's behaviour. The defaults are those of a network nobody configured: it never fills,
 /// so a test sees no advertisement unless it asks for one.
 struct NetworkBehaviour {
-    double fill = 0.0;          ///< chance 0..1 that a load brings an advertisement
-    double latency = 1.0;       ///< seconds from a load request (or initialisation) to its answer
-    double failLoad = 0.0;      ///< chance 0..1 that a load ends in an error
-    double failShow = 0.0;      ///< chance 0..1 that showing a loaded advertisement fails
-    double readyAgain = 20.0;   ///< seconds after a show until a placement is ready again (by placement)
-    double closeAfter = 3.0;    ///< seconds before the close button appears
-    double length = 5.0;        ///< seconds an interstitial runs
+    double fill = 0.0;           ///< chance 0..1 that a load brings an advertisement
+    double latency = 1.0;        ///< seconds from a load request (or initialisation) to its answer
+    double failLoad = 0.0;       ///< chance 0..1 that a load ends in an error
+    double failShow = 0.0;       ///< chance 0..1 that showing a loaded advertisement fails
+    double readyAgain = 20.0;    ///< seconds after a show until a placement is ready again (by placement)
+    double closeAfter = 3.0;     ///< seconds before the close button appears
+    double length = 5.0;         ///< seconds an interstitial runs
     double rewardedLength = 8.0; ///< seconds a rewarded advertisement runs; it pays only at the end
-    std::vector<std::string> placements;  ///< placements a network loads when it starts (by placement)
+    std::vector<std::string> placements; ///< placements a network loads when it starts (by placement)
 };
 
 struct AdSettings {
     NetworkBehaviour primary;
     NetworkBehaviour secondary;
-    uint64_t seed = 1;  ///< seed of the fill and failure draws
+    uint64_t seed = 1; ///< seed of the fill and failure draws
 
     /// What a player meets: both networks fill most of the time and answer within a second or two.
     static AdSettings PlayDefaults();

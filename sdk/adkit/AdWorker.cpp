@@ -11,12 +11,20 @@ common::WorkerThread& TheWorker() {
 }
 } // namespace
 
-void AdWorker::After(double seconds, std::function<void()> job) { TheWorker().After(seconds, std::move(job)); }
+void AdWorker::After(double seconds, std::function<void()> job) {
+    TheWorker().After(seconds, std::move(job));
+}
 
-void AdWorker::WaitIdle() { TheWorker().WaitIdle(); }
+void AdWorker::WaitIdle() {
+    TheWorker().WaitIdle();
+}
 
-void AdWorker::Shutdown() { TheWorker().Shutdown(); }
+void AdWorker::Shutdown() {
+    TheWorker().Shutdown();
+}
 
-int AdWorker::Waiting() { return TheWorker().Waiting(); }
+int AdWorker::Waiting() {
+    return TheWorker().Waiting();
+}
 
 } // namespace sdk::adkit

@@ -24,6 +24,8 @@ bool Chance::Roll(double p) {
     return static_cast<double>(Next() >> 11) * 0x1.0p-53 < p;
 }
 
-void Chance::Reseed(uint64_t seed) { state = seed ^ 0x9e3779b97f4a7c15ULL; }
+void Chance::Reseed(uint64_t seed) {
+    state = seed ^ 0x9e3779b97f4a7c15ULL;
+}
 
 } // namespace sdk::adkit

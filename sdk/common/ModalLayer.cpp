@@ -14,8 +14,8 @@ bool AnotherOpen(const ModalLayer* except) {
         if (root->IsDestroyed()) {
             continue;
         }
-        if (const auto* layer = root->GetComponent<ModalLayer>(); layer != nullptr && layer != except &&
-                                                                  !layer->Closed()) {
+        if (const auto* layer = root->GetComponent<ModalLayer>();
+            layer != nullptr && layer != except && !layer->Closed()) {
             return true;
         }
     }
@@ -29,7 +29,7 @@ ModalLayer& ModalLayer::Open(const char* name) {
     auto& area = root.AddComponent<engine::UiElement>();
     area.stretch = true;
     area.order = TopmostOrder;
-    area.blocksInput = true;  // a press anywhere lands on the layer, never on the game
+    area.blocksInput = true; // a press anywhere lands on the layer, never on the game
     auto& layer = root.AddComponent<ModalLayer>();
     engine.Audio().SetPaused(true);
     return layer;

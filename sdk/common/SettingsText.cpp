@@ -19,12 +19,14 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-double SettingNumber(std::string_view what, std::string_view item, std::string_view value, double lo, double hi) {
+double SettingNumber(std::string_view what, std::string_view item, std::string_view value, double lo,
+                     double hi) {
     const std::string text(value);
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v) || v < lo || v > hi) {
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v) || v < lo ||
+        v > hi) {
         std::ostringstream why;
         why << what << " \"" << item << "\": expected a number from " << lo << " to " << hi;
         throw std::invalid_argument(why.str());

@@ -11,10 +11,12 @@ namespace sdk::common {
 
 /// Calls `apply(item, key, value)` for every item of `text`, in order. `what` names the settings in
 /// messages ("ad setting"). Throws std::invalid_argument for an item without '='.
-void ForEachSetting(std::string_view text, std::string_view what,
-                    const std::function<void(std::string_view item, std::string_view key, std::string_view value)>& apply);
+void ForEachSetting(
+    std::string_view text, std::string_view what,
+    const std::function<void(std::string_view item, std::string_view key, std::string_view value)>& apply);
 /// `value` as a finite number from `lo` to `hi`; throws std::invalid_argument naming `item` otherwise.
-double SettingNumber(std::string_view what, std::string_view item, std::string_view value, double lo, double hi);
+double SettingNumber(std::string_view what, std::string_view item, std::string_view value, double lo,
+                     double hi);
 /// `s` without blanks, tabs and carriage returns at either end.
 std::string_view TrimBlanks(std::string_view s);
 /// Reads the whole file into `text`; false when there is no file to read (nothing is changed then).

@@ -28,7 +28,7 @@ struct WorkerThread::State {
     // Without threads (a browser build without shared memory) the jobs run on the main thread, from a
     // poll that the frame's main-thread queue runs while any job waits.
     bool pollPosted = false;
-    std::shared_ptr<char> alive = std::make_shared<char>(0);  // the posted poll's way to tell we are gone
+    std::shared_ptr<char> alive = std::make_shared<char>(0); // the posted poll's way to tell we are gone
 
     bool AnyDue(double now) const {
         for (const Job& j : jobs) {
@@ -99,7 +99,7 @@ struct WorkerThread::State {
             }
             pollPosted = false;
             if (RunDueHere()) {
-                PostPoll();  // the rest is not due yet: look again next frame
+                PostPoll(); // the rest is not due yet: look again next frame
             }
         });
     }
@@ -120,7 +120,9 @@ struct WorkerThread::State {
 
 WorkerThread::WorkerThread() : state(std::make_unique<State>()) {}
 
-WorkerThread::~WorkerThread() { state->Stop(); }
+WorkerThread::~WorkerThread() {
+    state->Stop();
+}
 
 void WorkerThread::After(double seconds, std::function<void()> job) {
     State& w = *state;
@@ -152,7 +154,9 @@ void WorkerThread::WaitIdle() {
     w.idle.wait(guard, [&] { return !w.busy && !w.AnyDue(engine::Clock::Seconds()); });
 }
 
-void WorkerThread::Shutdown() { state->Stop(); }
+void WorkerThread::Shutdown() {
+    state->Stop();
+}
 
 int WorkerThread::Waiting() {
     State& w = *state;

@@ -18,7 +18,9 @@ constexpr engine::Vec2 RowSize{560.0f, 118.0f};
 constexpr engine::Color LockedTint{0.35f, 0.36f, 0.42f, 0.45f};
 
 // "YYYY-MM-DDTHH:MM:SS" as the day it names.
-std::string Day(const std::string& when) { return when.size() >= 10 ? when.substr(0, 10) : when; }
+std::string Day(const std::string& when) {
+    return when.size() >= 10 ? when.substr(0, 10) : when;
+}
 } // namespace
 
 AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Achievement>& achievements) {
@@ -28,10 +30,11 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
     auto& self = root.AddComponent<AchievementsScreen>();
     const engine::Handle<AchievementsScreen> me(&self);
 
-    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f, kit::Accent);
+    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
+              kit::Accent);
     kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -40.0f}, {600.0f, 50.0f}, "Achievements", 42.0f, kit::Ink);
-    self.summary = &kit::Text(card, "Summary", {0.5f, 1.0f}, {0.0f, -82.0f}, {600.0f, 30.0f}, "Loading...", 24.0f,
-                              kit::Muted);
+    self.summary = &kit::Text(card, "Summary", {0.5f, 1.0f}, {0.0f, -82.0f}, {600.0f, 30.0f}, "Loading...",
+                              24.0f, kit::Muted);
     kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f}, "Close", kit::Accent,
                 {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
                     if (AchievementsScreen* s = me.Get()) {
@@ -54,8 +57,8 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
                   engine::TextAlign::Left);
         kit::Text(row, "Description", {0.0f, 0.5f}, {330.0f, -2.0f}, {420.0f, 28.0f}, a.description, 22.0f,
                   kit::Muted, engine::TextAlign::Left);
-        engine::Label& status = kit::Text(row, "Status", {0.0f, 0.0f}, {330.0f, 22.0f}, {420.0f, 26.0f}, "Locked",
-                                          22.0f, kit::Muted, engine::TextAlign::Left);
+        engine::Label& status = kit::Text(row, "Status", {0.0f, 0.0f}, {330.0f, 22.0f}, {420.0f, 26.0f},
+                                          "Locked", 22.0f, kit::Muted, engine::TextAlign::Left);
         self.rows.push_back({a.id, &icon, &status});
     }
     return self;

@@ -23,14 +23,14 @@ namespace {
 struct Attempt {
     std::function<void(bool)> onResult;
     bool done = false;
-    int wait = 0;  // which wait the armed timeout belongs to; a new wait disarms the older timeout
+    int wait = 0; // which wait the armed timeout belongs to; a new wait disarms the older timeout
 };
 
 struct Client {
     ClientConfiguration config;
     bool debugLog = true;
     bool activated = false;
-    std::optional<int64_t> account;  // the signed-in player
+    std::optional<int64_t> account; // the signed-in player
     std::string name;
 };
 
@@ -39,13 +39,19 @@ Client& TheClient() {
     return client;
 }
 
-ServiceSettings& Settings() { return GamesService::Settings(); }
+ServiceSettings& Settings() {
+    return GamesService::Settings();
+}
 
 // Runs `job` on the service's thread after the service's latency.
-void OnService(std::function<void()> job) { GamesService::Worker().After(Settings().latency, std::move(job)); }
+void OnService(std::function<void()> job) {
+    GamesService::Worker().After(Settings().latency, std::move(job));
+}
 
 // Hands `work` to the main thread.
-void Answer(std::function<void()> work) { engine::MainThreadQueue::Post(std::move(work)); }
+void Answer(std::function<void()> work) {
+    engine::MainThreadQueue::Post(std::move(work));
+}
 
 // A result for a caller who asked when nothing could be done: still later, still on the main thread.
 void AnswerLater(std::function<void(bool)> onResult, bool success) {
@@ -54,9 +60,10 @@ void AnswerLater(std::function<void(bool)> onResult, bool success) {
     }
 }
 
-void Finish(const std::shared_ptr<Attempt>& attempt, std::optional<int64_t> account, const std::string& name) {
+void Finish(const std::shared_ptr<Attempt>& attempt, std::optional<int64_t> account,
+            const std::string& name) {
     if (attempt->done) {
-        return;  // the timeout came first, or the screen was cancelled
+        return; // the timeout came first, or the screen was cancelled
     }
     attempt->done = true;
     if (account) {
@@ -107,7 +114,7 @@ void SignInWithName(const std::shared_ptr<Attempt>& attempt, const std::string& 
 
 void OpenSignInScreen(const std::shared_ptr<Attempt>& attempt, std::vector<std::string> names,
                       std::string suggested) {
-    ++attempt->wait;  // the player takes their time on the screen: no timeout meanwhile
+    ++attempt->wait; // the player takes their time on the screen: no timeout meanwhile
     SignInScreen::Open(std::move(names), std::move(suggested), [attempt](std::optional<std::string> chosen) {
         if (!chosen) {
             GamesService::Log("sign-in cancelled");
@@ -136,21 +143,37 @@ ClientConfigurationBuilder& ClientConfigurationBuilder::EnableSavedGames() {
     return *this;
 }
 
-void GamesClient::InitializeInstance(const ClientConfiguration& config) { TheClient().config = config; }
+void GamesClient::InitializeInstance(const ClientConfiguration& config) {
+    TheClient().config = config;
+}
 
-const ClientConfiguration& GamesClient::Configuration() { return TheClient().config; }
+const ClientConfiguration& GamesClient::Configuration() {
+    return TheClient().config;
+}
 
-void GamesClient::SetDebugLogEnabled(bool enabled) { TheClient().debugLog = enabled; }
+void GamesClient::SetDebugLogEnabled(bool enabled) {
+    TheClient().debugLog = enabled;
+}
 
-bool GamesClient::DebugLogEnabled() { return TheClient().debugLog; }
+bool GamesClient::DebugLogEnabled() {
+    return TheClient().debugLog;
+}
 
-void GamesClient::Activate() { TheClient().activated = true; }
+void GamesClient::Activate() {
+    TheClient().activated = true;
+}
 
-bool GamesClient::Activated() { return TheClient().activated; }
+bool GamesClient::Activated() {
+    return TheClient().activated;
+}
 
-bool GamesClient::IsAuthenticated() { return TheClient().account.has_value(); }
+bool GamesClient::IsAuthenticated() {
+    return TheClient().account.has_value();
+}
 
-std::string GamesClient::PlayerName() { return TheClient().name; }
+std::string GamesClient::PlayerName() {
+    return TheClient().name;
+}
 
 void GamesClient::Authenticate(bool silent, std::function<void(bool)> onResult) {
     GamesService::Log(silent ? "authenticate silent" : "authenticate interactive");
@@ -186,7 +209,7 @@ void GamesClient::Authenticate(bool silent, std::function<void(bool)> onResult) 
         try {
             ServiceStore& store = GamesService::Store();
             for (const ServiceStore::Account& a : store.Accounts()) {
-                names.push_back(PlayerName::Clean(a.name));  // shown safely, whatever the file holds
+                names.push_back(PlayerName::Clean(a.name)); // shown safely, whatever the file holds
             }
             const std::optional<int64_t> device = store.DeviceAccount();
             suggested = device ? PlayerName::Clean(store.AccountName(*device)) : "";
@@ -245,7 +268,8 @@ void GamesClient::ReportProgress(const std::string& achievementId, double percen
     });
 }
 
-void GamesClient::ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> onResult) {
+void GamesClient::ReportScore(int64_t score, const std::string& leaderboardId,
+                              std::function<void(bool)> onResult) {
     GamesService::Log("score " + leaderboardId + " " + std::to_string(score));
     const Client& c = TheClient();
     if (!c.account || !GamesService::Running()) {
@@ -271,7 +295,8 @@ void GamesClient::ReportScore(int64_t score, const std::string& leaderboardId, s
 void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
                              LeaderboardCollection /*collection*/, LeaderboardTimeSpan /*span*/,
                              std::function<void(const LeaderboardScoreData&)> onResult) {
-    GamesService::Log("load " + leaderboardId + (start == LeaderboardStart::PlayerCentered ? " player" : " top") + " " +
+    GamesService::Log("load " + leaderboardId +
+                      (start == LeaderboardStart::PlayerCentered ? " player" : " top") + " " +
                       std::to_string(rows));
     const Client& c = TheClient();
     const auto deliver = [onResult](LeaderboardScoreData data) {
@@ -285,7 +310,8 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
         deliver(std::move(none));
         return;
     }
-    const bool fails = GamesService::Roll(Settings().fail) || GamesService::Games().FindLeaderboard(leaderboardId) == nullptr;
+    const bool fails = GamesService::Roll(Settings().fail) ||
+                       GamesService::Games().FindLeaderboard(leaderboardId) == nullptr;
     OnService([account = *c.account, leaderboardId, start, rows, fails, deliver] {
         LeaderboardScoreData data;
         data.leaderboardId = leaderboardId;
@@ -307,7 +333,8 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
                     // The rows around the player's own, the player's in the middle.
                     const int64_t from = std::max<int64_t>(0, mine->rank - 1 - (rows - 1) / 2);
                     const auto all = store.TopScores(leaderboardId, static_cast<int>(from) + rows + 1);
-                    for (size_t i = static_cast<size_t>(from); i < all.size() && data.scores.size() < size_t(rows); ++i) {
+                    for (size_t i = static_cast<size_t>(from);
+                         i < all.size() && data.scores.size() < size_t(rows); ++i) {
                         data.scores.push_back(toScore(all[i]));
                     }
                 }
@@ -353,26 +380,27 @@ void GamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
     const Registration::Leaderboard* board = GamesService::Games().FindLeaderboard(leaderboardId);
     LeaderboardScreen& screen = LeaderboardScreen::Open(board != nullptr ? board->name : "Leaderboard");
     const bool known = board != nullptr;
-    OnService([account = *c.account, leaderboardId, known, screen = engine::Handle<LeaderboardScreen>(&screen)] {
-        std::vector<ServiceStore::Entry> top;
-        std::optional<ServiceStore::Entry> mine;
-        bool ok = known;
-        if (ok) {
-            try {
-                ServiceStore& store = GamesService::Store();
-                top = store.TopScores(leaderboardId, LeaderboardScreen::Rows);
-                mine = store.EntryOf(leaderboardId, account);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "cratefall: %s\n", e.what());
-                ok = false;
+    OnService(
+        [account = *c.account, leaderboardId, known, screen = engine::Handle<LeaderboardScreen>(&screen)] {
+            std::vector<ServiceStore::Entry> top;
+            std::optional<ServiceStore::Entry> mine;
+            bool ok = known;
+            if (ok) {
+                try {
+                    ServiceStore& store = GamesService::Store();
+                    top = store.TopScores(leaderboardId, LeaderboardScreen::Rows);
+                    mine = store.EntryOf(leaderboardId, account);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "cratefall: %s\n", e.what());
+                    ok = false;
+                }
             }
-        }
-        Answer([screen, top = std::move(top), mine, account, ok] {
-            if (LeaderboardScreen* s = screen.Get()) {
-                s->Fill(top, mine, account, ok);
-            }
+            Answer([screen, top = std::move(top), mine, account, ok] {
+                if (LeaderboardScreen* s = screen.Get()) {
+                    s->Fill(top, mine, account, ok);
+                }
+            });
         });
-    });
 }
 
 void GamesClient::Reset() {

@@ -15,9 +15,9 @@ namespace sdk::gameservice {
 
 /// How the game wants the client set up.
 struct ClientConfiguration {
-    bool requestServerAuthCode = false;  ///< a server authorisation code is requested at sign-in
-    bool forceRefresh = false;           ///< ... with a fresh refresh token every time
-    bool savedGames = false;             ///< saved games are enabled
+    bool requestServerAuthCode = false; ///< a server authorisation code is requested at sign-in
+    bool forceRefresh = false;          ///< ... with a fresh refresh token every time
+    bool savedGames = false;            ///< saved games are enabled
 };
 
 /// Builds a ClientConfiguration step by step.
@@ -45,7 +45,7 @@ struct LeaderboardScore {
 
 /// The answer to a load of leaderboard scores.
 struct LeaderboardScoreData {
-    bool valid = false;                          ///< false when the load failed
+    bool valid = false; ///< false when the load failed
     std::string leaderboardId;
     std::optional<LeaderboardScore> playerScore; ///< the player's own entry, when there is one
     std::vector<LeaderboardScore> scores;        ///< the rows asked for
@@ -82,7 +82,8 @@ public:
     static void ReportProgress(const std::string& achievementId, double percent,
                                std::function<void(bool success)> onResult);
     /// Reports a score to a registered leaderboard; the service keeps each player's best.
-    static void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool success)> onResult);
+    static void ReportScore(int64_t score, const std::string& leaderboardId,
+                            std::function<void(bool success)> onResult);
     /// Loads `rows` rows of a leaderboard from the top or around the player.
     static void LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
                            LeaderboardCollection collection, LeaderboardTimeSpan span,

@@ -30,7 +30,8 @@ common::WorkerThread& TheWorker() {
 }
 } // namespace
 
-void GamesService::Start(std::unique_ptr<ServiceStore> store, Registration registration, ServiceSettings settings) {
+void GamesService::Start(std::unique_ptr<ServiceStore> store, Registration registration,
+                         ServiceSettings settings) {
     Stop();
     Host& h = TheHost();
     h.store = std::move(store);
@@ -46,7 +47,8 @@ std::unique_ptr<ServiceStore> GamesService::OpenStore(const std::string& file) {
     try {
         return ServiceStore::OpenFile(file);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "cratefall: %s; the games service keeps its records for this run only\n", e.what());
+        std::fprintf(stderr, "cratefall: %s; the games service keeps its records for this run only\n",
+                     e.what());
         return ServiceStore::OpenInMemory();
     }
 }
@@ -58,15 +60,25 @@ void GamesService::Stop() {
     h.store.reset();
 }
 
-bool GamesService::Running() { return TheHost().running; }
+bool GamesService::Running() {
+    return TheHost().running;
+}
 
-void GamesService::WaitIdle() { TheWorker().WaitIdle(); }
+void GamesService::WaitIdle() {
+    TheWorker().WaitIdle();
+}
 
-int GamesService::Waiting() { return TheWorker().Waiting(); }
+int GamesService::Waiting() {
+    return TheWorker().Waiting();
+}
 
-const std::vector<std::string>& GamesService::SentLog() { return TheHost().sent; }
+const std::vector<std::string>& GamesService::SentLog() {
+    return TheHost().sent;
+}
 
-void GamesService::ClearSentLog() { TheHost().sent.clear(); }
+void GamesService::ClearSentLog() {
+    TheHost().sent.clear();
+}
 
 GamesService::PlayerSummary GamesService::Summarize(const std::string& leaderboard) {
     PlayerSummary summary;
@@ -87,9 +99,13 @@ GamesService::PlayerSummary GamesService::Summarize(const std::string& leaderboa
     return summary;
 }
 
-ServiceSettings& GamesService::Settings() { return TheHost().settings; }
+ServiceSettings& GamesService::Settings() {
+    return TheHost().settings;
+}
 
-const Registration& GamesService::Games() { return TheHost().games; }
+const Registration& GamesService::Games() {
+    return TheHost().games;
+}
 
 ServiceStore& GamesService::Store() {
     Host& h = TheHost();
@@ -99,7 +115,9 @@ ServiceStore& GamesService::Store() {
     return *h.store;
 }
 
-common::WorkerThread& GamesService::Worker() { return TheWorker(); }
+common::WorkerThread& GamesService::Worker() {
+    return TheWorker();
+}
 
 bool GamesService::Roll(double p) {
     if (p <= 0.0) {

@@ -24,7 +24,8 @@ public:
 
     /// Starts the service with `store`, the games it knows and its behaviour; forgets the client's
     /// signed-in player and configuration (a fresh start of the program). Main thread.
-    static void Start(std::unique_ptr<ServiceStore> store, Registration registration, ServiceSettings settings);
+    static void Start(std::unique_ptr<ServiceStore> store, Registration registration,
+                      ServiceSettings settings);
     /// Opens the service's file in the data folder, or (with a warning) a store in memory when the file
     /// cannot be used, so the game goes on without a service memory rather than not at all.
     static std::unique_ptr<ServiceStore> OpenStore(const std::string& file);
@@ -48,8 +49,8 @@ public:
     struct PlayerSummary {
         bool signedIn = false;
         std::string name;
-        int unlocked = 0;                ///< achievements unlocked on the service
-        std::optional<int64_t> best;     ///< best score on the leaderboard asked for
+        int unlocked = 0;            ///< achievements unlocked on the service
+        std::optional<int64_t> best; ///< best score on the leaderboard asked for
     };
     static PlayerSummary Summarize(const std::string& leaderboard);
 

@@ -25,7 +25,8 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
     auto& self = root.AddComponent<LeaderboardScreen>();
     const engine::Handle<LeaderboardScreen> me(&self);
 
-    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f, kit::Accent);
+    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
+              kit::Accent);
     kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -40.0f}, {500.0f, 50.0f}, PlayerName::Clean(title), 42.0f,
               kit::Ink);
     kit::Text(card, "Span", {0.5f, 1.0f}, {0.0f, -82.0f}, {500.0f, 30.0f}, "All time", 24.0f, kit::Muted);
@@ -59,14 +60,15 @@ void LeaderboardScreen::AddRow(const ServiceStore::Entry& entry, float y, bool o
         return;
     }
     const std::string name = PlayerName::Clean(entry.name);
-    engine::GameObject& row = kit::Ui(*parent, own ? "OwnRow" : "Row", {0.5f, 1.0f}, {0.0f, y}, {RowWidth, RowHeight - 6.0f});
+    engine::GameObject& row =
+        kit::Ui(*parent, own ? "OwnRow" : "Row", {0.5f, 1.0f}, {0.0f, y}, {RowWidth, RowHeight - 6.0f});
     kit::Fill(row, own ? kit::Highlight : kit::RowShade);
-    kit::Text(row, "Rank", {0.0f, 0.5f}, {60.0f, 0.0f}, {100.0f, 40.0f}, "#" + std::to_string(entry.rank), 28.0f,
-              kit::Ink);
-    kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, own ? name + " (you)" : name, 28.0f, kit::Ink,
-              engine::TextAlign::Left);
-    kit::Text(row, "Score", {1.0f, 0.5f}, {-120.0f, 0.0f}, {220.0f, 40.0f}, engine::Locale::FormatN0(entry.score), 28.0f,
-              kit::Ink, engine::TextAlign::Right);
+    kit::Text(row, "Rank", {0.0f, 0.5f}, {60.0f, 0.0f}, {100.0f, 40.0f}, "#" + std::to_string(entry.rank),
+              28.0f, kit::Ink);
+    kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, own ? name + " (you)" : name, 28.0f,
+              kit::Ink, engine::TextAlign::Left);
+    kit::Text(row, "Score", {1.0f, 0.5f}, {-120.0f, 0.0f}, {220.0f, 40.0f},
+              engine::Locale::FormatN0(entry.score), 28.0f, kit::Ink, engine::TextAlign::Right);
     if (own) {
         highlighted = static_cast<int>(lines.size());
     }
@@ -94,7 +96,8 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
     }
     if (mine && !ownShown) {
         if (engine::GameObject* parent = list.Get()) {
-            kit::Text(*parent, "Gap", {0.5f, 1.0f}, {0.0f, y + 8.0f}, {RowWidth, 30.0f}, "...", 28.0f, kit::Muted);
+            kit::Text(*parent, "Gap", {0.5f, 1.0f}, {0.0f, y + 8.0f}, {RowWidth, 30.0f}, "...", 28.0f,
+                      kit::Muted);
         }
         y -= RowHeight * 0.6f;
         AddRow(*mine, y, true);

@@ -48,11 +48,14 @@ std::optional<char32_t> NextCodePoint(std::string_view s, size_t& i) {
 
 // Control characters and the invisible ones that reorder or hide text.
 bool Unwanted(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFD;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFD;
 }
 
-bool Blank(char32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A); }
+bool Blank(char32_t c) {
+    return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+}
 
 void Append(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -88,7 +91,7 @@ std::string PlayerName::Clean(std::string_view typed) {
         }
         if (pendingBlank) {
             if (length + 1 >= MaxLength) {
-                break;  // a name never ends in a blank
+                break; // a name never ends in a blank
             }
             out += ' ';
             ++length;

@@ -8,7 +8,9 @@
 
 namespace sdk::gameservice {
 
-Registration Registration::Load(const std::string& relative) { return Parse(engine::Assets::ReadText(relative)); }
+Registration Registration::Load(const std::string& relative) {
+    return Parse(engine::Assets::ReadText(relative));
+}
 
 Registration Registration::Parse(const std::string& xml) {
     pugi::xml_document doc;

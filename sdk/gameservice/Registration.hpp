@@ -16,7 +16,7 @@ struct Registration {
         std::string id;
         std::string name;
         std::string description;
-        std::string icon;  ///< asset path of its picture
+        std::string icon; ///< asset path of its picture
     };
     struct Leaderboard {
         std::string id;
@@ -24,7 +24,7 @@ struct Registration {
     };
 
     std::string game;
-    std::vector<Achievement> achievements;  ///< in the order the service's screen lists them
+    std::vector<Achievement> achievements; ///< in the order the service's screen lists them
     std::vector<Leaderboard> leaderboards;
 
     /// Reads the registration from the asset `relative`; throws std::runtime_error when it is unreadable.

@@ -33,9 +33,9 @@ engine::Label& Text(engine::GameObject& parent, const char* name, engine::Vec2 a
     return label;
 }
 
-engine::GameObject& Button(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
-                           engine::Vec2 size, const std::string& caption, engine::Color back, engine::Color ink,
-                           std::function<void()> onClick) {
+engine::GameObject& Button(engine::GameObject& parent, const char* name, engine::Vec2 anchor,
+                           engine::Vec2 offset, engine::Vec2 size, const std::string& caption,
+                           engine::Color back, engine::Color ink, std::function<void()> onClick) {
     engine::GameObject& o = Ui(parent, name, anchor, offset, size);
     auto& image = o.AddComponent<engine::Image>();
     image.color = back;

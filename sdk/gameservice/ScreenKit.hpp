@@ -29,9 +29,9 @@ engine::Label& Text(engine::GameObject& parent, const char* name, engine::Vec2 a
                     engine::Vec2 size, const std::string& text, float fontSize, engine::Color color,
                     engine::TextAlign align = engine::TextAlign::Center);
 /// A flat button with a caption.
-engine::GameObject& Button(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
-                           engine::Vec2 size, const std::string& caption, engine::Color back, engine::Color ink,
-                           std::function<void()> onClick);
+engine::GameObject& Button(engine::GameObject& parent, const char* name, engine::Vec2 anchor,
+                           engine::Vec2 offset, engine::Vec2 size, const std::string& caption,
+                           engine::Color back, engine::Color ink, std::function<void()> onClick);
 /// The dimmed backdrop and the centred card of a screen on `layer`; answers the card.
 engine::GameObject& Card(engine::GameObject& layer, engine::Vec2 size);
 

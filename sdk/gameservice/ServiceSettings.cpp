@@ -12,27 +12,29 @@ constexpr std::string_view What = "games service setting";
 
 void ServiceSettings::Apply(std::string_view text) {
     ServiceSettings changed = *this;
-    common::ForEachSetting(text, What, [&changed](std::string_view item, std::string_view key, std::string_view value) {
-        constexpr double Day = 86400.0;
-        if (key == "latency") {
-            changed.latency = common::SettingNumber(What, item, value, 0.0, Day);
-        } else if (key == "fail") {
-            changed.fail = common::SettingNumber(What, item, value, 0.0, 1.0);
-        } else if (key == "timeout") {
-            changed.timeout = common::SettingNumber(What, item, value, 0.1, Day);
-        } else if (key == "seed") {
-            changed.seed = static_cast<uint64_t>(common::SettingNumber(What, item, value, 0.0, 9007199254740992.0));
-        } else {
-            throw std::invalid_argument("unknown games service setting \"" + std::string(item) + "\"");
-        }
-    });
+    common::ForEachSetting(
+        text, What, [&changed](std::string_view item, std::string_view key, std::string_view value) {
+            constexpr double Day = 86400.0;
+            if (key == "latency") {
+                changed.latency = common::SettingNumber(What, item, value, 0.0, Day);
+            } else if (key == "fail") {
+                changed.fail = common::SettingNumber(What, item, value, 0.0, 1.0);
+            } else if (key == "timeout") {
+                changed.timeout = common::SettingNumber(What, item, value, 0.1, Day);
+            } else if (key == "seed") {
+                changed.seed =
+                    static_cast<uint64_t>(common::SettingNumber(What, item, value, 0.0, 9007199254740992.0));
+            } else {
+                throw std::invalid_argument("unknown games service setting \"" + std::string(item) + "\"");
+            }
+        });
     *this = changed;
 }
 
 bool ServiceSettings::ApplyFile(const std::string& path, std::string& error) {
     std::string text;
     if (!common::ReadSettingsFile(path, text)) {
-        return true;  // no file: nothing to change
+        return true; // no file: nothing to change
     }
     try {
         Apply(text);

@@ -10,10 +10,10 @@
 namespace sdk::gameservice {
 
 struct ServiceSettings {
-    double latency = 0.3;   ///< seconds from a request to the service's answer
-    double fail = 0.0;      ///< chance 0..1 that a call fails (sign-in, report, load)
-    double timeout = 20.0;  ///< seconds the client waits for an answer before it reports failure
-    uint64_t seed = 1;      ///< seed of the failure draws
+    double latency = 0.3;  ///< seconds from a request to the service's answer
+    double fail = 0.0;     ///< chance 0..1 that a call fails (sign-in, report, load)
+    double timeout = 20.0; ///< seconds the client waits for an answer before it reports failure
+    uint64_t seed = 1;     ///< seed of the failure draws
 
     /// Applies "key=value" items separated by commas or line breaks; '#' starts a comment.
     /// Keys: latency, fail, timeout, seed. Throws std::invalid_argument naming the bad item; nothing

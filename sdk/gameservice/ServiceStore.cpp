@@ -110,13 +110,16 @@ sqlite3* Prepare(sqlite3* db, bool durable) {
 
 ServiceStore::ServiceStore(sqlite3* db) : db(db) {}
 
-ServiceStore::~ServiceStore() { sqlite3_close(db); }
+ServiceStore::~ServiceStore() {
+    sqlite3_close(db);
+}
 
 std::unique_ptr<ServiceStore> ServiceStore::OpenFile(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         const std::string why = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
         sqlite3_close(raw);
         throw std::runtime_error("games service store: opening " + file.string() + ": " + why);
@@ -127,7 +130,7 @@ std::unique_ptr<ServiceStore> ServiceStore::OpenFile(const std::filesystem::path
         Statement check(raw, "PRAGMA quick_check");
         sound = check.Step() && check.Text(0) == "ok";
     } catch (const std::runtime_error&) {
-        sound = false;  // not a database at all
+        sound = false; // not a database at all
     }
     if (!sound) {
         sqlite3_close(raw);
@@ -236,9 +239,10 @@ std::vector<ServiceStore::Entry> ServiceStore::TopScores(const std::string& boar
 
 std::optional<ServiceStore::Entry> ServiceStore::EntryOf(const std::string& board, int64_t account) {
     const std::lock_guard<std::mutex> guard(lock);
-    Statement mine(db, "SELECT 1 + (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score), "
-                       "s.account, a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account "
-                       "WHERE s.board = ? AND s.account = ?");
+    Statement mine(
+        db, "SELECT 1 + (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score), "
+            "s.account, a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account "
+            "WHERE s.board = ? AND s.account = ?");
     mine.Bind(board).Bind(account);
     if (!mine.Step()) {
         return std::nullopt;

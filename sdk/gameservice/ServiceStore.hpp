@@ -25,10 +25,10 @@ public:
     };
     struct Unlocked {
         std::string achievement;
-        std::string when;  ///< local time "YYYY-MM-DDTHH:MM:SS"
+        std::string when; ///< local time "YYYY-MM-DDTHH:MM:SS"
     };
     struct Entry {
-        int64_t rank = 0;  ///< 1 for the best; equal scores share a rank
+        int64_t rank = 0; ///< 1 for the best; equal scores share a rank
         int64_t account = 0;
         std::string name;
         int64_t score = 0;

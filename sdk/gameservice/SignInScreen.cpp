@@ -23,9 +23,10 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
     self.onClosed = std::move(onClosed);
     const engine::Handle<SignInScreen> me(&self);
 
-    kit::Text(card, "Service", {0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, 34.0f}, "Games service", 26.0f, kit::Accent);
-    kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -88.0f}, {700.0f, 50.0f}, "Sign in to keep your achievements",
-              36.0f, kit::Ink);
+    kit::Text(card, "Service", {0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, 34.0f}, "Games service", 26.0f,
+              kit::Accent);
+    kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -88.0f}, {700.0f, 50.0f},
+              "Sign in to keep your achievements", 36.0f, kit::Ink);
 
     names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.empty(); }),
                 names.end());
@@ -33,15 +34,16 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
         names.resize(ListedNames);
     }
     if (!names.empty()) {
-        kit::Text(card, "Pick", {0.5f, 1.0f}, {0.0f, -140.0f}, {700.0f, 30.0f}, "Choose a player", 26.0f, kit::Muted);
+        kit::Text(card, "Pick", {0.5f, 1.0f}, {0.0f, -140.0f}, {700.0f, 30.0f}, "Choose a player", 26.0f,
+                  kit::Muted);
         const float width = 160.0f;
         const float gap = 14.0f;
         const float left = -(static_cast<float>(names.size()) * (width + gap) - gap) * 0.5f + width * 0.5f;
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string chosen = names[i];
             kit::Button(card, "PlayerChoice", {0.5f, 1.0f},
-                        {left + static_cast<float>(i) * (width + gap), -192.0f}, {width, 58.0f}, chosen, kit::RowShade,
-                        kit::Ink, [me, chosen] {
+                        {left + static_cast<float>(i) * (width + gap), -192.0f}, {width, 58.0f}, chosen,
+                        kit::RowShade, kit::Ink, [me, chosen] {
                             if (SignInScreen* s = me.Get()) {
                                 s->SetName(chosen);
                             }
@@ -55,16 +57,17 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
     engine::GameObject& edge = kit::Ui(box, "Underline", {0.5f, 0.0f}, {0.0f, 2.0f}, {560.0f, 4.0f});
     kit::Fill(edge, kit::Accent);
     self.field = &kit::Text(box, "Text", {0.5f, 0.5f}, {0.0f, 0.0f}, {530.0f, 60.0f}, "", 38.0f, kit::Ink);
-    self.hint = &kit::Text(card, "Hint", {0.5f, 1.0f}, {0.0f, -386.0f}, {700.0f, 30.0f}, "", 24.0f, kit::Warning);
+    self.hint =
+        &kit::Text(card, "Hint", {0.5f, 1.0f}, {0.0f, -386.0f}, {700.0f, 30.0f}, "", 24.0f, kit::Warning);
 
-    kit::Button(card, CancelButtonName, {0.5f, 0.0f}, {-150.0f, 70.0f}, {240.0f, 80.0f}, "Cancel", kit::RowShade,
-                kit::Ink, [me] {
+    kit::Button(card, CancelButtonName, {0.5f, 0.0f}, {-150.0f, 70.0f}, {240.0f, 80.0f}, "Cancel",
+                kit::RowShade, kit::Ink, [me] {
                     if (SignInScreen* s = me.Get()) {
                         s->Cancel();
                     }
                 });
-    kit::Button(card, ConfirmButtonName, {0.5f, 0.0f}, {150.0f, 70.0f}, {240.0f, 80.0f}, "Sign in", kit::Accent,
-                {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
+    kit::Button(card, ConfirmButtonName, {0.5f, 0.0f}, {150.0f, 70.0f}, {240.0f, 80.0f}, "Sign in",
+                kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
                     if (SignInScreen* s = me.Get()) {
                         s->Confirm();
                     }

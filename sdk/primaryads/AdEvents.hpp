@@ -34,7 +34,7 @@ public:
     }
     /// Calls every handler (the SDK does this).
     void Raise(Sender& sender, const Args& args) const {
-        const std::vector<Handler> now = handlers;  // a handler may subscribe more
+        const std::vector<Handler> now = handlers; // a handler may subscribe more
         for (const Handler& h : now) {
             if (h) {
                 h(sender, args);

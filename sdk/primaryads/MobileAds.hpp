@@ -13,7 +13,7 @@ enum class TagForChildDirectedTreatment { Unspecified = -1, False = 0, True = 1 
 /// Settings that apply to every request.
 struct RequestConfiguration {
     TagForChildDirectedTreatment tagForChildDirectedTreatment = TagForChildDirectedTreatment::Unspecified;
-    std::vector<std::string> testDeviceIds;  ///< devices that get test ads; "SIMULATOR" covers emulators
+    std::vector<std::string> testDeviceIds; ///< devices that get test ads; "SIMULATOR" covers emulators
 
     class Builder;
 };

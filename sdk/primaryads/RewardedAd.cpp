@@ -11,11 +11,11 @@ void RewardedAd::LoadAd(const AdRequest& /*request*/) {
         return;
     }
     state = State::Loading;
-    adkit::AdOverlay::PrepareAhead();  // the creative comes down with the advertisement
+    adkit::AdOverlay::PrepareAhead(); // the creative comes down with the advertisement
     const unsigned number = ++loadNumber;
     detail::AnswerLater(self, [number](RewardedAd& ad) {
         if (ad.state != State::Loading || ad.loadNumber != number) {
-            return;  // destroyed, shown or loaded again meanwhile
+            return; // destroyed, shown or loaded again meanwhile
         }
         const detail::LoadOutcome outcome = detail::DrawLoadOutcome();
         if (outcome == detail::LoadOutcome::Filled) {
@@ -23,7 +23,8 @@ void RewardedAd::LoadAd(const AdRequest& /*request*/) {
             ad.OnAdLoaded.Raise(ad, {});
         } else {
             ad.state = State::Failed;
-            ad.OnAdFailedToLoad.Raise(ad, {outcome == detail::LoadOutcome::NoFill ? "No fill" : "Network error"});
+            ad.OnAdFailedToLoad.Raise(ad,
+                                      {outcome == detail::LoadOutcome::NoFill ? "No fill" : "Network error"});
         }
     });
 }
@@ -33,9 +34,10 @@ void RewardedAd::Show() {
     if (state != State::Loaded || self == nullptr) {
         return;
     }
-    state = State::Shown;  // used up, as a real one is
+    state = State::Shown; // used up, as a real one is
     if (adkit::Chance::Roll(adkit::AdSettings::Current().primary.failShow)) {
-        detail::Deliver(self, [](RewardedAd& ad) { ad.OnAdFailedToShow.Raise(ad, {"The ad could not be shown"}); });
+        detail::Deliver(self,
+                        [](RewardedAd& ad) { ad.OnAdFailedToShow.Raise(ad, {"The ad could not be shown"}); });
         return;
     }
     std::weak_ptr<RewardedAd> weak = self;
@@ -60,6 +62,8 @@ void RewardedAd::Show() {
     });
 }
 
-void RewardedAd::Destroy() { state = State::Destroyed; }
+void RewardedAd::Destroy() {
+    state = State::Destroyed;
+}
 
 } // namespace sdk::primaryads

@@ -27,7 +27,9 @@ bool initialized = false;
 bool testAds = false;
 std::atomic<unsigned> generation{0};
 
-const adkit::NetworkBehaviour& Behaviour() { return adkit::AdSettings::Current().secondary; }
+const adkit::NetworkBehaviour& Behaviour() {
+    return adkit::AdSettings::Current().secondary;
+}
 
 void Tell(const std::function<void(IAdsListener&)>& call) {
     const std::vector<IAdsListener*> now = listeners;
@@ -66,7 +68,7 @@ void Load(const std::string& id, double delay) {
         return;
     }
     p.loading = true;
-    adkit::AdOverlay::PrepareAhead();  // the creative comes down with the advertisement
+    adkit::AdOverlay::PrepareAhead(); // the creative comes down with the advertisement
     Later(delay + Behaviour().latency, [id] {
         // The network decides when it answers, by its behaviour at that moment.
         const bool error = adkit::Chance::Roll(Behaviour().failLoad);
@@ -79,7 +81,7 @@ void Load(const std::string& id, double delay) {
             return;
         }
         Tell([&](IAdsListener& l) { l.OnAdsDidError(error ? "load failed: " + id : "no fill: " + id); });
-        Load(id, Behaviour().readyAgain);  // the network keeps trying
+        Load(id, Behaviour().readyAgain); // the network keeps trying
     });
 }
 
@@ -94,7 +96,9 @@ void Advertisement::AddListener(IAdsListener* listener) {
     }
 }
 
-void Advertisement::RemoveListener(IAdsListener* listener) { std::erase(listeners, listener); }
+void Advertisement::RemoveListener(IAdsListener* listener) {
+    std::erase(listeners, listener);
+}
 
 void Advertisement::Initialize(const std::string& /*gameId*/, bool testMode) {
     testAds = testMode;
@@ -104,17 +108,19 @@ void Advertisement::Initialize(const std::string& /*gameId*/, bool testMode) {
             Load(id, 0.0);
         }
         for (auto& [id, p] : placements) {
-            Load(id, 0.0);  // asked about before the start
+            Load(id, 0.0); // asked about before the start
         }
     });
 }
 
-bool Advertisement::IsInitialized() { return initialized; }
+bool Advertisement::IsInitialized() {
+    return initialized;
+}
 
 bool Advertisement::IsReady(const std::string& placementId) {
     auto it = placements.find(placementId);
     if (it == placements.end()) {
-        placements[placementId];  // learnt now; it loads once the SDK has started
+        placements[placementId]; // learnt now; it loads once the SDK has started
         if (initialized) {
             Load(placementId, 0.0);
         }
@@ -133,7 +139,9 @@ void Advertisement::Show(const std::string& placementId) {
     p.ready = false;
     const double again = Behaviour().readyAgain;
     if (adkit::Chance::Roll(Behaviour().failShow)) {
-        Soon([placementId] { Tell([&](IAdsListener& l) { l.OnAdsDidError("show failed: " + placementId); }); });
+        Soon([placementId] {
+            Tell([&](IAdsListener& l) { l.OnAdsDidError("show failed: " + placementId); });
+        });
         Finish(placementId, ShowResult::Failed);
         Load(placementId, again);
         return;

@@ -44,7 +44,7 @@ TEST(CommandLineTest, WrongCommandLinesExitWithTwoAndHelpWithZero) {
         {{"--seed", "many"}, 2},
         {{"--width", "10"}, 2},
         {{"--frames", "0"}, 2},
-        {{"--headless"}, 2},  // would never end
+        {{"--headless"}, 2}, // would never end
         {{"--headless", "--frames", "3", "--screenshot", "x.png"}, 2},
         {{"--help"}, 0},
         {{"--version"}, 0},
@@ -87,9 +87,11 @@ std::string Output(const std::string& command) {
 
 // A browser cannot run headless: it plays in its window at --steady pace, and must play the same run.
 TEST(CommandLineTest, ASteadyRunInAWindowPlaysLikeTheHeadlessOne) {
-    const auto dir = std::filesystem::temp_directory_path() / ("cratefall-steady-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cratefall-steady-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string common = std::string(CRATEFALL_BINARY) + " --autoplay --seconds 4 --seed 3 --locale en_US";
+    const std::string common =
+        std::string(CRATEFALL_BINARY) + " --autoplay --seconds 4 --seed 3 --locale en_US";
     const std::string headless = Output(common + " --headless --data-dir " + (dir / "a").string());
     const std::string windowed = Output("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + common +
                                         " --steady --data-dir " + (dir / "b").string() + " 2>/dev/null");
@@ -101,8 +103,11 @@ TEST(CommandLineTest, ASteadyRunInAWindowPlaysLikeTheHeadlessOne) {
 // The window sizes the command line takes are the ones the window can be made: no smaller than 640x360.
 TEST(CommandLineTest, WindowSizesBelowTheWindowsMinimumAreRefused) {
     const std::pair<std::vector<std::string>, int> table[] = {
-        {{"--width", "639"}, 2},  {{"--width", "640"}, -1},  {{"--height", "359"}, 2},
-        {{"--height", "360"}, -1}, {{"--width", "400", "--height", "720"}, 2},
+        {{"--width", "639"}, 2},
+        {{"--width", "640"}, -1},
+        {{"--height", "359"}, 2},
+        {{"--height", "360"}, -1},
+        {{"--width", "400", "--height", "720"}, 2},
     };
     for (const auto& [args, expected] : table) {
         Options o;
@@ -214,8 +219,9 @@ TEST(CommandLineTest, ADamagedSaveIsMovedAsideAndTheGameStillRuns) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "preferences.db") << "this is not a database, just words";
 
-    const std::string cmd = std::string(CRATEFALL_BINARY) + " --headless --autoplay --seconds 20 --seed 3 --data-dir " +
-                            dir.string() + " 2>" + (dir / "err.txt").string() + " >" + (dir / "out.txt").string();
+    const std::string cmd = std::string(CRATEFALL_BINARY) +
+                            " --headless --autoplay --seconds 20 --seed 3 --data-dir " + dir.string() +
+                            " 2>" + (dir / "err.txt").string() + " >" + (dir / "out.txt").string();
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -273,8 +279,9 @@ TEST(CommandLineTest, DamagedArtIsReportedAndThePictureStillDrawn) {
 
 TEST(CommandLineTest, RendererChoiceIsAutoSoftwareOrGl) {
     const std::pair<std::vector<std::string>, int> table[] = {
-        {{"--renderer", "auto"}, -1}, {{"--renderer", "software"}, -1}, {{"--renderer", "gl"}, -1},
-        {{"--renderer", "vulkan"}, 2}, {{"--renderer"}, 2},
+        {{"--renderer", "auto"}, -1}, {{"--renderer", "software"}, -1},
+        {{"--renderer", "gl"}, -1},   {{"--renderer", "vulkan"}, 2},
+        {{"--renderer"}, 2},
     };
     for (const auto& [args, expected] : table) {
         Options o;
@@ -292,13 +299,14 @@ TEST(CommandLineTest, RendererChoiceIsAutoSoftwareOrGl) {
 
 // The renderer is named in one line with --verbose, and not at all without it.
 TEST(CommandLineTest, VerboseNamesTheRendererOnce) {
-    const auto dir = std::filesystem::temp_directory_path() / ("cratefall-verbose-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cratefall-verbose-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     for (const bool verbose : {true, false}) {
         const std::string cmd = "XDG_CACHE_HOME=" + (dir / "cache").string() + " " + CRATEFALL_BINARY +
-                                " --screenshot " + (dir / "shot.png").string() +
-                                " --data-dir " + dir.string() + (verbose ? " --verbose" : "") + " 2>" +
+                                " --screenshot " + (dir / "shot.png").string() + " --data-dir " +
+                                dir.string() + (verbose ? " --verbose" : "") + " 2>" +
                                 (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));

@@ -9,7 +9,6 @@
 #include "engine/Time.hpp"
 #include "engine/UiElement.hpp"
 #include "game/ads/AdsManager.hpp"
-#include "tests/sdk/StandInAds.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/flow/DataSaver.hpp"
@@ -17,6 +16,7 @@
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -50,7 +50,8 @@ public:
     Rgb At(int x, int y) const {
         const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
         const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
-        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+                static_cast<int>(p & 255)};
     }
     /// Share of the pixels in a region (fractions of the picture) that match.
     double Share(double x0, double y0, double x1, double y1, const std::function<bool(Rgb)>& match) const {
@@ -69,9 +70,15 @@ private:
     SDL_Surface* surface;
 };
 
-bool Sky(Rgb c) { return c.b > 200 && c.r < 200 && c.b > c.r + 30; }
-bool Grass(Rgb c) { return c.g > 140 && c.g > c.r + 30 && c.g > c.b + 30; }
-bool Dark(Rgb c) { return c.r < 90 && c.g < 90 && c.b < 120; }
+bool Sky(Rgb c) {
+    return c.b > 200 && c.r < 200 && c.b > c.r + 30;
+}
+bool Grass(Rgb c) {
+    return c.g > 140 && c.g > c.r + 30 && c.g > c.b + 30;
+}
+bool Dark(Rgb c) {
+    return c.r < 90 && c.g < 90 && c.b < 120;
+}
 
 class ScreenshotTest : public ::testing::Test {
 protected:
@@ -88,7 +95,7 @@ protected:
         engine::Random::Seed(11);
     }
     void Start(bool autoplay) {
-        engine.GetRenderer().SetDrawEveryFrame(false);  // each picture draws its own frame
+        engine.GetRenderer().SetDrawEveryFrame(false); // each picture draws its own frame
         RegisterScenes(engine.Scenes());
         SessionSettings settings;
         settings.pressPlay = autoplay;
@@ -111,7 +118,7 @@ protected:
         return done();
     }
     engine::Engine engine;
-    sdk::test::StandInAds networks{sdk::test::AlwaysServing()};  // a rewarded advertisement is always ready
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // a rewarded advertisement is always ready
 };
 
 TEST_F(ScreenshotTest, MainMenuShowsItsArtTitleAndPlayButton) {
@@ -175,7 +182,8 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
     Picture play(Shot("level_in_play"));
     EXPECT_GT(play.Share(0.0, 0.0, 1.0, 0.5, Sky), 0.3);
     EXPECT_GT(play.Share(0.0, 0.75, 1.0, 0.82, Grass), 0.3) << "the grass line";
-    EXPECT_GT(play.Share(0.67, 0.0, 0.83, 0.12, [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; }), 0.05)
+    EXPECT_GT(play.Share(0.67, 0.0, 0.83, 0.12, [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; }),
+              0.05)
         << "red hearts at the top";
 
     ASSERT_TRUE(StepUntil([] { return ChestButton::Instance() && ChestButton::Instance()->MovingObjects(); },
@@ -206,14 +214,16 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
 
     // Let the run end with a rewarded advertisement ready: the panel and the continue offer.
     GameManager::Instance()->Resume();
-    GameManager::Instance()->RewardedImpressionsShown = 0;  // the autoplayer may have continued twice already
-    ASSERT_TRUE(StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 180));
+    GameManager::Instance()->RewardedImpressionsShown = 0; // the autoplayer may have continued twice already
+    ASSERT_TRUE(
+        StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 180));
     for (int i = 0; i < 60; ++i) {
-        engine.Step();  // a second of the countdown
+        engine.Step(); // a second of the countdown
     }
     Picture over(Shot("game_over_offer"));
     EXPECT_GT(over.Share(0.3, 0.3, 0.7, 0.7, [](Rgb c) { return c.b > c.r + 40; }), 0.3) << "the blue panel";
-    EXPECT_GT(over.Share(0.8, 0.35, 0.95, 0.65, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 100; }), 0.02)
+    EXPECT_GT(over.Share(0.8, 0.35, 0.95, 0.65, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 100; }),
+              0.02)
         << "the countdown ring filling up";
     EXPECT_GT(over.Share(0.0, 0.0, 0.2, 0.2, Dark), 0.0);
 }
@@ -222,13 +232,19 @@ TEST_F(ScreenshotTest, ALevelInPlayTheDepositThePauseAndTheGameOverOffer) {
 struct LevelLook {
     int level;
     const char* name;
-    std::function<bool(Rgb)> sky;    ///< the top third of the picture
-    std::function<bool(Rgb)> field;  ///< the band above the ground line
+    std::function<bool(Rgb)> sky;   ///< the top third of the picture
+    std::function<bool(Rgb)> field; ///< the band above the ground line
 };
 
-bool Snow(Rgb c) { return c.r > 200 && c.g > 215 && c.b > 230; }
-bool Stubble(Rgb c) { return c.r > 150 && c.g > 100 && c.g < c.r - 20 && c.b < 90; }
-bool Dew(Rgb c) { return c.g > 140 && c.b > 110 && c.r < 140; }
+bool Snow(Rgb c) {
+    return c.r > 200 && c.g > 215 && c.b > 230;
+}
+bool Stubble(Rgb c) {
+    return c.r > 150 && c.g > 100 && c.g < c.r - 20 && c.b < 90;
+}
+bool Dew(Rgb c) {
+    return c.g > 140 && c.b > 110 && c.r < 140;
+}
 
 const LevelLook Looks[] = {
     {0, "summer", Sky, Grass},
@@ -323,7 +339,9 @@ protected:
     engine::Engine engine;
 };
 
-bool Bar(Rgb c) { return c.r < 40 && c.g < 40 && c.b < 50 && std::abs(c.r - c.g) < 12; }
+bool Bar(Rgb c) {
+    return c.r < 40 && c.g < 40 && c.b < 50 && std::abs(c.r - c.g) < 12;
+}
 
 TEST_P(LetterboxScreenshotTest, TheHudSitsOnTheLevelAndTheBarsStayEmpty) {
     if (engine.GetRenderer().Headless()) {

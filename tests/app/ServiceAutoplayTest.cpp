@@ -22,8 +22,8 @@ struct Outcome {
 };
 
 Outcome Cratefall(const fs::path& dir, const std::string& arguments) {
-    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " + dir.string() + " 2>" +
-                            (dir / "err.txt").string() + " >" + (dir / "out.txt").string();
+    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " + dir.string() +
+                            " 2>" + (dir / "err.txt").string() + " >" + (dir / "out.txt").string();
     Outcome run;
     const int status = std::system(cmd.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -46,10 +46,12 @@ protected:
 };
 
 TEST_F(ServiceAutoplayTest, TheAutoplayerSignsInAndTheSummaryTellsWhatTheServiceHolds) {
-    const Outcome run = Cratefall(dir, "--headless --autoplay --seconds 200 --seed 7 --services latency=0.3,fail=0");
+    const Outcome run =
+        Cratefall(dir, "--headless --autoplay --seconds 200 --seed 7 --services latency=0.3,fail=0");
     ASSERT_EQ(run.status, 0) << run.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(", achievements (\\d+), service best ([0-9,]+|none)")))
+    ASSERT_TRUE(
+        std::regex_search(run.out, m, std::regex(", achievements (\\d+), service best ([0-9,]+|none)")))
         << run.out;
     EXPECT_GE(std::stoi(m[1]), 1) << "at least the sign-in achievement: " << run.out;
     EXPECT_TRUE(fs::exists(dir / "gameservice.db"));

@@ -20,8 +20,8 @@ TEST(GameObject, FindInSubtreeTakesTheFirstMatchDepthFirstActiveOrNot) {
     EXPECT_EQ(root.FindInSubtree("Root"), &root);
     EXPECT_EQ(root.FindInSubtree("Ok"), &first);
     EXPECT_EQ(other.FindInSubtree("Ok"), &second);
-    EXPECT_EQ(first.FindInSubtree("Label"), nullptr);  // a sibling is not in the subtree
-    EXPECT_EQ(root.FindInSubtree("O"), nullptr);       // names match exactly
+    EXPECT_EQ(first.FindInSubtree("Label"), nullptr); // a sibling is not in the subtree
+    EXPECT_EQ(root.FindInSubtree("O"), nullptr);      // names match exactly
     EXPECT_EQ(root.FindInSubtree(""), nullptr);
 }
 

@@ -36,12 +36,9 @@ TEST_F(GamepadsTest, ButtonsActAsTheGamesKeys) {
     const struct {
         Uint8 button;
         Key key;
-    } table[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
-                 {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
-                 {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
-                 {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
-                 {SDL_CONTROLLER_BUTTON_A, Key::Enter},
-                 {SDL_CONTROLLER_BUTTON_B, Key::Escape},
+    } table[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+                 {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+                 {SDL_CONTROLLER_BUTTON_A, Key::Enter},        {SDL_CONTROLLER_BUTTON_B, Key::Escape},
                  {SDL_CONTROLLER_BUTTON_START, Key::P}};
     for (const auto& row : table) {
         Button(row.button, true);

@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(InputTest, APressGoesToTheTopmostControlAndTheReleaseToTheSameOne) {
-    engine.GetInput().PointerDown(At(40, 0));  // both overlap here; Front is on top
-    engine.GetInput().PointerUp(At(-90, 0));   // released over Back only
+    engine.GetInput().PointerDown(At(40, 0)); // both overlap here; Front is on top
+    engine.GetInput().PointerUp(At(-90, 0));  // released over Back only
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Front down", "Front up"}));
     EXPECT_EQ(clicks, 0) << "released elsewhere: no click";
@@ -116,19 +116,19 @@ protected:
 TEST_F(SlideTest, AFingerSlidingFromOneHoldControlToTheOtherMovesThePress) {
     Input& input = engine.GetInput();
     input.PointerDown(At(-150, 0), 3);
-    input.PointerMove(At(-60, 0), 3);   // still on Left
-    input.PointerMove(At(0, 0), 3);     // in the gap: Left stays held
+    input.PointerMove(At(-60, 0), 3); // still on Left
+    input.PointerMove(At(0, 0), 3);   // in the gap: Left stays held
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down"}));
     EXPECT_TRUE(Pressed(left));
 
-    input.PointerMove(At(120, 10), 3);  // onto Right
+    input.PointerMove(At(120, 10), 3); // onto Right
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down"}));
     EXPECT_FALSE(Pressed(left));
     EXPECT_TRUE(Pressed(right));
 
-    input.PointerMove(At(-150, 0), 3);  // and back
+    input.PointerMove(At(-150, 0), 3); // and back
     input.PointerUp(At(-150, 0), 3);
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down", "Right up", "Left down",

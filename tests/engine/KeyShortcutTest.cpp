@@ -47,7 +47,7 @@ protected:
             root.raycastTarget = false;
             control = &Button(canvas, "Control", {0.1f, 0.1f}, {Key::Left, Key::Space});
             panel = &canvas.CreateChild("Panel");
-            panel->AddComponent<UiElement>().stretch = true;  // the dimming backdrop takes presses
+            panel->AddComponent<UiElement>().stretch = true; // the dimming backdrop takes presses
             ok = &Button(*panel, "Ok", {0.5f, 0.5f}, {Key::Enter});
             panel->SetActive(false);
         });

@@ -42,7 +42,7 @@ TEST_F(ModalLayerTest, PressesOnControlsBelowAreDroppedWhetherByPointerOrByName)
     const Vec2 centre = Input::ControlCenter(*gameButton);
     engine.GetInput().PointerDown(centre);
     engine.GetInput().PointerUp(centre);
-    engine.GetInput().ClickControl(*gameButton);  // key shortcuts and the autoplayer press by name
+    engine.GetInput().ClickControl(*gameButton); // key shortcuts and the autoplayer press by name
     Frames(1);
     EXPECT_EQ(gameClicks, 0);
     engine.GetInput().ClickControl(*closeButton);

@@ -23,9 +23,9 @@ public:
 };
 
 struct World {
-    GameObject* carrier = nullptr;  // a moving body with a trigger, like the character
-    GameObject* rider = nullptr;    // an object that will ride on the carrier
-    GameObject* wall = nullptr;     // a static trigger without a body
+    GameObject* carrier = nullptr; // a moving body with a trigger, like the character
+    GameObject* rider = nullptr;   // an object that will ride on the carrier
+    GameObject* wall = nullptr;    // a static trigger without a body
 };
 
 class PhysicsTest : public EngineTest {

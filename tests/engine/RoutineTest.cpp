@@ -109,7 +109,7 @@ TEST_F(RoutineTest, ConditionsAreTestedAtOnceThenOncePerFrame) {
         Time::SetTimeScale(scale);
         rec->log.clear();
         rec->flag = true;
-        rec->StartRoutine(rec->Until());  // holds already: no suspension at all
+        rec->StartRoutine(rec->Until()); // holds already: no suspension at all
         EXPECT_EQ(rec->log.size(), 2u);
 
         rec->log.clear();

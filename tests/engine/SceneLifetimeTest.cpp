@@ -116,7 +116,7 @@ TEST_F(SceneLifetimeTest, AsyncLoadIsSeenDoneByAPollingRoutineTheFrameAfter) {
     p->op = engine.Scenes().LoadSceneAsync("Next");
     p->StartRoutine(p->Poll());
     EXPECT_FALSE(p->op->IsDone());
-    Frames(1);  // frame 1: the swap happens in its destruction phase
+    Frames(1); // frame 1: the swap happens in its destruction phase
     EXPECT_TRUE(p->op->IsDone());
     EXPECT_EQ(p->doneSeenInFrame, 0u);
     Frames(1);

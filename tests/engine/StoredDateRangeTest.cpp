@@ -8,7 +8,8 @@ namespace engine::test {
 namespace {
 
 TEST(StoredDateRangeTest, DatesBeyondTheClocksRangeDoNotParse) {
-    for (const char* text : {"9999-12-31T23:59:59", "2300-01-01T00:00:00", "0001-01-01T00:00:00", "1600-06-01T12:00:00"}) {
+    for (const char* text :
+         {"9999-12-31T23:59:59", "2300-01-01T00:00:00", "0001-01-01T00:00:00", "1600-06-01T12:00:00"}) {
         EXPECT_FALSE(Locale::ParseStoredDate(text).has_value()) << text;
     }
     for (const char* text : {"2200-01-01T00:00:00", "1970-01-02T00:00:00", "2026-06-15T12:00:00"}) {

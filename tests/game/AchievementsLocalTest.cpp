@@ -19,10 +19,14 @@ namespace game::test {
 namespace {
 
 const std::vector<std::string_view> AllIds = {
-    GPGSIds::achievement_this_is_too_easy, GPGSIds::achievement_box_collector_pro,
-    GPGSIds::achievement_a_registered_box_catcher, GPGSIds::achievement_zero_hero,
-    GPGSIds::achievement_back_to_work, GPGSIds::achievement_100000_club,
-    GPGSIds::achievement_hall_of_fame, GPGSIds::leaderboard_endless,
+    GPGSIds::achievement_this_is_too_easy,
+    GPGSIds::achievement_box_collector_pro,
+    GPGSIds::achievement_a_registered_box_catcher,
+    GPGSIds::achievement_zero_hero,
+    GPGSIds::achievement_back_to_work,
+    GPGSIds::achievement_100000_club,
+    GPGSIds::achievement_hall_of_fame,
+    GPGSIds::leaderboard_endless,
     GPGSIds::achievement_box_catch_king,
 };
 
@@ -60,7 +64,7 @@ protected:
 
 struct TierCase {
     int64_t score;
-    std::vector<std::string_view> granted;  // in grant order
+    std::vector<std::string_view> granted; // in grant order
 };
 
 const std::vector<TierCase>& TierCases() {
@@ -92,7 +96,9 @@ TEST(ScoreAchievements, TiersAreGrantedInOrderUpToTheFirstOneNotReached) {
     }
 }
 
-void PrintTo(const TierCase& c, std::ostream* os) { *os << "score " << c.score; }
+void PrintTo(const TierCase& c, std::ostream* os) {
+    *os << "score " << c.score;
+}
 
 class ScoreTierTest : public AchievementsLocalTest, public ::testing::WithParamInterface<TierCase> {};
 
@@ -167,10 +173,10 @@ TEST(GPGSIdentifiers, NineDistinctIdentifiersAndTheReplayListOfAchievements) {
     const std::vector<std::string_view> replay(AchievementsManager::ReplayList.begin(),
                                                AchievementsManager::ReplayList.end());
     const std::vector<std::string_view> expected = {
-        GPGSIds::achievement_100000_club,     GPGSIds::achievement_a_registered_box_catcher,
-        GPGSIds::achievement_back_to_work,    GPGSIds::achievement_box_catch_king,
+        GPGSIds::achievement_100000_club,       GPGSIds::achievement_a_registered_box_catcher,
+        GPGSIds::achievement_back_to_work,      GPGSIds::achievement_box_catch_king,
         GPGSIds::achievement_box_collector_pro, GPGSIds::achievement_hall_of_fame,
-        GPGSIds::achievement_this_is_too_easy, GPGSIds::achievement_zero_hero,
+        GPGSIds::achievement_this_is_too_easy,  GPGSIds::achievement_zero_hero,
     };
     EXPECT_EQ(replay, expected);
 }

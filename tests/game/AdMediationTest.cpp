@@ -41,7 +41,7 @@ protected:
         });
         StepFrames(1);
         Settle();
-        Settle();  // the secondary network starts, then its placements answer
+        Settle(); // the secondary network starts, then its placements answer
     }
     static GoogleAdsManager::Units Units() {
         GoogleAdsManager::Units u;
@@ -107,7 +107,7 @@ TEST_F(AdMediationTest, ACappedPrimaryNetworkLeavesTheInterstitialToTheSecondary
     ads->ShowInterstitial();
     ASSERT_TRUE(Showing());
     EXPECT_TRUE(google->IsInterstitialReady()) << "the primary one stays unshown";
-    CloseAfter(1.0);  // skipped counts as well
+    CloseAfter(1.0); // skipped counts as well
     EXPECT_EQ(Record().TotalVideoInterstitialImpression, 1);
     EXPECT_EQ(Record().GoogleInterstitalImpressions, 5);
 }
@@ -120,7 +120,7 @@ TEST_F(AdMediationTest, AfterThePrimaryInterstitialTheNextRequestAMinuteLaterGoe
     engine::Clock::Advance(61.0);
     ads->ShowInterstitial();
     ASSERT_TRUE(Showing());
-    CloseAfter(2.1);  // watched to the end: finished
+    CloseAfter(2.1); // watched to the end: finished
     EXPECT_EQ(Record().TotalVideoInterstitialImpression, 1);
 }
 
@@ -129,7 +129,8 @@ TEST_F(AdMediationTest, OnAFreshDeviceWithOnlyTheSecondaryReadyTheFirstRequestSh
     gm->SetFirstTime(false);
     ASSERT_TRUE(video->IsInterstitialReady());
     ads->ShowInterstitial();
-    EXPECT_FALSE(Showing()) << "the front's test made the record; the adapter's own test finds it a second old";
+    EXPECT_FALSE(Showing())
+        << "the front's test made the record; the adapter's own test finds it a second old";
     EXPECT_TRUE(engine.Prefs().HasKey("AdImpressions"));
 }
 
@@ -149,12 +150,13 @@ TEST_P(RewardedChoiceTest, TheRewardedQueryRecordsTheNetworkThatWillServe) {
     EXPECT_EQ(ads->ShowAdModRewarded, c.recordedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Networks, RewardedChoiceTest,
-                         ::testing::Values(RewardedCase{"BothReadyRecordsPrimary", true, true, true, false, true},
-                                           RewardedCase{"OnlySecondary", false, true, true, true, false},
-                                           RewardedCase{"NoneLeavesTrue", false, false, false, true, true},
-                                           RewardedCase{"NoneLeavesFalse", false, false, false, false, false}),
-                         [](const ::testing::TestParamInfo<RewardedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Networks, RewardedChoiceTest,
+    ::testing::Values(RewardedCase{"BothReadyRecordsPrimary", true, true, true, false, true},
+                      RewardedCase{"OnlySecondary", false, true, true, true, false},
+                      RewardedCase{"NoneLeavesTrue", false, false, false, true, true},
+                      RewardedCase{"NoneLeavesFalse", false, false, false, false, false}),
+    [](const ::testing::TestParamInfo<RewardedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AdMediationTest, NoFallbackWhenTheRecordedPrimaryAdIsGoneByThePress) {
     Start(true, true);
@@ -187,7 +189,7 @@ TEST_F(AdMediationTest, TheRewardedCountRisesAtShowTimeAndEveryCloseLoadsANewOne
     EXPECT_EQ(gm->RewardedImpressionsShown, 1);
     StepFrames(10);
     EXPECT_EQ(google->rewardedAd, first) << "nothing new while it shows";
-    CloseAfter(1.0);  // closed early: no reward
+    CloseAfter(1.0); // closed early: no reward
     EXPECT_NE(google->rewardedAd, first);
     EXPECT_TRUE(google->IsRewardedAdLoaded());
     EXPECT_EQ(gm->RewardedImpressionsShown, 1);
@@ -198,7 +200,8 @@ class TestUnitsTest : public AdMediationTest, public ::testing::WithParamInterfa
 TEST_P(TestUnitsTest, TestAdsChooseThePublishedTestUnits) {
     const bool testAds = GetParam();
     Start(true, false, testAds);
-    EXPECT_EQ(google->AdmobInterstitialId, testAds ? "ca-app-pub-3940256099942544/1033173712" : "own-interstitial");
+    EXPECT_EQ(google->AdmobInterstitialId,
+              testAds ? "ca-app-pub-3940256099942544/1033173712" : "own-interstitial");
     EXPECT_EQ(google->AdmobRewardedId, testAds ? "ca-app-pub-3940256099942544/5224354917" : "own-rewarded");
     EXPECT_EQ(google->interstitialAd->AdUnitId(), google->AdmobInterstitialId);
     EXPECT_EQ(google->rewardedAd->AdUnitId(), google->AdmobRewardedId);

@@ -42,7 +42,9 @@ namespace {
 
 constexpr const char* ArrivalClip = "chest-arrival";
 
-engine::Template FloatingTextTemplate() { return PlainFloatingText(); }
+engine::Template FloatingTextTemplate() {
+    return PlainFloatingText();
+}
 
 class ChestTest : public GameTestFixture {
 protected:
@@ -166,12 +168,14 @@ protected:
 
 struct DepositCase {
     const char* name;
-    std::vector<std::string> objects;  // oldest first; each lies 0.5 further from the chest
-    std::vector<int64_t> added;        // score added at each arrival
-    const char* text;                  // shown above the chest at each scoring arrival
+    std::vector<std::string> objects; // oldest first; each lies 0.5 further from the chest
+    std::vector<int64_t> added;       // score added at each arrival
+    const char* text;                 // shown above the chest at each scoring arrival
 };
 
-void PrintTo(const DepositCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DepositCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DepositScoreTest : public ChestTest, public ::testing::WithParamInterface<DepositCase> {};
 
@@ -260,7 +264,8 @@ TEST_F(ChestTest, DepositEmptiesTheStackAtOnce) {
     // the deposit, has moved it one frame's flight towards the chest.
     const engine::Vec3 origin{};
     EXPECT_NEAR(engine::Vec3::Distance(top.GetTransform().Position(), origin),
-                engine::Vec3::Distance(topWorld, origin) - deposit->ObjectMoveSpeed * static_cast<float>(FrameTime),
+                engine::Vec3::Distance(topWorld, origin) -
+                    deposit->ObjectMoveSpeed * static_cast<float>(FrameTime),
                 1e-4f);
     EXPECT_EQ(deposit->TotalObjects, 2);
     EXPECT_TRUE(deposit->MovingObjects());
@@ -447,7 +452,9 @@ struct ZoneCase {
     bool close;
 };
 
-void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ZoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChestZoneTest : public GameTestFixture, public ::testing::WithParamInterface<ZoneCase> {};
 
@@ -480,12 +487,13 @@ TEST_P(ChestZoneTest, ZonesOpenAndCloseTheChestForTheCharacterOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, ChestZoneTest,
-    ::testing::Values(ZoneCase{"OpeningZoneOpens", true, "Character Sleepy", false, false, true, true, false},
-                      ZoneCase{"OpeningZoneOpensDuringAFlight", true, "Character", true, false, true, true, false},
-                      ZoneCase{"OpeningZoneIgnoresBoxes", true, "Normal Box", false, false, false, false, false},
-                      ZoneCase{"ClosingZoneCloses", false, "Character Penguin", false, true, false, false, true},
-                      ZoneCase{"ClosingZoneWaitsForTheFlight", false, "Character", true, true, true, false, false},
-                      ZoneCase{"ClosingZoneIgnoresBombs", false, "Bomb", false, true, true, false, false}),
+    ::testing::Values(
+        ZoneCase{"OpeningZoneOpens", true, "Character Sleepy", false, false, true, true, false},
+        ZoneCase{"OpeningZoneOpensDuringAFlight", true, "Character", true, false, true, true, false},
+        ZoneCase{"OpeningZoneIgnoresBoxes", true, "Normal Box", false, false, false, false, false},
+        ZoneCase{"ClosingZoneCloses", false, "Character Penguin", false, true, false, false, true},
+        ZoneCase{"ClosingZoneWaitsForTheFlight", false, "Character", true, true, true, false, false},
+        ZoneCase{"ClosingZoneIgnoresBombs", false, "Bomb", false, true, true, false, false}),
     [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
     Click("WatchButton");
     ASSERT_NE(AdOverlay::Showing(), nullptr);
     EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
-    engine.GetInput().ClickControl(*Find("PlayAgainButton"));  // covered by the advertisement
+    engine.GetInput().ClickControl(*Find("PlayAgainButton")); // covered by the advertisement
     StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
     WatchThenClose(3.1);
@@ -109,7 +109,8 @@ TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
     EXPECT_FALSE(GameOverPanel::Instance->Panel->ActiveSelf());
     EXPECT_TRUE(ObjectSpawner::Instance->ObjectsInScene.empty() ||
-                ObjectSpawner::Instance->ObjectsInScene.size() <= 1) << "the falling objects were cleared";
+                ObjectSpawner::Instance->ObjectsInScene.size() <= 1)
+        << "the falling objects were cleared";
 }
 
 TEST_P(ContinueChainTest, ClosedEarlyTheRunStaysOver) {
@@ -164,7 +165,7 @@ TEST_P(ContinueChainTest, ARewardArrivingAsPlayAgainLoadsTheNextRunIsIgnored) {
     CharacterController* lost = CharacterController::Instance();
     Click("WatchButton");
     StepFrames(static_cast<int>(3.1 * 60.0));
-    GameOverPanel::Instance->PlayAgain();  // the new level is still loading in the next frame
+    GameOverPanel::Instance->PlayAgain(); // the new level is still loading in the next frame
     engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
     StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER) << "no Resume in the old scene";

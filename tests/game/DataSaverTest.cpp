@@ -12,7 +12,8 @@ class DataSaverTest : public GameTestFixture {
 protected:
     DataSaver* saver = nullptr;
     void SetUp() override {
-        OpenScene([this](engine::Scene& s) { saver = &s.CreateObject("DataSaver").AddComponent<DataSaver>(); });
+        OpenScene(
+            [this](engine::Scene& s) { saver = &s.CreateObject("DataSaver").AddComponent<DataSaver>(); });
     }
     engine::Preferences& Prefs() { return engine.Prefs(); }
 };
@@ -63,7 +64,8 @@ TEST_F(DataSaverTest, WrongRootOrBadNumbersAreUnreadableToo) {
     const char* cases[] = {
         "<?xml version=\"1.0\" encoding=\"utf-16\"?><AdImpressions><Gold>1</Gold></AdImpressions>",
         "<?xml version=\"1.0\" encoding=\"utf-16\"?><SavedData><Gold>lots</Gold></SavedData>",
-        "<?xml version=\"1.0\" encoding=\"utf-16\"?><SavedData><CurrentMission>99999999999</CurrentMission></SavedData>",
+        "<?xml version=\"1.0\" "
+        "encoding=\"utf-16\"?><SavedData><CurrentMission>99999999999</CurrentMission></SavedData>",
     };
     int copy = 0;
     for (const char* text : cases) {

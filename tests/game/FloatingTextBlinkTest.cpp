@@ -18,7 +18,9 @@
 namespace game::test {
 namespace {
 
-engine::Template RisingText() { return PlainFloatingText(); }
+engine::Template RisingText() {
+    return PlainFloatingText();
+}
 
 class FloatingTextTest : public GameTestFixture {
 protected:
@@ -70,8 +72,8 @@ TEST_F(FloatingTextTest, DrawsOnTheGroundLayerAboveItsNeighbours) {
 TEST_F(FloatingTextTest, DiesWithTheObjectItRidesOn) {
     OpenEmptyLevel();
     engine::GameObject& box = ActiveScene().CreateObject("Normal Box");
-    const engine::Handle<engine::GameObject> text = &engine::Instantiate(RisingText(), {0.0f, 0.0f, 0.0f},
-                                                                         &box.GetTransform());
+    const engine::Handle<engine::GameObject> text =
+        &engine::Instantiate(RisingText(), {0.0f, 0.0f, 0.0f}, &box.GetTransform());
     StepFrames(10);
     ASSERT_TRUE(text);
     engine::GameObject::Destroy(&box);
@@ -109,10 +111,12 @@ protected:
 
 struct BlinkCase {
     float interval;
-    std::vector<bool> states;  // the light after each frame
+    std::vector<bool> states; // the light after each frame
 };
 
-void PrintTo(const BlinkCase& c, std::ostream* os) { *os << "interval " << c.interval; }
+void PrintTo(const BlinkCase& c, std::ostream* os) {
+    *os << "interval " << c.interval;
+}
 
 class BlinkIntervalTest : public BlinkTest, public ::testing::WithParamInterface<BlinkCase> {};
 
@@ -123,7 +127,8 @@ TEST_P(BlinkIntervalTest, SwitchesAtTheFirstFrameThatFindsTheIntervalUsedUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, BlinkIntervalTest,
-                         ::testing::Values(BlinkCase{0.125f, {true, true, false, false, true, true, false, false}},
+                         ::testing::Values(BlinkCase{0.125f,
+                                                     {true, true, false, false, true, true, false, false}},
                                            // No interval: a switch at every frame.
                                            BlinkCase{0.0f, {false, true, false, true, false, true}}));
 

@@ -52,8 +52,8 @@ protected:
             spawner = &s.CreateObject("CharacterSpawner").AddComponent<CharacterSpawner>();
             spawner->characters = {[] { return std::make_unique<engine::GameObject>("Character Test"); }};
         });
-        StepFrames(1);  // start-up: the managers move to the persistent scene, the menu opens
-        sdk::test::StandInAds::Settle(engine);  // both primary advertisements are loaded
+        StepFrames(1); // start-up: the managers move to the persistent scene, the menu opens
+        sdk::test::StandInAds::Settle(engine); // both primary advertisements are loaded
     }
 
     std::string ActiveName() { return engine.Scenes().Active()->Name(); }
@@ -184,7 +184,7 @@ TEST_F(GameManagerTest, SignedInFlagDefaultsToNotSignedInAndIsStored) {
     gm->SetIsSignedIn(true);
     EXPECT_EQ(engine.Prefs().GetInt("signIn"), 1);
     EXPECT_TRUE(gm->IsSignedIn());
-    engine.Prefs().SetInt("signIn", 7);  // an odd stored value counts as not signed in
+    engine.Prefs().SetInt("signIn", 7); // an odd stored value counts as not signed in
     EXPECT_FALSE(gm->IsSignedIn());
     EXPECT_EQ(gm->HighScoreString(), "HighScore");
 }

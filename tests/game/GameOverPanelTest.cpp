@@ -40,7 +40,8 @@ protected:
             panel->NewHighScore = &Hidden(scene, "NewHighScore");
             panel->ScoreText = &scene.CreateObject("ScoreText").AddComponent<engine::Label>();
             panel->ADTimeRemaining = &scene.CreateObject("ADTimeRemaining").AddComponent<engine::Label>();
-            panel->MissionCompleteText = &scene.CreateObject("MissionCompleteText").AddComponent<engine::Label>();
+            panel->MissionCompleteText =
+                &scene.CreateObject("MissionCompleteText").AddComponent<engine::Label>();
             panel->timerFill = &scene.CreateObject("TimerFill").AddComponent<engine::Image>();
         });
         StepFrames(1);
@@ -81,7 +82,9 @@ struct MarkCase {
     const char* storedAfter;
 };
 
-void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NewHighScoreMarkTest : public GameOverPanelTest, public ::testing::WithParamInterface<MarkCase> {};
 
@@ -105,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Scores, NewHighScoreMarkTest,
                                            MarkCase{"FirstRunAboveZero", std::nullopt, 1, true, "1"},
                                            MarkCase{"FirstRunAtZero", std::nullopt, 0, false, "0"},
                                            MarkCase{"DamagedStoredText", "#?", 30, true, "30"}),
-                         [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MarkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(GameOverPanelTest, ScoreIsShownWithGroupSeparators) {
     OpenLevel();
@@ -120,7 +125,7 @@ TEST_F(GameOverPanelTest, OfferCountsDownInRealTimeAndHidesItself) {
     EXPECT_TRUE(Shown(panel->WatchAdPanel));
     EXPECT_EQ(SecondsShown(), "5");
     EXPECT_FLOAT_EQ(Fill(), 0.0f);
-    StepFrames(150);  // 2.5 s of real time with the game frozen
+    StepFrames(150); // 2.5 s of real time with the game frozen
     EXPECT_EQ(SecondsShown(), "2");
     EXPECT_NEAR(Fill(), 0.5f, 0.02f);
     StepFrames(145);
@@ -145,7 +150,7 @@ TEST_F(GameOverPanelTest, DecliningEmptiesTheFillHidesTheOfferAndAsksForAnInters
     EXPECT_TRUE(InterstitialShown());
     const std::string shown = SecondsShown();
     StepFrames(30);
-    EXPECT_FLOAT_EQ(Fill(), 0.0f);  // the countdown is over for good
+    EXPECT_FLOAT_EQ(Fill(), 0.0f); // the countdown is over for good
     EXPECT_EQ(SecondsShown(), shown);
 }
 
@@ -175,7 +180,8 @@ TEST_F(GameOverPanelTest, MissionCompleteNoticeShowsItsMessage) {
     panel->SetMissionCompleteText("Congratulations you have earned 1500 gold on completing mission");
     panel->ShowMissionCompletePanel();
     EXPECT_TRUE(Shown(panel->MissionCompletePanel));
-    EXPECT_EQ(panel->MissionCompleteText->text, "Congratulations you have earned 1500 gold on completing mission");
+    EXPECT_EQ(panel->MissionCompleteText->text,
+              "Congratulations you have earned 1500 gold on completing mission");
 }
 
 TEST_F(GameOverPanelTest, PlayAgainWithoutGameManagerDoesNothing) {

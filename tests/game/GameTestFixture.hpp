@@ -4,14 +4,14 @@
 
 #include "engine/Body.hpp"
 #include "engine/Engine.hpp"
-#include "engine/Template.hpp"
-#include "engine/WorldText.hpp"
-#include "game/objects/FloatingText.hpp"
 #include "engine/Label.hpp"
 #include "engine/Locale.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Scene.hpp"
+#include "engine/Template.hpp"
+#include "engine/WorldText.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/objects/FloatingText.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <gtest/gtest.h>

@@ -37,8 +37,12 @@ protected:
     /// Moves the stopped clock to `seconds` after noon.
     static void ClockAt(long long seconds) { engine::Clock::StopAt(At(seconds)); }
 
-    void Store(const AdImpressions& record) { DataSaver::Instance()->SaveClass(record, GameManager::ADIMPRESSIONS); }
-    std::optional<AdImpressions> Stored() { return DataSaver::Instance()->LoadClass<AdImpressions>("AdImpressions"); }
+    void Store(const AdImpressions& record) {
+        DataSaver::Instance()->SaveClass(record, GameManager::ADIMPRESSIONS);
+    }
+    std::optional<AdImpressions> Stored() {
+        return DataSaver::Instance()->LoadClass<AdImpressions>("AdImpressions");
+    }
     /// A record whose one network has `date` and `count`; the other was last counted long ago.
     static AdImpressions OneNetwork(bool google, std::optional<std::string> date, int32_t count) {
         AdImpressions r;
@@ -68,7 +72,7 @@ TEST_F(InterstitialCapTest, TheFirstTestCreatesTheRecordAndASecondWithinAMinuteB
 
 struct CapCase {
     const char* name;
-    std::optional<long long> lastAt;  // seconds relative to now; none: no date stored
+    std::optional<long long> lastAt; // seconds relative to now; none: no date stored
     int32_t count;
     bool blocked;
 };
@@ -84,17 +88,21 @@ TEST_P(CapTableTest, EachNetworkIsJudgedByItsOwnDateAndCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Caps, CapTableTest,
-    ::testing::Values(CapCase{"FiftyNineSecondsAgo", -59, 0, true}, CapCase{"SixtySecondsAgo", -Minute, 0, false},
-                      CapCase{"CountFourAllowed", -Minute, 4, false}, CapCase{"CountFiveBlocked", -Minute, 5, true},
-                      CapCase{"FiveWithinADay", -(Day - 1), 5, true}, CapCase{"FiveADayAgo", -Day, 5, false},
-                      CapCase{"NoDateCountsAsNow", std::nullopt, 0, true},
-                      CapCase{"ClockSetBack", Hour, 0, true},
-                      CapCase{"NegativeCountIsNone", -Minute, -7, false},
-                      CapCase{"HugeCountIsCapped", -Minute, INT32_MAX, true},
-                      CapCase{"LowestCountIsNone", -Minute, INT32_MIN, false}),
-    [](const ::testing::TestParamInfo<CapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Caps, CapTableTest,
+                         ::testing::Values(CapCase{"FiftyNineSecondsAgo", -59, 0, true},
+                                           CapCase{"SixtySecondsAgo", -Minute, 0, false},
+                                           CapCase{"CountFourAllowed", -Minute, 4, false},
+                                           CapCase{"CountFiveBlocked", -Minute, 5, true},
+                                           CapCase{"FiveWithinADay", -(Day - 1), 5, true},
+                                           CapCase{"FiveADayAgo", -Day, 5, false},
+                                           CapCase{"NoDateCountsAsNow", std::nullopt, 0, true},
+                                           CapCase{"ClockSetBack", Hour, 0, true},
+                                           CapCase{"NegativeCountIsNone", -Minute, -7, false},
+                                           CapCase{"HugeCountIsCapped", -Minute, INT32_MAX, true},
+                                           CapCase{"LowestCountIsNone", -Minute, INT32_MIN, false}),
+                         [](const ::testing::TestParamInfo<CapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InterstitialCapTest, AClockSetBackBlocksUntilItHasPassedTheStoredDateByAMinute) {
     Store(OneNetwork(true, Date(Hour), 1));
@@ -121,9 +129,12 @@ TEST_P(CountTableTest, CountingRaisesOrRestartsTheCountAndDatesItNow) {
         gm->CountInterstitialImpression(google);
         const auto r = Stored();
         ASSERT_TRUE(r);
-        EXPECT_EQ(google ? r->GoogleInterstitalImpressions : r->TotalVideoInterstitialImpression, c.countAfter);
-        EXPECT_EQ(google ? r->GoogleInterstitalDate : r->VideoInterstiitalDate, c.redated ? Date(0) : Date(c.lastAt));
-        EXPECT_EQ(google ? r->VideoInterstiitalDate : r->GoogleInterstitalDate, Date(-2 * Day)) << "other untouched";
+        EXPECT_EQ(google ? r->GoogleInterstitalImpressions : r->TotalVideoInterstitialImpression,
+                  c.countAfter);
+        EXPECT_EQ(google ? r->GoogleInterstitalDate : r->VideoInterstiitalDate,
+                  c.redated ? Date(0) : Date(c.lastAt));
+        EXPECT_EQ(google ? r->VideoInterstiitalDate : r->GoogleInterstitalDate, Date(-2 * Day))
+            << "other untouched";
     }
 }
 
@@ -139,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InterstitialCapTest, FiveCountedInARowBlockUntilADayAfterTheFifthWhenTheCountRestarts) {
-    EXPECT_FALSE(gm->IsInterstitialLimitReached(true));  // creates the record
+    EXPECT_FALSE(gm->IsInterstitialLimitReached(true)); // creates the record
     for (int i = 1; i <= 5; ++i) {
         ClockAt(i * 10 * Minute);
         ASSERT_FALSE(gm->IsInterstitialLimitReached(true)) << i;
@@ -157,8 +168,8 @@ TEST_F(InterstitialCapTest, FiveCountedInARowBlockUntilADayAfterTheFifthWhenTheC
 }
 
 TEST_F(InterstitialCapTest, ADamagedDateCountsAsNowIsStoredAsNowAndTheNetworkWaitsOneMinute) {
-    for (const char* damaged : {"yesterday", "15.06.2026 11:00:00", "6/15/26, 11:00:00 AM", "9999-12-31T23:59:59",
-                                "2026-13-01T00:00:00", ""}) {
+    for (const char* damaged : {"yesterday", "15.06.2026 11:00:00", "6/15/26, 11:00:00 AM",
+                                "9999-12-31T23:59:59", "2026-13-01T00:00:00", ""}) {
         ClockAt(0);
         Store(OneNetwork(false, std::string(damaged), 2));
         EXPECT_TRUE(gm->IsInterstitialLimitReached(false)) << damaged;

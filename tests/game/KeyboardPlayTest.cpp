@@ -81,7 +81,7 @@ protected:
             StepFrames(1);
         }
         engine.GetInput().KeyUp(engine::Key::Right);
-        StepFrames(60);  // come to rest
+        StepFrames(60); // come to rest
         return deposit->interactable;
     }
 };

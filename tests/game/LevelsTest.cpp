@@ -41,9 +41,9 @@ engine::GameObject* Find(engine::Scene& scene, const std::string& name) {
 }
 
 // Everything the player touches or reads, by the names the autoplayer and the tests find them by.
-const char* const Controls[] = {"MoveLeftButton", "MoveRightButton", "DepositButton", "PauseButton",
-                                "ScorePanel",     "Load",            "SpeedText",     "PausePanel",
-                                "GameOverPanel",  "WatchAdPanel"};
+const char* const Controls[] = {
+    "MoveLeftButton", "MoveRightButton", "DepositButton", "PauseButton",   "ScorePanel",
+    "Load",           "SpeedText",       "PausePanel",    "GameOverPanel", "WatchAdPanel"};
 
 class LevelsTest : public GameTestFixture {};
 

@@ -30,7 +30,7 @@ TEST_F(OverlayPanelsTest, ShowAndHideInOneFrameHidesTwoRealSecondsLaterEvenWhile
     EXPECT_TRUE(LoadingShown());
     StepFrames(1);
     EXPECT_EQ(Loading().animator->CurrentState(), "Appear") << "the first trigger set plays first";
-    StepFrames(110);  // 1.83 s of real time
+    StepFrames(110); // 1.83 s of real time
     EXPECT_TRUE(LoadingShown());
     StepFrames(12);
     EXPECT_FALSE(LoadingShown());
@@ -44,7 +44,7 @@ TEST_F(OverlayPanelsTest, AShowSoonAfterAHideDoesNotCancelTheEarlierWait) {
     Loading().Show();
     StepFrames(1);
     EXPECT_TRUE(LoadingShown());
-    StepFrames(62);  // the first hide's two seconds are over
+    StepFrames(62); // the first hide's two seconds are over
     EXPECT_FALSE(LoadingShown());
 }
 

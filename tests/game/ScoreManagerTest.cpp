@@ -96,8 +96,8 @@ TEST_F(ScoreManagerTest, HeartsFollowTheIndexOfTheLastHeartShown) {
         {{true, true, true}, 1, {true, true, false}},
         {{true, true, true}, 0, {true, false, false}},
         {{false, false, false}, 2, {true, true, true}},
-        {{true, false, false}, 3, {true, false, false}},   // beyond the hearts: nothing changes
-        {{true, true, false}, -1, {false, true, false}},   // the last life gone: only heart 0 goes off
+        {{true, false, false}, 3, {true, false, false}}, // beyond the hearts: nothing changes
+        {{true, true, false}, -1, {false, true, false}}, // the last life gone: only heart 0 goes off
         {{true, true, false}, -2, {true, true, false}},
         {{true, true, false}, INT32_MIN, {true, true, false}},
     };
@@ -150,7 +150,7 @@ TEST_F(ScoreManagerTest, LoadDisplayShowsCarriedOverCapacity) {
         {0, 10, 1.0f, "0/10"},
         {3, 10, 0.7f, "3/10"},
         {10, 10, 0.0f, "10/10"},
-        {0, 0, 0.0f, "0/0"},  // no capacity: shown as full, not a division by zero
+        {0, 0, 0.0f, "0/0"}, // no capacity: shown as full, not a division by zero
     };
     OpenLevel();
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Sign-in from the main menu, the achievements manager's replay and what reaches the games service
 // when, played through the real scenes over the stand-in service.
 
-#include "GameTestFixture.hpp"
 #include "../sdk/StandInService.hpp"
+#include "GameTestFixture.hpp"
 
 #include "engine/GameObject.hpp"
 #include "engine/Input.hpp"
@@ -41,8 +41,12 @@ engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
     return nullptr;
 }
 
-std::string Progress(const char* id) { return std::string("progress ") + id + " 100"; }
-std::string Score(int64_t value) { return std::string("score ") + GPGSIds::leaderboard_endless + " " + std::to_string(value); }
+std::string Progress(const char* id) {
+    return std::string("progress ") + id + " 100";
+}
+std::string Score(int64_t value) {
+    return std::string("score ") + GPGSIds::leaderboard_endless + " " + std::to_string(value);
+}
 
 class SignInTest : public GameTestFixture {
 protected:
@@ -121,7 +125,8 @@ TEST_F(SignInTest, AFirstSignInFromTheMenuStoresTheFlagAndReportsTheSignInAchiev
     EXPECT_TRUE(Shown("SignOutButton"));
     EXPECT_FALSE(Shown("SignInConfirmationPanel"));
     EXPECT_FALSE(Shown("InformationOverlay"));
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Progress(GPGSIds::achievement_a_registered_box_catcher), Score(1500)}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Progress(GPGSIds::achievement_a_registered_box_catcher),
+                                                   Score(1500)}));
     Pass(0.3);
     const GamesService::PlayerSummary summary = GamesService::Summarize(GPGSIds::leaderboard_endless);
     EXPECT_EQ(summary.unlocked, 1);
@@ -154,7 +159,7 @@ TEST_F(SignInTest, SigningOutStoresTheFlagSignsOutOfTheServiceAndKeepsTheAttempt
 }
 
 TEST_F(SignInTest, AFailedSilentSignInAtMenuStartKeepsSignOutAndSaysNothing) {
-    Prefs().SetInt(GameManager::SIGNIN, 1);  // signed in before, but this device's service forgot it
+    Prefs().SetInt(GameManager::SIGNIN, 1); // signed in before, but this device's service forgot it
     Start();
     EXPECT_TRUE(Shown("SignOutButton"));
     EXPECT_TRUE(Shown("LoadingOverlay")) << "the menu waits for its silent attempt";
@@ -195,7 +200,7 @@ TEST_F(SignInTest, EveryAttemptEndsWhenTheServiceNeverAnswers) {
     StepFrames(1);
     EXPECT_TRUE(AuthenticationController::Instance()->IsSigningIn());
     EXPECT_FALSE(AuthenticationController::Instance()->SignInStatus());
-    StepFrames(150);  // the overlay's 2-second way out
+    StepFrames(150); // the overlay's 2-second way out
     EXPECT_FALSE(Shown("LoadingOverlay"));
     EXPECT_TRUE(Shown("SignInButton"));
 }
@@ -204,15 +209,17 @@ TEST_F(SignInTest, TheRequestPanelAsksASignedOutPlayerAndNothingIsSent) {
     Start();
     Click("AchievementsButton");
     ASSERT_TRUE(Shown("SignInConfirmationPanel"));
-    EXPECT_EQ(MainMenuSignIn::Instance()->SignInConfirmationText->text,
-              "you must sign in to play games in order to view Achievements Please sign in by clicking the button "
-              "below");
+    EXPECT_EQ(
+        MainMenuSignIn::Instance()->SignInConfirmationText->text,
+        "you must sign in to play games in order to view Achievements Please sign in by clicking the button "
+        "below");
     Click("SignInConfirmationClose");
     Click("LeaderboardButton");
     ASSERT_TRUE(Shown("SignInConfirmationPanel"));
-    EXPECT_EQ(MainMenuSignIn::Instance()->SignInConfirmationText->text,
-              "you must sign in to play games in order to view leaderboard Please sign in by clicking the button "
-              "below");
+    EXPECT_EQ(
+        MainMenuSignIn::Instance()->SignInConfirmationText->text,
+        "you must sign in to play games in order to view leaderboard Please sign in by clicking the button "
+        "below");
     MainMenuSignIn::Instance()->ShowSignInConfirmationPanel(5);
     EXPECT_EQ(MainMenuSignIn::Instance()->SignInConfirmationText->text, MainMenuSignIn::ACHIEVEMENTSTEXT);
     MainMenuSignIn::Instance()->ShowSignInConfirmationPanel(0);
@@ -228,7 +235,7 @@ TEST_F(SignInTest, TheRequestPanelAsksASignedOutPlayerAndNothingIsSent) {
 TEST_F(SignInTest, SignedInTheButtonsOpenTheServicesScreens) {
     Start();
     SignInByMenu("Ada");
-    StepFrames(130);  // the loading overlay is gone
+    StepFrames(130); // the loading overlay is gone
     Click("AchievementsButton");
     EXPECT_EQ(GamesService::SentLog().back(), "show achievements");
     EXPECT_FALSE(Shown("SignInConfirmationPanel"));
@@ -289,7 +296,7 @@ TEST_F(SignInTest, AnAchievementEarnedSignedOutIsKeptAndReplayedAfterTheNextSign
     SignInByMenu("Ada");
     EXPECT_EQ(Reports(), (std::vector<std::string>{Progress(GPGSIds::achievement_a_registered_box_catcher)}))
         << "signing in grants only its own achievement";
-    Restart();  // the next creation of the achievements manager, signed in
+    Restart(); // the next creation of the achievements manager, signed in
     Pass(0.3);
     StepFrames(2);
     const std::vector<std::string> replay = Reports();
@@ -314,14 +321,14 @@ TEST(GPGSIdsTest, EveryIdentifierIsRegisteredWithTheService) {
 
 struct LeaderboardReadCase {
     const char* name;
-    std::optional<std::string> local;  // stored before the level starts
-    std::optional<int64_t> remote;     // the player's best on the service
+    std::optional<std::string> local; // stored before the level starts
+    std::optional<int64_t> remote;    // the player's best on the service
     std::string after;
 };
 
 TEST_F(SignInTest, TheLeaderboardReadAtLevelStartKeepsTheLargerOfTheTwoScores) {
     const std::vector<LeaderboardReadCase> cases = {
-        {"no local score", std::nullopt, 3000, "3000"},  // first: the key cannot be removed again
+        {"no local score", std::nullopt, 3000, "3000"}, // first: the key cannot be removed again
         {"a best made offline stays", "5000", 3000, "5000"},
         {"a higher remote best is taken", "1000", 3000, "3000"},
         {"no remote score", "800", std::nullopt, "800"},
@@ -347,7 +354,8 @@ TEST_F(SignInTest, TheLeaderboardReadAtLevelStartKeepsTheLargerOfTheTwoScores) {
         }
         ASSERT_EQ(Prefs().HasKey(GameManager::HIGHSCORE), c.local.has_value()) << c.name;
         OpenScene([](engine::Scene& scene) { AddScoreDisplay(scene); }, std::string("Level ") + c.name);
-        EXPECT_EQ(GamesService::SentLog().back(), std::string("load ") + GPGSIds::leaderboard_endless + " player 1");
+        EXPECT_EQ(GamesService::SentLog().back(),
+                  std::string("load ") + GPGSIds::leaderboard_endless + " player 1");
         Pass(0.3);
         EXPECT_EQ(Prefs().GetString(GameManager::HIGHSCORE), c.after) << c.name;
     }

@@ -78,7 +78,9 @@ struct StartCase {
     int32_t storedAfter;
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SoundStartTest : public SoundManagerTest, public ::testing::WithParamInterface<StartCase> {};
 
@@ -95,12 +97,12 @@ TEST_P(SoundStartTest, StartTakesTheStoredEffectsSwitch) {
     EXPECT_TRUE(sounds->MusicState());
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredValues, SoundStartTest,
-                         ::testing::Values(StartCase{"FirstStart", std::nullopt, true, 1},
-                                           StartCase{"StoredOn", 1, true, 1}, StartCase{"StoredOff", 0, false, 0},
-                                           StartCase{"OddValueCountsAsOff", 2, false, 2},
-                                           StartCase{"NegativeCountsAsOff", -1, false, -1}),
-                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, SoundStartTest,
+    ::testing::Values(StartCase{"FirstStart", std::nullopt, true, 1}, StartCase{"StoredOn", 1, true, 1},
+                      StartCase{"StoredOff", 0, false, 0}, StartCase{"OddValueCountsAsOff", 2, false, 2},
+                      StartCase{"NegativeCountsAsOff", -1, false, -1}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SoundManagerTest, TurningEffectsOnPlaysOneSampleAndOffPlaysNothing) {
     OpenLevel(std::nullopt);
@@ -143,7 +145,9 @@ struct MusicCase {
     int32_t storedAfter;
 };
 
-void PrintTo(const MusicCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MusicCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MusicSwitchTest : public SoundManagerTest, public ::testing::WithParamInterface<MusicCase> {};
 
@@ -223,7 +227,7 @@ protected:
 TEST_F(ToggleSoundsTest, CreationShowsTheStoredSwitches) {
     OpenMenu(true);
     EXPECT_EQ(soundIcon->sprite, SoundIcons[0]);
-    EXPECT_EQ(musicIcon->sprite, MusicIcons[1]);  // "music" was never stored
+    EXPECT_EQ(musicIcon->sprite, MusicIcons[1]); // "music" was never stored
     EXPECT_EQ(soundIcon->color, Tint);
     EXPECT_EQ(musicIcon->color, Tint);
     EXPECT_FLOAT_EQ(MusicIconScale(), 1.4f);
@@ -257,7 +261,7 @@ TEST_F(ToggleSoundsTest, PressesFlipTheSwitchesAndTheirIcons) {
 TEST_F(ToggleSoundsTest, MissingIconSpriteKeepsTheOldOneButStillTints) {
     OpenMenu(true, {SoundIcons[0]});
     soundIcon->color = engine::Color{};
-    toggles->ToggleSound();  // effects off: element 1 is missing
+    toggles->ToggleSound(); // effects off: element 1 is missing
     EXPECT_EQ(soundIcon->sprite, SoundIcons[0]);
     EXPECT_EQ(soundIcon->color, Tint);
 }

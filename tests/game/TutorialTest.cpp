@@ -94,7 +94,7 @@ TEST_F(TutorialTest, NoSlidesOrAnOddStartingIndexTouchNothingAndStillLeave) {
 
     slides.clear();
     TutorialManager& odd = Show(3);
-    odd.currentImage = -5;  // scene data gone wrong: no slide is read outside the list
+    odd.currentImage = -5; // scene data gone wrong: no slide is read outside the list
     odd.Next();
     EXPECT_EQ(Shown(), "100");
     odd.currentImage = 1;

@@ -26,7 +26,8 @@ TEST(AdSettingsTest, UnprefixedKeysSetBothNetworksAndPrefixedOnesOne) {
 }
 
 TEST(AdSettingsTest, ABadItemNamesItselfAndChangesNothing) {
-    for (const char* bad : {"fill=2", "fill=-0.1", "latency=soon", "colour=red", "fill", "primary.length=nan"}) {
+    for (const char* bad :
+         {"fill=2", "fill=-0.1", "latency=soon", "colour=red", "fill", "primary.length=nan"}) {
         AdSettings s = AdSettings::PlayDefaults();
         const AdSettings before = s;
         try {
@@ -52,14 +53,10 @@ TEST(AdSettingsTest, TheFileIsOptionalAndADamagedOneIsReportedAndIgnored) {
     AdSettings s;
     std::string error;
     EXPECT_TRUE(s.ApplyFile((dir / "absent.cfg").string(), error));
-    {
-        std::ofstream(dir / "ads.cfg") << "# test\nfill=0.25\n";
-    }
+    { std::ofstream(dir / "ads.cfg") << "# test\nfill=0.25\n"; }
     EXPECT_TRUE(s.ApplyFile((dir / "ads.cfg").string(), error));
     EXPECT_EQ(s.primary.fill, 0.25);
-    {
-        std::ofstream(dir / "ads.cfg") << "fill=0.75\nlatency=-1\n";
-    }
+    { std::ofstream(dir / "ads.cfg") << "fill=0.75\nlatency=-1\n"; }
     EXPECT_FALSE(s.ApplyFile((dir / "ads.cfg").string(), error));
     EXPECT_NE(error.find("latency=-1"), std::string::npos) << error;
     EXPECT_EQ(s.primary.fill, 0.25);

@@ -7,8 +7,8 @@
 #include "engine/AudioDevice.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Input.hpp"
-#include "engine/Transform.hpp"
 #include "engine/MainThreadQueue.hpp"
+#include "engine/Transform.hpp"
 #include "sdk/gameservice/AchievementsScreen.hpp"
 #include "sdk/gameservice/LeaderboardScreen.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
@@ -116,20 +116,32 @@ struct NameCase {
 
 class PlayerNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(PlayerNameTest, TypedNamesAreStoredClean) { EXPECT_EQ(PlayerName::Clean(GetParam().typed), GetParam().stored); }
+TEST_P(PlayerNameTest, TypedNamesAreStoredClean) {
+    EXPECT_EQ(PlayerName::Clean(GetParam().typed), GetParam().stored);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PlayerNameTest,
-    ::testing::Values(NameCase{"Ada", "Ada"}, NameCase{"   Ada  ", "Ada"}, NameCase{"Crate   Queen", "Crate Queen"},
-                      NameCase{"A\x01" "B\nC\tD\x7f", "ABCD"}, NameCase{"\x1b[31mRed", "[31mRed"},
-                      NameCase{"Bob\xe2\x80\xae" "evil", "Bobevil"},           // right-to-left override
-                      NameCase{"Zero\xe2\x80\x8bWidth", "ZeroWidth"},          // zero-width space
-                      NameCase{"\xc2\x85Next", "Next"},                        // a C1 control
-                      NameCase{"\xff\xfe" "OK\xc3", "OK"},                     // malformed UTF-8
-                      NameCase{"\xc0\xaf" "slash", "slash"},                   // an overlong form
+    ::testing::Values(NameCase{"Ada", "Ada"}, NameCase{"   Ada  ", "Ada"},
+                      NameCase{"Crate   Queen", "Crate Queen"},
+                      NameCase{"A\x01"
+                               "B\nC\tD\x7f",
+                               "ABCD"},
+                      NameCase{"\x1b[31mRed", "[31mRed"},
+                      NameCase{"Bob\xe2\x80\xae"
+                               "evil",
+                               "Bobevil"},                            // right-to-left override
+                      NameCase{"Zero\xe2\x80\x8bWidth", "ZeroWidth"}, // zero-width space
+                      NameCase{"\xc2\x85Next", "Next"},               // a C1 control
+                      NameCase{"\xff\xfe"
+                               "OK\xc3",
+                               "OK"}, // malformed UTF-8
+                      NameCase{"\xc0\xaf"
+                               "slash",
+                               "slash"}, // an overlong form
                       NameCase{"J\xc3\xbcrgen M\xc3\xbcller", "J\xc3\xbcrgen M\xc3\xbcller"},
                       NameCase{"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnop"},
-                      NameCase{"abcdefghijklmno pq", "abcdefghijklmno"},       // never ends in a blank
+                      NameCase{"abcdefghijklmno pq", "abcdefghijklmno"}, // never ends in a blank
                       NameCase{" \t\r\n", ""}, NameCase{"", ""}));
 
 TEST(PlayerNameLengthTest, CountsCharactersAndDropsTheLastWhole) {
@@ -252,7 +264,7 @@ TEST_F(GameServiceTest, AFailingServiceFailsEveryCallAndStoresNothing) {
 TEST_F(GameServiceTest, ReportsReachTheServiceOnlyWhileSignedInAndOnlyForRegisteredIdentifiers) {
     std::vector<bool> results;
     const auto record = [&](bool ok) { results.push_back(ok); };
-    GamesClient::ReportProgress(Registered, 100.0, record);  // nobody signed in
+    GamesClient::ReportProgress(Registered, 100.0, record); // nobody signed in
     StandInService::Pass(engine, 0.3);
     ASSERT_TRUE(SignInAs("Ada"));
     GamesClient::ReportProgress("not registered", 100.0, record);
@@ -273,7 +285,7 @@ TEST_F(GameServiceTest, ReportsReachTheServiceOnlyWhileSignedInAndOnlyForRegiste
 TEST_F(GameServiceTest, AServiceThatNeverAnswersFailsTheAttemptAtTheTimeoutOnce) {
     ASSERT_TRUE(SignInAs("Ada"));
     Restart();
-    GamesService::Settings().latency = 60.0;  // far longer than the 20 s the client waits
+    GamesService::Settings().latency = 60.0; // far longer than the 20 s the client waits
     int calls = 0;
     std::optional<bool> result;
     GamesClient::Authenticate(true, [&](bool ok) {
@@ -285,7 +297,7 @@ TEST_F(GameServiceTest, AServiceThatNeverAnswersFailsTheAttemptAtTheTimeoutOnce)
     StandInService::Pass(engine, 0.1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(result, false);
-    StandInService::Pass(engine, 45.0);  // the late answer comes
+    StandInService::Pass(engine, 45.0); // the late answer comes
     EXPECT_EQ(calls, 1) << "one answer per attempt";
     EXPECT_FALSE(GamesClient::IsAuthenticated()) << "a late success does not sign in behind the game's back";
 }
@@ -295,9 +307,9 @@ TEST_F(GameServiceTest, TheTimeoutWaitsForTheServiceNotForThePlayerOnTheScreen) 
     GamesClient::Authenticate(false, [&](bool ok) { result = ok; });
     StandInService::Pass(engine, 0.3);
     ASSERT_NE(SignInScreen::Showing(), nullptr);
-    StandInService::Pass(engine, 60.0);  // the player thinks about a name
+    StandInService::Pass(engine, 60.0); // the player thinks about a name
     EXPECT_FALSE(result);
-    GamesService::Settings().latency = 30.0;  // and then the service is slow
+    GamesService::Settings().latency = 30.0; // and then the service is slow
     SignInScreen::Showing()->Confirm();
     StandInService::Pass(engine, 20.0);
     EXPECT_EQ(result, false);
@@ -416,7 +428,8 @@ TEST_F(GameServiceTest, TheLoadOfThePlayersOwnScoreCarriesItsRank) {
     StandInService::Pass(engine, 0.3);
     std::optional<gameservice::LeaderboardScoreData> data;
     GamesClient::LoadScores(Board, gameservice::LeaderboardStart::PlayerCentered, 1,
-                            gameservice::LeaderboardCollection::Public, gameservice::LeaderboardTimeSpan::AllTime,
+                            gameservice::LeaderboardCollection::Public,
+                            gameservice::LeaderboardTimeSpan::AllTime,
                             [&](const gameservice::LeaderboardScoreData& d) { data = d; });
     StandInService::Pass(engine, 0.3);
     ASSERT_TRUE(data);

@@ -87,7 +87,7 @@ TEST_F(PrimaryAdsTest, AShownInterstitialOpensNextFrameCoversTheScreenAndIsUsedU
     EXPECT_FALSE(ad->IsLoaded()) << "not loaded once shown";
     Frames(1);
     EXPECT_EQ(events, std::vector<std::string>{"opening"});
-    ad->Show();  // not loaded: nothing
+    ad->Show(); // not loaded: nothing
     Watch(1.0);
     CloseAd();
     EXPECT_EQ(events, (std::vector<std::string>{"opening", "closed"}));
@@ -101,7 +101,7 @@ TEST_F(PrimaryAdsTest, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
     };
     const Case cases[] = {{1.2, {"closed"}}, {2.9, {"closed"}}, {3.1, {"reward life 1", "closed"}}};
     for (const Case& c : cases) {
-        StandInAds ads(AlwaysServing());  // rewarded ads run 3 s, closable after 1 s
+        StandInAds ads(AlwaysServing()); // rewarded ads run 3 s, closable after 1 s
         events.clear();
         auto ad = std::make_shared<RewardedAd>("unit");
         ad->OnUserEarnedReward += [&](RewardedAd&, const Reward& r) {
@@ -131,7 +131,9 @@ TEST_F(PrimaryAdsTest, TheCloseButtonWaitsAFewSecondsAndTheAdSaysItIsOne) {
     EXPECT_NE(adkit::AdOverlay::Showing(), nullptr) << "no closing before the button shows";
     Frames(40);
     EXPECT_TRUE(overlay->CloseButton()->ActiveSelf());
-    EXPECT_NE(engine.Scenes().Persistent().Find(adkit::AdOverlay::ObjectName)->GetTransform().Children().size(), 0u);
+    EXPECT_NE(
+        engine.Scenes().Persistent().Find(adkit::AdOverlay::ObjectName)->GetTransform().Children().size(),
+        0u);
 }
 
 TEST_F(PrimaryAdsTest, WhileAnAdShowsTheSoundIsPausedAndComesBackAfter) {
@@ -180,7 +182,8 @@ TEST_F(PrimaryAdsTest, ADroppedOrDestroyedAdHearsNothingMore) {
 TEST_F(PrimaryAdsTest, InitialisationCompletesOnTheMainThreadAfterTheLatency) {
     StandInAds ads(AlwaysServing());
     bool done = false;
-    MobileAds::SetRequestConfiguration(RequestConfiguration::Builder().SetTestDeviceIds({"SIMULATOR"}).build());
+    MobileAds::SetRequestConfiguration(
+        RequestConfiguration::Builder().SetTestDeviceIds({"SIMULATOR"}).build());
     MobileAds::Initialize([&](const InitializationStatus&) { done = true; });
     EXPECT_FALSE(done);
     Settle();

@@ -22,7 +22,10 @@ public:
     void OnAdsDidError(const std::string& m) override { Note("error " + m); }
     void OnAdsDidStart(const std::string& p) override { Note("start " + p); }
     void OnAdsDidFinish(const std::string& p, ShowResult r) override {
-        Note("finish " + p + (r == ShowResult::Finished ? " finished" : r == ShowResult::Skipped ? " skipped" : " failed"));
+        Note("finish " + p +
+             (r == ShowResult::Finished  ? " finished"
+              : r == ShowResult::Skipped ? " skipped"
+                                         : " failed"));
     }
     void Note(std::string what) {
         offMainThread = offMainThread || std::this_thread::get_id() != mainThread;
@@ -66,7 +69,7 @@ TEST_F(SecondaryAdsTest, PlacementsOfTheSettingsAreReadyOnceStartedAndOthersWhen
     Start(s);
     EXPECT_FALSE(Advertisement::IsReady("inter"));
     engine::Clock::Advance(1.0);
-    Settle();  // started
+    Settle(); // started
     Settle();
     engine::Clock::Advance(1.0);
     Settle();
@@ -90,11 +93,12 @@ TEST_F(SecondaryAdsTest, AShowStartsThenFinishesOrIsSkippedAndIsReadyAgainLater)
     recorder.heard.clear();
     Advertisement::Show("inter");
     EXPECT_FALSE(Advertisement::IsReady("inter"));
-    WatchAndClose(1.2);  // closed early: skipped
+    WatchAndClose(1.2); // closed early: skipped
     Advertisement::Show("rewardedvideo");
-    WatchAndClose(3.1);  // watched to the end: finished
-    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"start inter", "finish inter skipped", "start rewardedvideo",
-                                                        "finish rewardedvideo finished"}));
+    WatchAndClose(3.1); // watched to the end: finished
+    EXPECT_EQ(recorder.heard,
+              (std::vector<std::string>{"start inter", "finish inter skipped", "start rewardedvideo",
+                                        "finish rewardedvideo finished"}));
     EXPECT_FALSE(Advertisement::IsReady("inter"));
     engine::Clock::Advance(29.0);
     Settle();
@@ -109,16 +113,16 @@ TEST_F(SecondaryAdsTest, ShowingAPlacementThatIsNotReadyOrThatFailsReportsAFaile
     s.secondary.failShow = 1.0;
     s.secondary.placements = {"inter"};
     Start(s);
-    Advertisement::Show("inter");  // not started yet
+    Advertisement::Show("inter"); // not started yet
     Settle();
     Settle();
     ASSERT_TRUE(Advertisement::IsReady("inter"));
     Advertisement::Show("inter");
     EXPECT_EQ(adkit::AdOverlay::Showing(), nullptr);
     Settle();
-    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"error not ready: inter", "finish inter failed", "ready inter",
-                                                        "error show failed: inter", "finish inter failed",
-                                                        "ready inter"}))
+    EXPECT_EQ(recorder.heard,
+              (std::vector<std::string>{"error not ready: inter", "finish inter failed", "ready inter",
+                                        "error show failed: inter", "finish inter failed", "ready inter"}))
         << "ready again at once after the failed show";
 }
 

@@ -71,7 +71,7 @@ TEST(ServiceStoreFileTest, KillLosesNothingAlreadyStored) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with status " << status;
     ASSERT_GE(lastAcknowledged, 0);
 
-    const auto store = ServiceStore::OpenFile(file);  // throws if the file were damaged
+    const auto store = ServiceStore::OpenFile(file); // throws if the file were damaged
     const int64_t account = store->FindOrCreateAccount("Ada");
     EXPECT_EQ(store->DeviceAccount(), account);
     EXPECT_GE(static_cast<int32_t>(store->UnlockedBy(account).size()), lastAcknowledged + 1);

@@ -31,7 +31,8 @@ public:
                             std::unique_ptr<gameservice::ServiceStore> store = nullptr) {
         engine::Clock::StopAt(Noon());
         gameservice::GamesService::Start(store ? std::move(store) : gameservice::ServiceStore::OpenInMemory(),
-                                         gameservice::Registration::Load("sdk/games_registration.xml"), settings);
+                                         gameservice::Registration::Load("sdk/games_registration.xml"),
+                                         settings);
         gameservice::GamesClient::SetDebugLogEnabled(false);
     }
     ~StandInService() {
@@ -44,8 +45,10 @@ public:
 
     /// The client set up and activated as the game does it.
     static void StartClient() {
-        gameservice::GamesClient::InitializeInstance(
-            gameservice::ClientConfigurationBuilder().RequestServerAuthCode(false).EnableSavedGames().Build());
+        gameservice::GamesClient::InitializeInstance(gameservice::ClientConfigurationBuilder()
+                                                         .RequestServerAuthCode(false)
+                                                         .EnableSavedGames()
+                                                         .Build());
         gameservice::GamesClient::Activate();
     }
 
