@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 namespace {
@@ -49,11 +48,17 @@ TEST_F(ServiceAutoplayTest, TheAutoplayerSignsInAndTheSummaryTellsWhatTheService
     const Outcome run =
         Cratefall(dir, "--headless --autoplay --seconds 200 --seed 7 --services latency=0.3,fail=0");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::smatch m;
-    ASSERT_TRUE(
-        std::regex_search(run.out, m, std::regex(", achievements (\\d+), service best ([0-9,]+|none)")))
-        << run.out;
-    EXPECT_GE(std::stoi(m[1]), 1) << "at least the sign-in achievement: " << run.out;
+    // ", achievements N, service best S": read N by hand (GCC 12 warns falsely inside std::regex under
+    // the sanitizers, and the test command treats warnings as errors).
+    const std::string field = ", achievements ";
+    const size_t at = run.out.find(field);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const size_t best = run.out.find(", service best ", at);
+    ASSERT_NE(best, std::string::npos) << run.out;
+    const std::string count = run.out.substr(at + field.size(), best - at - field.size());
+    ASSERT_FALSE(count.empty()) << run.out;
+    ASSERT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << run.out;
+    EXPECT_GE(std::stoi(count), 1) << "at least the sign-in achievement: " << run.out;
     EXPECT_TRUE(fs::exists(dir / "gameservice.db"));
 }
 
