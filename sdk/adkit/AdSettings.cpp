@@ -89,26 +89,14 @@ void AdSettings::Apply(std::string_view text) {
 }
 
 bool AdSettings::ApplyFile(const std::string& path, std::string& error) {
-    std::string text;
-    if (!common::ReadSettingsFile(path, text)) {
-        return true; // no file: nothing to change
-    }
-    try {
-        Apply(text);
-    } catch (const std::invalid_argument& e) {
-        error = path + ": " + e.what();
-        return false;
-    }
-    return true;
+    return common::ApplySettingsFile(path, error, [this](std::string_view text) { Apply(text); });
 }
 
 const char* AdSettings::Help() {
     return "Ad networks' behaviour as key=value items separated by commas: fill (0..1), latency (s), "
            "fail-load (0..1), fail-show (0..1), ready-again (s), close-after (s), length (s), "
-           "rewarded-length (s), placements (a+b, loaded at start), seed; prefix primary. or secondary. for "
-           "one "
-           "network. "
-           "Also read from ads.cfg in the data folder";
+           "rewarded-length (s), placements (a+b, loaded at start), seed; prefix primary. or secondary. "
+           "for one network. Also read from ads.cfg in the data folder";
 }
 
 AdSettings& AdSettings::Current() {

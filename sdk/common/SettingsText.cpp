@@ -1,9 +1,11 @@
 #include "sdk/common/SettingsText.hpp"
 
+#include "engine/Assets.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -55,14 +57,18 @@ void ForEachSetting(std::string_view text, std::string_view what,
     }
 }
 
-bool ReadSettingsFile(const std::string& path, std::string& text) {
-    std::ifstream in(path);
-    if (!in) {
+bool ApplySettingsFile(const std::string& path, std::string& error,
+                       const std::function<void(std::string_view text)>& apply) {
+    const std::optional<std::string> text = engine::Assets::ReadFile(path);
+    if (!text) {
+        return true; // no file: nothing to change
+    }
+    try {
+        apply(*text);
+    } catch (const std::invalid_argument& e) {
+        error = path + ": " + e.what();
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
     return true;
 }
 

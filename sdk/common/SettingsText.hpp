@@ -19,7 +19,10 @@ double SettingNumber(std::string_view what, std::string_view item, std::string_v
                      double hi);
 /// `s` without blanks, tabs and carriage returns at either end.
 std::string_view TrimBlanks(std::string_view s);
-/// Reads the whole file into `text`; false when there is no file to read (nothing is changed then).
-bool ReadSettingsFile(const std::string& path, std::string& text);
+/// Passes the whole text of the settings file at `path` to `apply`. A missing file changes nothing and
+/// answers true; when `apply` refuses the text (std::invalid_argument), `error` names the file and the
+/// fault and the answer is false.
+bool ApplySettingsFile(const std::string& path, std::string& error,
+                       const std::function<void(std::string_view text)>& apply);
 
 } // namespace sdk::common

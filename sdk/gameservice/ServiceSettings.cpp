@@ -32,17 +32,7 @@ void ServiceSettings::Apply(std::string_view text) {
 }
 
 bool ServiceSettings::ApplyFile(const std::string& path, std::string& error) {
-    std::string text;
-    if (!common::ReadSettingsFile(path, text)) {
-        return true; // no file: nothing to change
-    }
-    try {
-        Apply(text);
-    } catch (const std::invalid_argument& e) {
-        error = path + ": " + e.what();
-        return false;
-    }
-    return true;
+    return common::ApplySettingsFile(path, error, [this](std::string_view text) { Apply(text); });
 }
 
 const char* ServiceSettings::Help() {
