@@ -1,0 +1,55 @@
+#pragma once
+// What the primary network's two full-screen advertisements share (stand-in): one ad unit, loading
+// with the network's latency and fill, being used up by a show, and the events of both. Create the
+// advertisements with std::make_shared: answers on their way hold them weakly, so a dropped
+// advertisement hears nothing.
+
+#include "sdk/primaryads/AdEvents.hpp"
+#include "sdk/primaryads/AdRequest.hpp"
+
+#include <memory>
+#include <string>
+
+namespace sdk::primaryads {
+
+template <class Ad> class FullScreenAd : public std::enable_shared_from_this<Ad> {
+public:
+    FullScreenAd(const FullScreenAd&) = delete;
+    FullScreenAd& operator=(const FullScreenAd&) = delete;
+    virtual ~FullScreenAd() = default;
+
+    Event<Ad, EventArgs> OnAdLoaded;
+    Event<Ad, AdErrorEventArgs> OnAdFailedToLoad;
+    Event<Ad, EventArgs> OnAdOpening;
+    Event<Ad, AdErrorEventArgs> OnAdFailedToShow;
+    Event<Ad, EventArgs> OnAdClosed;
+
+    /// Starts loading; the answer comes after the network's latency (a new load replaces one under way).
+    void LoadAd(const AdRequest& request);
+    /// True once loaded and until shown.
+    bool IsLoaded() const { return state == State::Loaded; }
+    /// Covers the screen with the advertisement when loaded; otherwise nothing happens.
+    void Show();
+    /// Releases it: no more events, never loaded again.
+    void Destroy() { state = State::Destroyed; }
+    const std::string& AdUnitId() const { return adUnitId; }
+
+protected:
+    FullScreenAd(std::string adUnitId, bool rewarded) : adUnitId(std::move(adUnitId)), rewarded(rewarded) {}
+    /// On the main thread when the shown advertisement closes, just before OnAdClosed.
+    virtual void Closing(bool /*watchedToEnd*/) {}
+
+private:
+    enum class State { Created, Loading, Loaded, Shown, Failed, Destroyed };
+    std::string adUnitId;
+    bool rewarded;
+    State state = State::Created;
+    unsigned loadNumber = 0;
+};
+
+class InterstitialAd;
+class RewardedAd;
+extern template class FullScreenAd<InterstitialAd>;
+extern template class FullScreenAd<RewardedAd>;
+
+} // namespace sdk::primaryads
