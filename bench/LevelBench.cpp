@@ -121,14 +121,9 @@ void BM_RenderedLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderedLevelFrame)->Unit(benchmark::kMillisecond);
 
-// The game-over panel with the continue offer counting down, over the level it ended.
-void BM_RenderedGameOverFrame(benchmark::State& state) {
-    sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // the continue offer shows at game over
-    engine::Engine engine(Def(false));
-    if (engine.GetRenderer().Headless()) {
-        state.SkipWithError("no offscreen video driver");
-        return;
-    }
+// Plays 20 s of the level with the autoplayer, lets the run end by itself, then `framesAfter` more
+// frames; false when it did not end within three minutes.
+bool PlayUntilGameOver(engine::Engine& engine, int framesAfter) {
     StartLevel(engine, true);
     for (int i = 0; i < 60 * 20; ++i) {
         engine.Step();
@@ -141,11 +136,25 @@ void BM_RenderedGameOverFrame(benchmark::State& state) {
         engine.Step();
     }
     if (!over()) {
-        state.SkipWithError("the run did not end");
+        return false;
+    }
+    for (int i = 0; i < framesAfter; ++i) {
+        engine.Step();
+    }
+    return true;
+}
+
+// The game-over panel with the continue offer counting down, over the level it ended.
+void BM_RenderedGameOverFrame(benchmark::State& state) {
+    sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // the continue offer shows at game over
+    engine::Engine engine(Def(false));
+    if (engine.GetRenderer().Headless()) {
+        state.SkipWithError("no offscreen video driver");
         return;
     }
-    for (int i = 0; i < 60; ++i) {
-        engine.Step(); // a second into the countdown
+    if (!PlayUntilGameOver(engine, 60)) { // a second into the countdown
+        state.SkipWithError("the run did not end");
+        return;
     }
     for (auto _ : state) {
         engine.GetRenderer().Invalidate();
@@ -183,19 +192,9 @@ void BM_GameOverFrame(benchmark::State& state) {
         state.SkipWithError("no offscreen video driver");
         return;
     }
-    StartLevel(engine, true);
-    for (int i = 0; i < 60 * 20; ++i) {
-        engine.Step();
-    }
-    game::AutoPlayer::Instance()->steer = false;
-    const auto over = [] {
-        return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER;
-    };
-    for (int i = 0; i < 60 * 180 && !over(); ++i) {
-        engine.Step();
-    }
-    for (int i = 0; i < 30; ++i) {
-        engine.Step(); // the panel is up, the countdown running
+    if (!PlayUntilGameOver(engine, 30)) { // the panel is up, the countdown running
+        state.SkipWithError("the run did not end");
+        return;
     }
     StepFrames(state, engine);
 }
