@@ -19,21 +19,9 @@
 namespace game::test {
 namespace {
 
-engine::GameObject* FindIn(engine::GameObject& o, const std::string& name) {
-    if (o.name == name) {
-        return &o;
-    }
-    for (engine::Transform* c : o.GetTransform().Children()) {
-        if (engine::GameObject* hit = FindIn(c->Object(), name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
-
 engine::GameObject* Find(engine::Scene& scene, const std::string& name) {
     for (const auto& root : scene.Roots()) {
-        if (engine::GameObject* hit = FindIn(*root, name)) {
+        if (engine::GameObject* hit = root->FindInSubtree(name)) {
             return hit;
         }
     }

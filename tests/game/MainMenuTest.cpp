@@ -24,18 +24,6 @@
 namespace game::test {
 namespace {
 
-engine::GameObject* FindIn(engine::GameObject& o, const std::string& name) {
-    if (o.name == name) {
-        return &o;
-    }
-    for (engine::Transform* child : o.GetTransform().Children()) {
-        if (engine::GameObject* found = FindIn(child->Object(), name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 class MainMenuTest : public GameTestFixture {
 protected:
     void Start() {
@@ -57,7 +45,7 @@ protected:
     }
     engine::GameObject& Find(const std::string& name) {
         for (const auto& root : ActiveScene().Roots()) {
-            if (engine::GameObject* found = FindIn(*root, name)) {
+            if (engine::GameObject* found = root->FindInSubtree(name)) {
                 return *found;
             }
         }

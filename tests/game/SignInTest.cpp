@@ -29,18 +29,6 @@ using sdk::gameservice::GamesService;
 using sdk::gameservice::SignInScreen;
 using sdk::test::StandInService;
 
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name) {
-        return &o;
-    }
-    for (engine::Transform* child : o.GetTransform().Children()) {
-        if (engine::GameObject* found = FindIn(child->Object(), name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 std::string Progress(const char* id) {
     return std::string("progress ") + id + " 100";
 }
@@ -68,7 +56,7 @@ protected:
     engine::GameObject* Control(std::string_view name) {
         for (engine::Scene* s : engine.Scenes().Loaded()) {
             for (const auto& root : s->Roots()) {
-                if (engine::GameObject* found = FindIn(*root, name)) {
+                if (engine::GameObject* found = root->FindInSubtree(name)) {
                     return found;
                 }
             }

@@ -31,18 +31,6 @@ using gameservice::PlayerName;
 using gameservice::ServiceStore;
 using gameservice::SignInScreen;
 
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name) {
-        return &o;
-    }
-    for (engine::Transform* child : o.GetTransform().Children()) {
-        if (engine::GameObject* found = FindIn(child->Object(), name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 constexpr const char* Registered = "CgkI_cratefall_a_registered_box_catcher";
 constexpr const char* Board = "CgkI_cratefall_leaderboard_endless";
 
@@ -327,7 +315,7 @@ TEST_F(GameServiceTest, CancellingTheScreenByButtonOrEscapeFailsTheAttempt) {
             engine.Step();
             engine.GetInput().KeyUp(engine::Key::Escape);
         } else {
-            engine::GameObject* cancel = FindIn(screen->Object(), SignInScreen::CancelButtonName);
+            engine::GameObject* cancel = screen->Object().FindInSubtree(SignInScreen::CancelButtonName);
             ASSERT_NE(cancel, nullptr);
             engine.GetInput().ClickControl(*cancel);
             engine.Step();
