@@ -1,8 +1,8 @@
 #include "game/character/CharacterSpawner.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/Prefs.hpp"
 

@@ -5,10 +5,10 @@
 // their motion, the character, the chest, the carried stack, the HUD (hearts, load) and whether
 // the deposit button is lit. It never reads the random source, the spawner's timer or its list.
 
-#include "engine/Component.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Routine.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Routine.hpp"
 #include "game/flow/AutoAdPlayer.hpp"
 #include "game/flow/AutoSignIn.hpp"
 

@@ -1,6 +1,6 @@
 #include "game/flow/DataSaver.hpp"
 
-#include "engine/Singleton.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/Prefs.hpp"
 
 namespace game {

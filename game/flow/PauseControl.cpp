@@ -1,7 +1,7 @@
 #include "game/flow/PauseControl.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Input.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/input/Input.hpp"
 #include "game/flow/GameManager.hpp"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "game/menus/MissionsManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/Mission.hpp"
 

@@ -1,6 +1,6 @@
 #include "game/menus/TutorialManager.hpp"
 
-#include "engine/Engine.hpp"
+#include "engine/core/Engine.hpp"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/PhysicsWorld.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
 
 #include <cmath>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 // A headless engine with a fixed 1/60 s frame for the runtime tests.
 
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Scene.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Scene.hpp"
 
 #include <gtest/gtest.h>
 

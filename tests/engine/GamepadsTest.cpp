@@ -2,8 +2,8 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Gamepads.hpp"
-#include "engine/Input.hpp"
+#include "engine/input/Input.hpp"
+#include "input/Gamepads.hpp"
 
 #include <SDL2/SDL.h>
 

@@ -1,9 +1,9 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Input.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <SDL2/SDL.h>
 

@@ -3,12 +3,12 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Focusable.hpp"
-#include "engine/Input.hpp"
-#include "engine/KeyFocus.hpp"
-#include "engine/KeyShortcut.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/Focusable.hpp"
+#include "engine/ui/KeyFocus.hpp"
+#include "engine/ui/KeyShortcut.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <string>
 #include <vector>

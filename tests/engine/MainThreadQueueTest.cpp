@@ -2,9 +2,9 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Component.hpp"
-#include "engine/MainThreadQueue.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/core/Time.hpp"
 
 #include <atomic>
 #include <stdexcept>

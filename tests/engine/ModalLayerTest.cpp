@@ -2,9 +2,9 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Input.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
 
 namespace engine::test {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/AudioClip.hpp"
-#include "engine/AudioDevice.hpp"
-#include "engine/AudioSource.hpp"
-#include "engine/Synth.hpp"
+#include "engine/audio/AudioClip.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/audio/Synth.hpp"
 
 #include <future>
 #include <stdexcept>

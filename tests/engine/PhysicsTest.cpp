@@ -1,8 +1,8 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Collider.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/physics/Collider.hpp"
 
 #include <string>
 #include <vector>

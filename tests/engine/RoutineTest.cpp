@@ -1,7 +1,7 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/RoutineScheduler.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/RoutineScheduler.hpp"
+#include "engine/core/Time.hpp"
 
 #include <string>
 #include <vector>

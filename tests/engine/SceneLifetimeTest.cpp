@@ -1,8 +1,8 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/Routine.hpp"
-#include "engine/Template.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Routine.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/core/Time.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Preferences.hpp"
-#include "engine/SceneManager.hpp"
+#include "engine/core/SceneManager.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/services/AchievementsManager.hpp"

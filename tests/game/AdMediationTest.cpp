@@ -3,7 +3,7 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Input.hpp"
+#include "engine/input/Input.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/ads/PlayRewarded.hpp"

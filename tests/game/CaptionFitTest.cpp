@@ -2,10 +2,10 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/TextMetrics.hpp"
-#include "engine/Transform.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/core/Transform.hpp"
+#include "engine/render/TextMetrics.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 

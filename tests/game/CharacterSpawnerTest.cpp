@@ -1,7 +1,7 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Preferences.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/character/CharacterSpawner.hpp"
 

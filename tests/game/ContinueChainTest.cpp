@@ -3,9 +3,9 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Input.hpp"
-#include "engine/Random.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/platform/Random.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"

@@ -1,6 +1,6 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Preferences.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/flow/AdImpressions.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/SavedData.hpp"

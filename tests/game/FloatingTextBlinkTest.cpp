@@ -1,11 +1,11 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Template.hpp"
-#include "engine/Time.hpp"
-#include "engine/Transform.hpp"
-#include "engine/WorldText.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/core/Transform.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/render/WorldText.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/objects/Blink.hpp"
 #include "game/objects/FloatingText.hpp"
 

@@ -1,8 +1,8 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Preferences.hpp"
-#include "engine/Template.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"

@@ -1,9 +1,9 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Image.hpp"
-#include "engine/Label.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/flow/DataSaver.hpp"

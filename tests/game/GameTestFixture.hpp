@@ -2,14 +2,14 @@
 // Shared fixture of the game tests: a headless engine that counts exactly 1/60 s per frame,
 // with an in-memory preferences store and the en_US number format.
 
-#include "engine/Body.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Label.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Scene.hpp"
-#include "engine/Template.hpp"
-#include "engine/WorldText.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/render/WorldText.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/FloatingText.hpp"
 #include "game/objects/ScoreManager.hpp"

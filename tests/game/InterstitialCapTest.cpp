@@ -3,7 +3,7 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/RecordXml.hpp"
+#include "engine/store/RecordXml.hpp"
 #include "game/flow/AdImpressions.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "tests/sdk/StandInAds.hpp"

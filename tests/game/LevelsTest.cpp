@@ -3,9 +3,9 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Camera.hpp"
-#include "engine/Sprite.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/objects/ObjectSpawner.hpp"

@@ -3,12 +3,12 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Input.hpp"
-#include "engine/KeyFocus.hpp"
-#include "engine/Label.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/RecordXml.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/store/RecordXml.hpp"
+#include "engine/ui/KeyFocus.hpp"
+#include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/CharacterDetails.hpp"

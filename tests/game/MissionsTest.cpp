@@ -3,10 +3,10 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Label.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/RecordXml.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/store/RecordXml.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"

@@ -2,9 +2,9 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Animator.hpp"
-#include "engine/Input.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/render/Animator.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/scenes/SceneBuilders.hpp"

@@ -2,10 +2,10 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ScoreManager.hpp"

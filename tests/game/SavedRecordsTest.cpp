@@ -1,4 +1,4 @@
-#include "engine/RecordXml.hpp"
+#include "engine/store/RecordXml.hpp"
 #include "game/flow/AdImpressions.hpp"
 #include "game/flow/SavedCharacter.hpp"
 #include "game/flow/SavedData.hpp"

@@ -1,11 +1,11 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Image.hpp"
-#include "engine/Label.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Time.hpp"
-#include "engine/Transform.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/core/Transform.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/ScoreManager.hpp"
 

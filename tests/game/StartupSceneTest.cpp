@@ -1,7 +1,7 @@
 #include "GameTestFixture.hpp"
 
-#include "engine/AudioSource.hpp"
-#include "engine/Preferences.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterSpawner.hpp"

@@ -3,7 +3,7 @@
 
 #include "GameTestFixture.hpp"
 
-#include "engine/Input.hpp"
+#include "engine/input/Input.hpp"
 #include "game/menus/TutorialManager.hpp"
 #include "game/scenes/GameScenes.hpp"
 

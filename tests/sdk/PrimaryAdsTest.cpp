@@ -4,9 +4,9 @@
 
 #include "StandInAds.hpp"
 
-#include "engine/AudioDevice.hpp"
-#include "engine/Input.hpp"
-#include "engine/Time.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
 #include "sdk/primaryads/InterstitialAd.hpp"
 #include "sdk/primaryads/RewardedAd.hpp"
 #include "tests/engine/EngineTestFixture.hpp"

@@ -4,7 +4,7 @@
 
 #include "StandInAds.hpp"
 
-#include "engine/Input.hpp"
+#include "engine/input/Input.hpp"
 #include "tests/engine/EngineTestFixture.hpp"
 
 #include <string>

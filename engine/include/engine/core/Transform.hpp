@@ -1,0 +1,63 @@
+#pragma once
+// Position, local scale and parent of a scene object. 2D game: no rotation.
+
+#include "engine/core/Math.hpp"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+/// The placement of one scene object. Owned by its GameObject; never created alone.
+class Transform final {
+public:
+    explicit Transform(GameObject& owner) : owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    /// The scene object this transform belongs to.
+    GameObject& Object() const { return owner; }
+
+    /// Position relative to the parent, in the parent's (scaled) units.
+    Vec3 LocalPosition() const { return localPosition; }
+    void SetLocalPosition(Vec3 p);
+    /// Scale relative to the parent.
+    Vec3 LocalScale() const { return localScale; }
+    void SetLocalScale(Vec3 s);
+
+    /// World position (computed through the parents).
+    Vec3 Position() const;
+    /// Moves the object so that its world position becomes `p`.
+    void SetPosition(Vec3 p);
+    /// World scale: the product of the local scales up the chain.
+    Vec3 LossyScale() const;
+
+    /// The parent transform, or null at the top level of a scene.
+    Transform* Parent() const { return parent; }
+    /// Re-parents the object (null: top level of its scene). With `keepWorld` the world
+    /// position and scale stay as they were; otherwise the local values stay.
+    void SetParent(Transform* newParent, bool keepWorld = true);
+    /// Direct children, in order.
+    const std::vector<Transform*>& Children() const { return children; }
+    /// Finds a direct child by exact name, else null.
+    Transform* Find(std::string_view name) const;
+
+    /// Increases whenever this transform or an ancestor moves; used by physics to notice teleports.
+    unsigned Version() const;
+
+private:
+    friend class GameObject;
+    friend GameObject& Instantiate(const std::function<std::unique_ptr<GameObject>()>&, Vec3, Transform*);
+    GameObject& owner;
+    Vec3 localPosition;
+    Vec3 localScale{1.0f, 1.0f, 1.0f};
+    Transform* parent = nullptr;
+    std::vector<Transform*> children;
+    unsigned version = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// The Box2D world: fixed steps, transform sync and trigger contacts dispatched after each step.
+
+#include "engine/core/Handle.hpp"
+#include "engine/core/Math.hpp"
+
+#include <memory>
+#include <vector>
+
+class b2World;
+struct b2Body;
+
+namespace engine {
+
+class Body;
+class Collider;
+class Transform;
+
+class PhysicsWorld final {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// One fixed step: push moved transforms, step, pull body positions, dispatch contacts.
+    void Step(float seconds);
+
+    /// How far game time has run into the next fixed step, 0..1 (set by the engine after its steps).
+    void SetStepFraction(float fraction);
+    float StepFraction() const { return stepFraction; }
+    /// Where `t` is drawn this frame, in world units. Bodies are drawn between their positions at
+    /// the start and the end of the last step (by the step fraction), so motion is smooth at any
+    /// frame rate; everything riding on a body (children without a moving body of their own) is
+    /// drawn with it. A transform moved by code since the last step (a teleport, a re-parent, a
+    /// flight moved by hand) is drawn where it is. The logic always reads Transform::Position().
+    Vec3 DrawPosition(const Transform& t) const;
+    /// The Box2D world. Owned here.
+    b2World& World() { return *world; }
+
+    /// Re-attaches the colliders of an object subtree (after a re-parent or a body change).
+    void ReattachColliders(class GameObject& root);
+
+    /// Lets every collider whose fixture sits on `body` go (before the body is destroyed).
+    void DetachCollidersOf(b2Body* body);
+
+    void Register(Body& b);
+    void Unregister(Body& b);
+    void Register(Collider& c);
+    void Unregister(Collider& c);
+
+    /// Called from the contact listener during a step.
+    void QueueContact(Collider* a, Collider* b);
+
+private:
+    void PushTransforms();
+    void PullTransforms();
+    void MarkStepStart();
+    void MarkStepEnd();
+    void DispatchContacts();
+    std::unique_ptr<b2World> world;
+    class Listener;
+    std::unique_ptr<Listener> listener;
+    std::vector<Body*> bodies;
+    std::vector<Collider*> colliders;
+    struct Pending {
+        Handle<Collider> a;
+        Handle<Collider> b;
+    };
+    std::vector<Pending> pending;
+    float stepFraction = 0.0f;
+};
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// A UI button: a click (press and release on it) calls the handler when interactable.
+
+#include "engine/core/Component.hpp"
+#include "engine/core/Math.hpp"
+
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+class Button final : public Component {
+public:
+    Button() = default;
+    explicit Button(std::function<void()> onClick) { clickHandlers.push_back(std::move(onClick)); }
+
+    bool interactable = true; ///< a disabled button ignores clicks and shows its disabled look
+    Color pressedTint{0.78f, 0.78f, 0.78f, 1.0f};
+    Color disabledTint{0.55f, 0.55f, 0.55f, 0.6f};
+
+    /// Adds a click handler.
+    void OnClick(std::function<void()> handler) { clickHandlers.push_back(std::move(handler)); }
+    /// Runs the click handlers, as a click does (ignored when not interactable).
+    void Click();
+    /// True between a press on the button and its release.
+    bool Pressed() const { return pressed; }
+
+private:
+    friend class Input;
+    std::vector<std::function<void()>> clickHandlers;
+    bool pressed = false;
+};
+
+} // namespace engine
