@@ -54,9 +54,9 @@ struct Run {
         if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
             shownAt = frames;
         }
-        simulatedSeconds += engine->unscaledDeltaTime;
+        simulatedSeconds += engine::Time::UnscaledDeltaTime();
         if (simulated) {
-            engine::Clock::Advance(engine->unscaledDeltaTime);
+            engine::Clock::Advance(engine::Time::UnscaledDeltaTime());
             sdk::adkit::AdWorker::WaitIdle();
             sdk::gameservice::GamesService::WaitIdle();
         }

@@ -17,7 +17,7 @@ void AdsManager::SetInstance(AdsManager* manager) {
 }
 
 void AdsManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 void AdsManager::ShowInterstitial() {

@@ -20,7 +20,7 @@ bool SoundManager::StoredSwitchOn(const char* key) {
 }
 
 void SoundManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     engine::Preferences& prefs = Prefs();
     if (prefs.HasKey(SoundString)) {
         Sound = prefs.GetInt(SoundString, 0) == 1;

@@ -19,7 +19,7 @@ void CharacterSpawner::SetInstance(CharacterSpawner* spawner) {
 }
 
 void CharacterSpawner::OnCreated() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 bool CharacterSpawner::IsValid(int32_t index) const {

@@ -13,7 +13,7 @@ void DataSaver::SetInstance(DataSaver* saver) {
 }
 
 void DataSaver::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 std::string DataSaver::KeepUnreadable(const std::string& key, const std::string& text, const char* why) {

@@ -37,7 +37,7 @@ void GameManager::SetInstance(GameManager* manager) {
 }
 
 void GameManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     engine::Time::SetTargetFrameRate(60);
     ExitMatch();
 }
@@ -68,7 +68,7 @@ void GameManager::SetFirstTime(bool firstTime) {
 void GameManager::ExitMatch() {
     gameState = MENU;
     engine::Time::SetTimeScale(1.0f);
-    engine::Engine::Current().Scenes().LoadScene("MainMenu");
+    Scenes().LoadScene("MainMenu");
 }
 
 void GameManager::PlayGame() {
@@ -99,8 +99,7 @@ engine::Routine GameManager::LoadGame() {
         SpawnCharacter();
         co_return;
     }
-    std::shared_ptr<engine::AsyncOperation> loading =
-        engine::Engine::Current().Scenes().LoadSceneAsync(scene);
+    std::shared_ptr<engine::AsyncOperation> loading = Scenes().LoadSceneAsync(scene);
     while (!loading->IsDone()) {
         // A newer load (a second Play, or the menu) took this one's place: its character is not placed.
         if (loading->IsSuperseded()) {
@@ -113,7 +112,7 @@ engine::Routine GameManager::LoadGame() {
 }
 
 void GameManager::LoadTutorial() {
-    engine::Engine::Current().Scenes().LoadScene("Tutorial");
+    Scenes().LoadScene("Tutorial");
 }
 
 void GameManager::StartTimer() {

@@ -19,7 +19,7 @@ void MissionsManager::SetInstance(MissionsManager* manager) {
 }
 
 void MissionsManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     const std::optional<SavedData> stored = DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA);
     if (!stored) {
         DataSaver::SaveProgress(SavedData{});

@@ -33,7 +33,7 @@ void TutorialManager::Next() {
 }
 
 void TutorialManager::SkippAll() {
-    engine::Engine::Current().Scenes().LoadScene("MainMenu");
+    Scenes().LoadScene("MainMenu");
 }
 
 } // namespace game

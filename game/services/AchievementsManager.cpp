@@ -56,7 +56,7 @@ void AchievementsManager::OnCreated() {
 }
 
 void AchievementsManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 void AchievementsManager::ReplayAndReport() {

@@ -239,7 +239,7 @@ Timeline TwoSeconds(bool headless) {
     if (!headless) {
         EXPECT_LT(engine.GetRenderer().PresentedFrames(), 5u);
     }
-    return {engine.gameTime, engine.realTime, engine.frameCount, clock->updates, clock->woke};
+    return {Time::GameTime(), Time::RealTime(), Time::FrameCount(), clock->updates, clock->woke};
 }
 
 TEST(PresentTimingTest, SkippedPresentsLeaveGameTimeRealTimeAndRoutinesAlone) {

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/core/Engine.hpp"
+#include "engine/core/Time.hpp"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ void AudioSource::Play() {
     }
     channel = device.Play(*clip, loop, volume);
     silentPlaying = true;
-    silentEndsAt = Engine::Current().realTime + clip->Seconds();
+    silentEndsAt = Time::RealTime() + clip->Seconds();
 }
 
 void AudioSource::Stop() {
@@ -50,7 +51,7 @@ bool AudioSource::IsPlaying() const {
     if (device.IsOpen()) {
         return channel >= 0 && device.IsPlaying(channel, *clip);
     }
-    return silentPlaying && (loop || Engine::Current().realTime < silentEndsAt);
+    return silentPlaying && (loop || Time::RealTime() < silentEndsAt);
 }
 
 void AudioSource::OnStart() {

@@ -25,6 +25,18 @@ void Component::StopRoutine(RoutineHandle& handle) {
     handle.Stop();
 }
 
+void Component::KeepAcrossLoads() {
+    Scenes().KeepAcrossLoads(*owner);
+}
+
+SceneManager& Component::Scenes() {
+    return Engine::Current().Scenes();
+}
+
+Input& Component::GetInput() {
+    return Engine::Current().GetInput();
+}
+
 void Component::StopAllRoutines() {
     if (Engine::HasCurrent()) {
         Engine::Current().Routines().StopAll(this);

@@ -1,4 +1,5 @@
 #include "engine/core/RoutineScheduler.hpp"
+#include "engine/core/Time.hpp"
 
 #include "engine/core/Component.hpp"
 #include "engine/core/Engine.hpp"
@@ -30,14 +31,13 @@ void RoutineHandle::Stop() {
 void detail::Suspend(coro::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
                      std::function<bool()> condition) {
     RoutineState* s = h.promise().state;
-    Engine& e = Engine::Current();
     s->wait = kind;
-    s->suspendedInFrame = e.frameCount;
+    s->suspendedInFrame = Time::FrameCount();
     s->condition = std::move(condition);
     if (kind == WaitKind::GameSeconds) {
-        s->until = e.gameTime + seconds;
+        s->until = Time::GameTime() + seconds;
     } else if (kind == WaitKind::RealSeconds) {
-        s->until = e.realTime + seconds;
+        s->until = Time::RealTime() + seconds;
     }
 }
 

@@ -160,7 +160,7 @@ void AdOverlay::PrepareAhead() {
 }
 
 AdOverlay* AdOverlay::Showing() {
-    for (const auto& root : engine::Engine::Current().Scenes().Persistent().Roots()) {
+    for (const auto& root : Scenes().Persistent().Roots()) {
         if (root->IsDestroyed()) {
             continue;
         }
@@ -203,7 +203,7 @@ void AdOverlay::OnUpdate() {
     }
     elapsed += engine::Time::UnscaledDeltaTime();
     // The back key closes it once the close button shows, as on a phone.
-    if (CloseVisible() && engine::Engine::Current().GetInput().WasPressed(engine::Key::Escape)) {
+    if (CloseVisible() && GetInput().WasPressed(engine::Key::Escape)) {
         Close();
         return;
     }

@@ -65,7 +65,7 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
 }
 
 AchievementsScreen* AchievementsScreen::Showing() {
-    for (const auto& root : engine::Engine::Current().Scenes().Persistent().Roots()) {
+    for (const auto& root : Scenes().Persistent().Roots()) {
         if (root->IsDestroyed()) {
             continue;
         }
@@ -114,7 +114,7 @@ void AchievementsScreen::Close() {
 }
 
 void AchievementsScreen::OnUpdate() {
-    if (!closed && engine::Engine::Current().GetInput().WasPressed(engine::Key::Escape)) {
+    if (!closed && GetInput().WasPressed(engine::Key::Escape)) {
         Close();
     }
 }

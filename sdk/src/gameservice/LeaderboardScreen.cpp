@@ -43,7 +43,7 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
 }
 
 LeaderboardScreen* LeaderboardScreen::Showing() {
-    for (const auto& root : engine::Engine::Current().Scenes().Persistent().Roots()) {
+    for (const auto& root : Scenes().Persistent().Roots()) {
         if (root->IsDestroyed()) {
             continue;
         }
@@ -121,7 +121,7 @@ void LeaderboardScreen::Close() {
 }
 
 void LeaderboardScreen::OnUpdate() {
-    if (!closed && engine::Engine::Current().GetInput().WasPressed(engine::Key::Escape)) {
+    if (!closed && GetInput().WasPressed(engine::Key::Escape)) {
         Close();
     }
 }

@@ -77,7 +77,7 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
 }
 
 SignInScreen* SignInScreen::Showing() {
-    for (const auto& root : engine::Engine::Current().Scenes().Persistent().Roots()) {
+    for (const auto& root : Scenes().Persistent().Roots()) {
         if (root->IsDestroyed()) {
             continue;
         }
@@ -131,7 +131,7 @@ void SignInScreen::OnUpdate() {
     if (closed) {
         return;
     }
-    const engine::Input& input = engine::Engine::Current().GetInput();
+    const engine::Input& input = GetInput();
     if (input.WasPressed(engine::Key::Escape)) {
         Cancel();
         return;

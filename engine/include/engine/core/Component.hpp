@@ -19,6 +19,8 @@ namespace engine {
 
 class GameObject;
 class Collider;
+class Input;
+class SceneManager;
 class Transform;
 
 class Component {
@@ -58,6 +60,16 @@ public:
     const LifeToken& Life() const { return life; }
     /// True once Destroy has been called on the component or its object.
     bool IsDestroyed() const { return destroyed; }
+
+    /// Moves this component's object (with its children) into the persistent scene, where it lives
+    /// until the program ends.
+    void KeepAcrossLoads();
+
+protected:
+    /// The running engine's scenes: loading by name, the active and the persistent scene.
+    static SceneManager& Scenes();
+    /// The running engine's pointer and key input.
+    static Input& GetInput();
 
 private:
     friend class GameObject;

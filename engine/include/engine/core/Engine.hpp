@@ -95,23 +95,28 @@ public:
         return nullptr;
     }
 
+    /// Writes one line about an exception that ended a hook, handler or routine step.
+    static void ReportError(const char* where, const std::exception* error);
+
+private:
+    friend class GameObject;       // destruction goes through ScheduleDestroy / QueueComponentFree
+    friend class Time;             // reads and sets the time state below
+    friend class RoutineScheduler; // wakes routines by frame, game time and real time
+
     /// Queues an object for destruction `delay` seconds of game time from now (0: this frame).
     void ScheduleDestroy(GameObject& object, double delay);
     /// Frees the destroyed components of an object at the end of the update phase.
     void QueueComponentFree(GameObject& object);
-    /// Writes one line about an exception that ended a hook, handler or routine step.
-    static void ReportError(const char* where, const std::exception* error);
 
-    // Time state, read through engine::Time.
-    float deltaTime = 0.0f;
-    float unscaledDeltaTime = 0.0f;
-    float timeScale = 1.0f;
-    double gameTime = 0.0;
-    double realTime = 0.0;
+    // Time state, read and set through engine::Time.
+    float deltaTime = 0.0f;         // game seconds of the current frame (scaled)
+    float unscaledDeltaTime = 0.0f; // real seconds of the current frame
+    float timeScale = 1.0f;         // game seconds per real second; 0 pauses
+    double gameTime = 0.0;          // game seconds since the engine started
+    double realTime = 0.0;          // real seconds since the engine started
     unsigned long long frameCount = 0;
-    int targetFrameRate = 60;
+    int targetFrameRate = 60; // frames per second of the windowed loop
 
-private:
     template <class T> static T* FindIn(GameObject& o) {
         if (o.IsDestroyed() || !o.ActiveInHierarchy()) {
             return nullptr;
