@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TextMetrics.hpp"
 #include "engine/store/Preferences.hpp"
+#include "platform/PlatformState.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -75,6 +76,7 @@ Engine::~Engine() {
     MainThreadQueue::Clear(); // nothing is left for late callbacks to touch
     if (current == this) {
         current = nullptr;
+        platform::ResetAll();
     }
 }
 

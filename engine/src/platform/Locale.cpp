@@ -1,5 +1,7 @@
 #include "engine/platform/Locale.hpp"
 
+#include "platform/PlatformState.hpp"
+
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
@@ -160,6 +162,12 @@ void Locale::SetCurrent(const std::string& localeName) {
     state.name = locale.getName();
     state.current = nullptr;
     (void)CurrentFormatters();
+}
+
+void platform::ResetLocale() {
+    const std::lock_guard lock(state.mutex);
+    state.name = FallbackLocale;
+    state.current = nullptr;
 }
 
 std::string Locale::Current() {

@@ -1,5 +1,7 @@
 #include "engine/platform/Network.hpp"
 
+#include "platform/PlatformState.hpp"
+
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -57,6 +59,10 @@ Network::Reachability Network::Current() {
         }
     }
     return FromSystem();
+}
+
+void platform::ResetNetwork() {
+    Network::SetOverride(std::nullopt);
 }
 
 void Network::SetOverride(std::optional<Reachability> reachability) {

@@ -1,5 +1,7 @@
 #include "engine/platform/Random.hpp"
 
+#include "platform/PlatformState.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +30,11 @@ struct Generator {
 Generator generator;
 
 } // namespace
+
+void platform::ResetRandom() {
+    const std::lock_guard lock(generator.mutex);
+    generator.engine.seed(SystemSeed());
+}
 
 void Random::Seed(uint64_t seed) {
     const std::lock_guard lock(generator.mutex);
