@@ -45,9 +45,7 @@ TEST(PlatformStateTest, AnEndingEngineTakesItsSeedLocaleAndForcedNetworkWithIt) 
     const std::vector<int> continued = Draws();
     Random::Seed(5);
     (void)Random::Range(0, 1 << 30);
-    {
-        Engine engine(EngineDef{});
-    }
+    { Engine engine(EngineDef{}); }
     EXPECT_NE(Draws(), continued);
     EXPECT_EQ(Locale::Current(), "en_US");
     EXPECT_EQ(Locale::FormatN0(1234), "1,234");

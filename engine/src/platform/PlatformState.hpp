@@ -1,6 +1,7 @@
 #pragma once
 #ifndef CRATEFALL_ENGINE_INTERNALS
-#error "engine/src/platform/PlatformState.hpp is internal to the engine; include a public header under engine/include/engine/ instead"
+#error                                                                                                       \
+    "engine/src/platform/PlatformState.hpp is internal to the engine; include a public header under engine/include/engine/ instead"
 #endif
 // The platform services (random numbers, number formatting, network reachability) answer through
 // static functions, so their state lives at file scope. An engine that ends puts each back to its

@@ -23,11 +23,7 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    /// One fixed step: push moved transforms, step, pull body positions, dispatch contacts.
-    void Step(float seconds);
-
-    /// How far game time has run into the next fixed step, 0..1 (set by the engine after its steps).
-    void SetStepFraction(float fraction);
+    /// How far game time has run into the next fixed step, 0..1.
     float StepFraction() const { return stepFraction; }
     /// Where `t` is drawn this frame, in world units. Bodies are drawn between their positions at
     /// the start and the end of the last step (by the step fraction), so motion is smooth at any
@@ -35,24 +31,33 @@ public:
     /// drawn with it. A transform moved by code since the last step (a teleport, a re-parent, a
     /// flight moved by hand) is drawn where it is. The logic always reads Transform::Position().
     Vec3 DrawPosition(const Transform& t) const;
+
+private:
+    // The engine steps the world; bodies, colliders and transforms keep it in step with the scene.
+    friend class Engine;
+    friend class Body;
+    friend class Collider;
+    friend class Transform;
+
+    /// One fixed step of `seconds` of game time: push moved transforms, step, pull body positions,
+    /// dispatch contacts.
+    void Step(float seconds);
+    /// Set by the engine after its fixed steps.
+    void SetStepFraction(float fraction);
     /// The Box2D world. Owned here.
     b2World& World() { return *world; }
-
     /// Re-attaches the colliders of an object subtree (after a re-parent or a body change).
     void ReattachColliders(class GameObject& root);
-
     /// Lets every collider whose fixture sits on `body` go (before the body is destroyed).
     void DetachCollidersOf(b2Body* body);
-
+    /// Bodies and colliders that are live in the world; each unregisters before it goes.
     void Register(Body& b);
     void Unregister(Body& b);
     void Register(Collider& c);
     void Unregister(Collider& c);
-
     /// Called from the contact listener during a step.
     void QueueContact(Collider* a, Collider* b);
 
-private:
     void PushTransforms();
     void PullTransforms();
     void MarkStepStart();
