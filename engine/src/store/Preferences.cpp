@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -306,52 +307,7 @@ std::unique_ptr<Preferences> Preferences::OpenInMemory() {
     return std::unique_ptr<Preferences>(new Preferences(std::move(database), true));
 }
 
-int32_t Preferences::GetInt(std::string_view key, int32_t defaultValue) const {
-    sqlite3_stmt* const statement = selectValue.get();
-    const ResetOnExit reset(statement);
-    int code = BindText(statement, 1, key);
-    if (code == SQLITE_OK) {
-        code = sqlite3_step(statement);
-    }
-    if (code == SQLITE_ROW) {
-        if (sqlite3_column_type(statement, 0) != SQLITE_INTEGER) {
-            return defaultValue;
-        }
-        const sqlite3_int64 value = sqlite3_column_int64(statement, 0);
-        const bool fits =
-            value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-        return fits ? static_cast<int32_t>(value) : defaultValue;
-    }
-    if (code != SQLITE_DONE) {
-        throw std::runtime_error("preferences: cannot read " + Quoted(key) + ": " +
-                                 sqlite3_errmsg(database.get()));
-    }
-    return defaultValue;
-}
-
-std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
-    sqlite3_stmt* const statement = selectValue.get();
-    const ResetOnExit reset(statement);
-    int code = BindText(statement, 1, key);
-    if (code == SQLITE_OK) {
-        code = sqlite3_step(statement);
-    }
-    if (code == SQLITE_ROW) {
-        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) {
-            return std::string(defaultValue);
-        }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        const int size = sqlite3_column_bytes(statement, 0);
-        return text != nullptr ? std::string(text, static_cast<size_t>(size)) : std::string();
-    }
-    if (code != SQLITE_DONE) {
-        throw std::runtime_error("preferences: cannot read " + Quoted(key) + ": " +
-                                 sqlite3_errmsg(database.get()));
-    }
-    return std::string(defaultValue);
-}
-
-bool Preferences::HasKey(std::string_view key) const {
+bool Preferences::Lookup(std::string_view key, const std::function<void(sqlite3_stmt*)>& readRow) const {
     sqlite3_stmt* const statement = selectValue.get();
     const ResetOnExit reset(statement);
     int code = BindText(statement, 1, key);
@@ -362,7 +318,41 @@ bool Preferences::HasKey(std::string_view key) const {
         throw std::runtime_error("preferences: cannot read " + Quoted(key) + ": " +
                                  sqlite3_errmsg(database.get()));
     }
+    if (code == SQLITE_ROW) {
+        readRow(statement);
+    }
     return code == SQLITE_ROW;
+}
+
+int32_t Preferences::GetInt(std::string_view key, int32_t defaultValue) const {
+    int32_t result = defaultValue;
+    Lookup(key, [&](sqlite3_stmt* row) {
+        if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) {
+            return;
+        }
+        const sqlite3_int64 value = sqlite3_column_int64(row, 0);
+        if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
+            result = static_cast<int32_t>(value);
+        }
+    });
+    return result;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+    std::string result(defaultValue);
+    Lookup(key, [&](sqlite3_stmt* row) {
+        if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+            return;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+        const int size = sqlite3_column_bytes(row, 0);
+        result = text != nullptr ? std::string(text, static_cast<size_t>(size)) : std::string();
+    });
+    return result;
+}
+
+bool Preferences::HasKey(std::string_view key) const {
+    return Lookup(key, [](sqlite3_stmt*) {});
 }
 
 void Preferences::SetInt(std::string_view key, int32_t value) {

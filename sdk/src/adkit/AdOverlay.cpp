@@ -1,6 +1,7 @@
 #include "sdk/adkit/AdOverlay.hpp"
 
 #include "common/ModalLayer.hpp"
+#include "common/UiKit.hpp"
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -53,13 +54,7 @@ int preparedWidth = 0;             // (main thread only)
 int preparedHeight = 0;
 unsigned preparedAd = ~0u;
 
-engine::GameObject& Ui(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
-                       engine::Vec2 size) {
-    engine::GameObject& o = parent.CreateChild(name);
-    o.GetTransform().SetLocalPosition({offset.x, offset.y, 0.0f});
-    o.AddComponent<engine::UiElement>(anchor, size);
-    return o;
-}
+using common::Ui;
 
 engine::Label& Text(engine::GameObject& ui, const std::string& text, float size, engine::Color color) {
     ui.GetComponent<engine::UiElement>()->raycastTarget = false;

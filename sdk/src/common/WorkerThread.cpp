@@ -39,16 +39,22 @@ struct WorkerThread::State {
         return false;
     }
 
+    // The job that is due first, or jobs.end() when none is due yet. Caller holds the lock.
+    std::vector<Job>::iterator EarliestDue() {
+        const double now = engine::Clock::Seconds();
+        auto due = jobs.end();
+        for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+            if (it->due <= now && (due == jobs.end() || it->due < due->due)) {
+                due = it;
+            }
+        }
+        return due;
+    }
+
     void Run() {
         std::unique_lock<std::mutex> guard(lock);
         while (!stopping) {
-            const double now = engine::Clock::Seconds();
-            auto due = jobs.end();
-            for (auto it = jobs.begin(); it != jobs.end(); ++it) {
-                if (it->due <= now && (due == jobs.end() || it->due < due->due)) {
-                    due = it;
-                }
-            }
+            const auto due = EarliestDue();
             if (due == jobs.end()) {
                 idle.notify_all();
                 // The clock may be stopped and moved by hand, so look again now and then.
@@ -70,13 +76,7 @@ struct WorkerThread::State {
     bool RunDueHere() {
         std::unique_lock<std::mutex> guard(lock);
         while (true) {
-            const double now = engine::Clock::Seconds();
-            auto due = jobs.end();
-            for (auto it = jobs.begin(); it != jobs.end(); ++it) {
-                if (it->due <= now && (due == jobs.end() || it->due < due->due)) {
-                    due = it;
-                }
-            }
+            const auto due = EarliestDue();
             if (due == jobs.end()) {
                 return !jobs.empty();
             }

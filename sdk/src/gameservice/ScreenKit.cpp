@@ -6,14 +6,6 @@
 
 namespace sdk::gameservice::kit {
 
-engine::GameObject& Ui(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
-                       engine::Vec2 size) {
-    engine::GameObject& o = parent.CreateChild(name);
-    o.GetTransform().SetLocalPosition({offset.x, offset.y, 0.0f});
-    o.AddComponent<engine::UiElement>(anchor, size);
-    return o;
-}
-
 void Fill(engine::GameObject& ui, engine::Color color) {
     auto& image = ui.AddComponent<engine::Image>();
     image.color = color;

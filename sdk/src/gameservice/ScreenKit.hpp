@@ -6,6 +6,7 @@
 // The look the service's own screens share: a dimmed layer over the game, a card, titles, rows
 // and buttons in the service's colours (not the game's).
 
+#include "common/UiKit.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/ui/Label.hpp"
@@ -23,9 +24,7 @@ inline constexpr engine::Color Highlight{1.0f, 0.86f, 0.36f, 1.0f};
 inline constexpr engine::Color RowShade{0.9f, 0.91f, 0.95f, 1.0f};
 inline constexpr engine::Color Warning{0.78f, 0.16f, 0.16f, 1.0f};
 
-/// A UI element under `parent`, centred `offset` reference pixels from `anchor` of the parent.
-engine::GameObject& Ui(engine::GameObject& parent, const char* name, engine::Vec2 anchor, engine::Vec2 offset,
-                       engine::Vec2 size);
+using common::Ui;
 /// A plain rectangle of `color` on `ui` that takes no presses.
 void Fill(engine::GameObject& ui, engine::Color color);
 /// A text label on a new element that takes no presses.

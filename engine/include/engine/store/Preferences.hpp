@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
     Preferences(Database database, bool inMemory);
+    /// Looks `key` up and hands its row to `readRow` (before the statement is reset); false when the key
+    /// is absent. A failing read throws.
+    bool Lookup(std::string_view key, const std::function<void(sqlite3_stmt*)>& readRow) const;
     void Store(std::string_view key, std::variant<int32_t, std::string_view> value);
     bool TryStore(std::string_view key, std::variant<int32_t, std::string_view> value);
 
