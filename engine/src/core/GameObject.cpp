@@ -142,15 +142,19 @@ void GameObject::Destroy(Component* component) {
     if (component == nullptr || component->destroyed) {
         return;
     }
-    component->StopAllRoutines();
-    component->destroyed = true;
-    if (component->created) {
-        SafeCall("destroyed", [&] { component->OnDestroyed(); });
-    }
-    component->life.End();
+    EndComponent(*component);
     if (Engine::HasCurrent() && component->owner != nullptr) {
         Engine::Current().QueueComponentFree(*component->owner);
     }
+}
+
+void GameObject::EndComponent(Component& component) {
+    component.StopAllRoutines();
+    component.destroyed = true;
+    if (component.created) {
+        SafeCall("destroyed", [&] { component.OnDestroyed(); });
+    }
+    component.life.End();
 }
 
 void GameObject::MarkDestroyed() {
@@ -164,12 +168,7 @@ void GameObject::MarkDestroyed() {
         if (c->destroyed) {
             continue;
         }
-        c->StopAllRoutines();
-        c->destroyed = true;
-        if (c->created) {
-            SafeCall("destroyed", [&] { c->OnDestroyed(); });
-        }
-        c->life.End();
+        EndComponent(*c);
     }
     for (size_t i = 0; i < transform.children.size(); ++i) {
         transform.children[i]->owner.MarkDestroyed();

@@ -1,6 +1,7 @@
 #pragma once
 #ifndef CRATEFALL_SDK_INTERNALS
-#error "sdk/src/common/UiKit.hpp is internal to the SDKs; include a public header under sdk/include/sdk/ instead"
+#error                                                                                                       \
+    "sdk/src/common/UiKit.hpp is internal to the SDKs; include a public header under sdk/include/sdk/ instead"
 #endif
 // Building blocks the stand-in SDKs' own screens (ads, the games service) share.
 

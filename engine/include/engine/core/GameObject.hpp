@@ -105,6 +105,9 @@ private:
     void Attach(std::unique_ptr<Component> c);
     void MakeLive(); // runs created hooks of the active subtree
     void OnHierarchyActiveChanged(bool nowActive);
+    // The one way a component ends: its routines stop, it is flagged, its destroyed hook runs (if it
+    // was created) and its handles read as empty.
+    static void EndComponent(Component& component);
     void MarkDestroyed();
     std::unique_ptr<GameObject> TakeChild(GameObject* child);
     void FreeDestroyedComponents();
