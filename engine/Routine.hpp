@@ -35,46 +35,54 @@ namespace engine {
 
 class Component;
 
-/// What a suspended routine waits for.
+/// What a suspended routine waits for: nothing (running), the next frame's phase 4, the end of this
+/// frame (phase 7), game or real seconds, a condition to hold (Until) or to stop holding (While).
 enum class WaitKind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Until, While };
 
 /// Shared state of one running routine; owned by the scheduler, observed by handles.
 struct RoutineState {
-    coro::coroutine_handle<> coroutine;
-    const Component* owner = nullptr;
-    std::weak_ptr<char> ownerLife;
-    WaitKind wait = WaitKind::None;
-    double until = 0.0;              ///< game or real seconds at which a timed wait ends
+    coro::coroutine_handle<> coroutine; ///< the coroutine frame, destroyed by the scheduler
+    const Component* owner = nullptr;   ///< the component it runs on; not owned, valid while ownerLife is
+    std::weak_ptr<char> ownerLife;      ///< the owner's life token: expired means the routine must not resume
+    WaitKind wait = WaitKind::None;     ///< what it waits for now
+    double until = 0.0; ///< game or real seconds (Time::GameTime / RealTime) a timed wait ends at
     std::function<bool()> condition; ///< for Until / While
-    unsigned long long suspendedInFrame = 0;
-    bool running = false;
-    bool stopped = false;
-    bool done = false;
+    unsigned long long suspendedInFrame =
+        0;                ///< Time::FrameCount() when it last suspended (no resume that frame)
+    bool running = false; ///< a step is executing (guards against re-entry)
+    bool stopped = false; ///< stopped by a handle or its component; never resumes
+    bool done = false;    ///< its body returned or threw
 };
 
-/// The return type of every routine function.
+/// The return type of every routine function. Owns the coroutine until StartRoutine hands it over.
 class Routine {
 public:
+    /// The coroutine promise; the compiler uses it, game code never does.
     struct promise_type {
-        RoutineState* state = nullptr;
+        RoutineState* state = nullptr; ///< set by the scheduler on start; owned by it
         Routine get_return_object() {
             return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
+        /// Created suspended: the first step runs when the scheduler starts it.
         coro::suspend_always initial_suspend() noexcept { return {}; }
+        /// Stays suspended at the end so the scheduler can see it is done and destroy it.
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
+        /// Writes one line to stderr and ends the routine.
         void unhandled_exception();
     };
 
+    /// Takes over the coroutine; `other` is left empty.
     Routine(Routine&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
     Routine& operator=(Routine&&) = delete;
     Routine(const Routine&) = delete;
+    /// Destroys a coroutine that was never started.
     ~Routine() {
         if (handle) {
             handle.destroy();
         }
     }
-    /// Hands the coroutine over to the scheduler.
+    /// Hands the coroutine over to the scheduler, which owns it from then on.
     coro::coroutine_handle<promise_type> Release() {
         auto h = handle;
         handle = nullptr;
@@ -86,19 +94,23 @@ private:
     coro::coroutine_handle<promise_type> handle;
 };
 
-/// A handle to a running routine; reads as not running once it ended or was stopped.
+/// A weak handle to a running routine; reads as not running once it ended or was stopped. Main thread.
 class RoutineHandle {
 public:
+    /// A handle to no routine.
     RoutineHandle() = default;
+    /// Observes a routine's state (the scheduler makes these).
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state(std::move(s)) {}
     /// True while the routine has neither ended nor been stopped.
     bool Running() const {
         auto s = state.lock();
         return s && !s->done && !s->stopped;
     }
+    /// Same as Running().
     explicit operator bool() const { return Running(); }
-    /// Stops the routine (it will not resume again).
+    /// Stops the routine (it will not resume again) and empties the handle.
     void Stop();
+    /// Forgets the routine without stopping it.
     void Reset() { state.reset(); }
 
 private:
@@ -106,18 +118,21 @@ private:
 };
 
 namespace detail {
+/// The awaitable of NextFrame, EndOfFrame and the timed waits; `seconds` is game or real time by Kind.
 template <WaitKind Kind> struct SimpleWait {
     double seconds = 0.0;
     bool await_ready() const noexcept { return false; }
     void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const;
     void await_resume() const noexcept {}
 };
+/// The awaitable of WaitUntil and WaitWhile; the condition is tested at once, then once per frame.
 template <WaitKind Kind> struct ConditionWait {
     std::function<bool()> condition;
     bool await_ready() const { return Kind == WaitKind::Until ? condition() : !condition(); }
     void await_suspend(coro::coroutine_handle<Routine::promise_type> h);
     void await_resume() const noexcept {}
 };
+/// Records what the routine of `h` waits for; `seconds` counts from now, in the wait's own time.
 void Suspend(coro::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
              std::function<bool()> condition);
 template <WaitKind Kind>
