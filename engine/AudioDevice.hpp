@@ -14,6 +14,7 @@ class AudioDevice final {
 public:
     /// Opens the mixer unless `silent`; falls back to silent when no device can be opened.
     explicit AudioDevice(bool silent);
+    /// Halts every channel and the music hook and closes the mixer.
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;

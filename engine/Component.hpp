@@ -30,7 +30,7 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
-    /// Once, when the object goes live active in the hierarchy (or first becomes active later).
+    /// Once: when its object goes live while active in the hierarchy, else when it first becomes active.
     virtual void OnCreated() {}
     /// Once, in frame phase 3 before the component's first OnUpdate.
     virtual void OnStart() {}

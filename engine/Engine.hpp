@@ -38,7 +38,7 @@ class TextMetrics;
 /// How the engine is brought up.
 struct EngineDef {
     bool headless = true;                       ///< no window, no audio device: nothing is drawn or heard
-    int windowWidth = 1280;                     ///< window size in pixels (also the offscreen size)
+    int windowWidth = 1280;                     ///< window width in pixels (also the offscreen width)
     int windowHeight = 720;                     ///< window height in pixels (also the offscreen height)
     bool fullscreen = false;                    ///< start in desktop fullscreen
     bool resizable = true;                      ///< the player may resize the window

@@ -41,17 +41,26 @@ enum class WaitKind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Unt
 
 /// Shared state of one running routine; owned by the scheduler, observed by handles.
 struct RoutineState {
-    coro::coroutine_handle<> coroutine; ///< the coroutine frame, destroyed by the scheduler
-    const Component* owner = nullptr;   ///< the component it runs on; not owned, valid while ownerLife is
-    std::weak_ptr<char> ownerLife;      ///< the owner's life token: expired means the routine must not resume
-    WaitKind wait = WaitKind::None;     ///< what it waits for now
-    double until = 0.0; ///< game or real seconds (Time::GameTime / RealTime) a timed wait ends at
-    std::function<bool()> condition; ///< for Until / While
-    unsigned long long suspendedInFrame =
-        0;                ///< Time::FrameCount() when it last suspended (no resume that frame)
-    bool running = false; ///< a step is executing (guards against re-entry)
-    bool stopped = false; ///< stopped by a handle or its component; never resumes
-    bool done = false;    ///< its body returned or threw
+    /// The coroutine frame; the scheduler destroys it.
+    coro::coroutine_handle<> coroutine;
+    /// The component it runs on; not owned, valid only while ownerLife has not expired.
+    const Component* owner = nullptr;
+    /// The owner's life token: once expired, the routine never resumes.
+    std::weak_ptr<char> ownerLife;
+    /// What it waits for now.
+    WaitKind wait = WaitKind::None;
+    /// Game or real seconds (Time::GameTime / RealTime) at which a timed wait ends.
+    double until = 0.0;
+    /// The condition of an Until / While wait.
+    std::function<bool()> condition;
+    /// Time::FrameCount() when it last suspended: no wait ends in the frame it began.
+    unsigned long long suspendedInFrame = 0;
+    /// A step is executing (a routine is never resumed from inside itself).
+    bool running = false;
+    /// Stopped by a handle or with its component; never resumes.
+    bool stopped = false;
+    /// Its body returned or threw.
+    bool done = false;
 };
 
 /// The return type of every routine function. Owns the coroutine until StartRoutine hands it over.
@@ -120,14 +129,14 @@ private:
 namespace detail {
 /// The awaitable of NextFrame, EndOfFrame and the timed waits; `seconds` is game or real time by Kind.
 template <WaitKind Kind> struct SimpleWait {
-    double seconds = 0.0;
+    double seconds = 0.0; ///< how long a timed wait lasts, in the wait's own time; unused otherwise
     bool await_ready() const noexcept { return false; }
     void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const;
     void await_resume() const noexcept {}
 };
 /// The awaitable of WaitUntil and WaitWhile; the condition is tested at once, then once per frame.
 template <WaitKind Kind> struct ConditionWait {
-    std::function<bool()> condition;
+    std::function<bool()> condition; ///< called on the main thread, once now and once per frame
     bool await_ready() const { return Kind == WaitKind::Until ? condition() : !condition(); }
     void await_suspend(coro::coroutine_handle<Routine::promise_type> h);
     void await_resume() const noexcept {}
