@@ -19,7 +19,7 @@ class GameObject final {
 public:
     /// Makes a detached object (not in any scene yet). Use Scene::Add, CreateChild or Instantiate.
     explicit GameObject(std::string name = "GameObject");
-    /// Frees the components and the children it owns (their OnDestroyed hooks have run by then).
+    /// Frees the children it owns, then its components; no hooks run here (destruction ran them).
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;

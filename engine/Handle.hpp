@@ -26,7 +26,7 @@ private:
 };
 
 /// A weak reference to an object of type T (a GameObject or a Component). Copyable, owns nothing;
-/// main thread only (the target may go at any frame's phase 5).
+/// main thread only (a component goes when destroyed, an object in frame phase 5).
 template <class T> class Handle {
 public:
     /// An empty handle.

@@ -14,7 +14,7 @@ class Scene final {
 public:
     /// An empty, not yet live scene; the SceneManager makes them.
     explicit Scene(std::string name) : name(std::move(name)) {}
-    /// Destroys every object still in the scene.
+    /// Destroys every object still in the scene, running their OnDestroyed hooks.
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

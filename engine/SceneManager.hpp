@@ -33,7 +33,7 @@ public:
 
     /// Starts with the persistent scene only.
     SceneManager();
-    /// Destroys what Shutdown has not.
+    /// Calls Shutdown.
     ~SceneManager();
 
     /// Registers the builder of a scene name (a later registration replaces an earlier one).

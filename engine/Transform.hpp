@@ -27,7 +27,7 @@ public:
     Vec3 LocalPosition() const { return localPosition; }
     /// Sets the position relative to the parent, in the parent's (scaled) units.
     void SetLocalPosition(Vec3 p);
-    /// Scale relative to the parent (1 = unchanged; a negative x mirrors).
+    /// Scale relative to the parent (1 = unchanged; a negative x mirrors sprites).
     Vec3 LocalScale() const { return localScale; }
     /// Sets the scale relative to the parent; colliders below follow at the next fixed step.
     void SetLocalScale(Vec3 s);

@@ -94,7 +94,8 @@ public:
     static void ReportScore(int64_t score, const std::string& leaderboardId,
                             std::function<void(bool success)> onResult);
     /// Loads `rows` rows of a leaderboard from the top or around the player; `onResult` gets data that is
-    /// not valid when signed out, on failure or timeout. The stand-in ignores `collection` and `span`.
+    /// not valid when signed out, for an unregistered board, for `rows` < 1 and on failure. The stand-in
+    /// ignores `collection` and `span`.
     static void LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
                            LeaderboardCollection collection, LeaderboardTimeSpan span,
                            std::function<void(const LeaderboardScoreData& data)> onResult);

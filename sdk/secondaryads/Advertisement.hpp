@@ -9,7 +9,7 @@
 namespace sdk::secondaryads {
 
 /// How a shown advertisement ended.
-/// Failed: nothing was shown; Skipped: closed before its end; Finished: watched to its end (pays).
+/// Failed: nothing was shown; Skipped: closed before its end; Finished: watched to its end.
 enum class ShowResult { Failed, Skipped, Finished };
 
 /// Receives the network's reports; the four operations in the SDK's order.
@@ -47,7 +47,7 @@ public:
     /// loading it.
     static bool IsReady(const std::string& placementId);
     /// Shows the placement's advertisement; a placement that is not ready reports an error and a failed
-    /// show. After any show the placement loads again.
+    /// show. After a show that started or failed on a ready placement, the placement loads again.
     static void Show(const std::string& placementId);
     /// Forgets listeners, placements and initialisation (between tests).
     static void Reset();
