@@ -12,6 +12,7 @@
 
 namespace engine {
 
+/// Calls `call()`; an escaping exception goes to Engine::ReportError with `where` (a short static text).
 template <class F> void SafeCall(const char* where, F&& call) {
     try {
         call();

@@ -18,6 +18,7 @@ struct _SDL_GameController;
 
 namespace engine {
 
+/// Owned by Input once enabled; main thread only.
 class Gamepads final {
 public:
     /// Opens the controllers already plugged in; later ones are opened as they arrive.
@@ -33,6 +34,7 @@ public:
 
     /// Stick deflection (of 32767) past which the stick counts as pushed, and back under which it is let go.
     static constexpr int PushAt = 16000;
+    /// Stick deflection (of 32767) under which a pushed stick is let go.
     static constexpr int ReleaseAt = 9000;
 
 private:

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+/// Coordinates are target pixels (y down). Holds texture pointers without owning them: a list is only
+/// valid while the renderer's textures it names live. Main thread only.
 class DrawList final {
 public:
     /// Forgets the commands, keeping their memory for the next frame.
@@ -39,6 +41,7 @@ public:
     bool ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const;
     /// True when both lists would draw exactly the same picture from the same textures.
     bool operator==(const DrawList& other) const;
+    /// Number of commands.
     size_t Size() const { return commands.size(); }
 
 private:

@@ -15,6 +15,7 @@ namespace engine {
 
 /// SDL_image's SVG loader leaks its parse result when it cannot make a picture of the text (garbage,
 /// or a document without a size), so texts are checked here first and only drawable ones go on.
+/// Stateless: any thread.
 class SvgDocument final {
 public:
     /// Why `text` cannot be drawn (not well-formed XML, a root other than <svg>, no positive size from

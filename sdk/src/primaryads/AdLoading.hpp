@@ -21,6 +21,7 @@ namespace sdk::primaryads::detail {
 /// How a load ends; drawn on the main thread when the answer comes, so one seed gives one sequence.
 enum class LoadOutcome { Filled, NoFill, Error };
 
+/// Rolls the primary network's failure and fill chances, in that order.
 inline LoadOutcome DrawLoadOutcome() {
     const adkit::NetworkBehaviour& b = adkit::AdSettings::Current().primary;
     if (adkit::Chance::Roll(b.failLoad)) {
@@ -52,6 +53,8 @@ template <class Ad, class F> void Deliver(const std::shared_ptr<Ad>& ad, F event
     });
 }
 
+/// What the overlay shows for an advertisement of this network; test ads for test devices and the
+/// network's published test ad units.
 inline adkit::AdContent Content(bool rewarded, const std::string& adUnitId) {
     const adkit::NetworkBehaviour& b = adkit::AdSettings::Current().primary;
     adkit::AdContent c;

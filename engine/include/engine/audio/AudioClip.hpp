@@ -14,6 +14,8 @@ struct Mix_Chunk;
 
 namespace engine {
 
+/// Shared between audio sources through std::shared_ptr; main thread, except where a member says otherwise.
+/// It must outlive every channel that plays it.
 class AudioClip final {
 public:
     /// Takes interleaved stereo samples at 44100 Hz.
@@ -22,10 +24,12 @@ public:
     /// length and plays nothing until they arrive. If making them fails, the clip stays empty and
     /// the reason goes to stderr once. Destroying it waits for the samples.
     AudioClip(std::string name, std::future<std::vector<int16_t>> pendingSamples);
+    /// Frees the mixer chunk; waits for samples or a stream still being made.
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
+    /// The name it was made with (what the play log records).
     const std::string& Name() const { return name; }
     /// A clip made as it plays, from a stream of samples (the music): nothing of it is held whole
     /// in memory. The stream is made on a worker thread, like a pending clip's samples.
@@ -43,13 +47,14 @@ public:
                       : static_cast<double>(samples.size()) / (2.0 * 44100.0);
     }
 
-    /// Starts the stream from its beginning; it plays round its loop when `loop`, else once.
+    /// Starts the stream from its beginning at `volume` (0..1); it plays round its loop when `loop`, else
+    /// once. The audio device calls it.
     void StartStream(bool loop, float volume);
-    /// True once a stream that does not loop has played to its end.
+    /// True once a stream that does not loop has played to its end. Any thread.
     bool StreamFinished() const { return streamFinished.load(); }
     /// Fills `bytes` of the mixer's 16-bit stereo buffer from the stream (the audio thread).
     void FillFromStream(unsigned char* out, int bytes);
-    /// The mixer's chunk, made on first use when a device is open (null when silent).
+    /// The mixer's chunk, made on first use when a device is open (null when silent). Owned by the clip.
     Mix_Chunk* Chunk();
 
 private:

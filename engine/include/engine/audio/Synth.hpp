@@ -101,6 +101,7 @@ public:
         double Seconds() const;
     };
 
+    /// Static service only.
     Synth() = delete;
 
     /// Parses and renders a recipe; throws RecipeError (with the line) when it is malformed.
@@ -116,18 +117,20 @@ public:
     public:
         /// Parses the recipe and finds its level; throws RecipeError when it is malformed.
         explicit Stream(std::string_view recipeText);
+        /// Frees the prepared recipe.
         ~Stream();
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
-        /// Reads a recipe file; throws RecipeError naming the file if unreadable or malformed.
+        /// Reads a recipe file; throws RecipeError naming the file if unreadable or malformed. Never null;
+        /// the caller owns the stream.
         static std::unique_ptr<Stream> FromFile(const std::filesystem::path& path);
 
-        /// Length of one pass in frames.
+        /// Length of one pass in frames (44100 per second).
         int64_t Frames() const;
         /// True for music, which wraps round at its end.
         bool Loops() const;
-        /// Writes the next `frames` interleaved stereo frames to `out`; answers how many came before
-        /// the end of an effect (the rest is silence).
+        /// Writes the next `frames` interleaved stereo frames (2 * frames samples, 44.1 kHz) to `out`;
+        /// answers how many came before the end of an effect (the rest is silence).
         int64_t Read(int16_t* out, int64_t frames);
         /// Back to the first frame.
         void Rewind() { position = 0; }

@@ -6,6 +6,7 @@
 
 namespace engine {
 
+/// Static service; its state is shared by the whole process, not tied to an engine.
 class Clock final {
 public:
     /// Static service only.

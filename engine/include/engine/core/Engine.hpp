@@ -37,53 +37,67 @@ class TextMetrics;
 
 /// How the engine is brought up.
 struct EngineDef {
-    bool headless = true;   ///< no window, no audio device: nothing is drawn or heard
-    int windowWidth = 1280; ///< window size in pixels (also the offscreen size)
-    int windowHeight = 720;
-    bool fullscreen = false;
-    bool resizable = true;
-    std::string title = "Cratefall";
+    bool headless = true;                       ///< no window, no audio device: nothing is drawn or heard
+    int windowWidth = 1280;                     ///< window width in pixels (also the offscreen width)
+    int windowHeight = 720;                     ///< window height in pixels (also the offscreen height)
+    bool fullscreen = false;                    ///< start in desktop fullscreen
+    bool resizable = true;                      ///< the player may resize the window
+    std::string title = "Cratefall";            ///< window title (UTF-8)
     RendererKind renderer = RendererKind::Auto; ///< GPU only when it is a real one
     bool verbose = false;                       ///< a line on stderr about the renderer chosen
     std::filesystem::path rasterCache;        ///< folder for rasterised art across runs; empty: none (tests)
     double fixedFrameTime = 0.0;              ///< > 0: every Step() counts exactly this much real time
-    std::unique_ptr<Preferences> preferences; ///< the store; an in-memory one when null
+    std::unique_ptr<Preferences> preferences; ///< the store, owned by the engine; an in-memory one when null
 };
 
+/// The runtime of one run: owns the scenes and every service below. Main thread only.
 class Engine final {
 public:
+    /// Brings up the services and becomes Current(); falls back to headless when no window opens.
     explicit Engine(EngineDef def);
+    /// Destroys the scenes first (their hooks still reach the services), then the services.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The running engine. Only one exists at a time.
+    /// The running engine. Only one exists at a time; undefined to call while none does (see HasCurrent).
     static Engine& Current();
+    /// True between an engine's construction and its destruction.
     static bool HasCurrent();
 
+    /// The scenes: builders, loading and the persistent scene. Owned by the engine, valid for its life.
     SceneManager& Scenes() { return scenes; }
+    /// The Box2D world. Owned by the engine, valid for its life.
     PhysicsWorld& Physics() { return *physics; }
+    /// Pointer, key and text input. Owned by the engine, valid for its life.
     Input& GetInput() { return *input; }
+    /// The window and its drawing (a headless one draws nothing). Owned by the engine, valid for its life.
     Renderer& GetRenderer() { return *renderer; }
+    /// The mixer, or the silent stand-in when headless. Owned by the engine, valid for its life.
     AudioDevice& Audio() { return *audio; }
+    /// The preferences store given in EngineDef (or an in-memory one). Owned by the engine.
     Preferences& Prefs() { return *preferences; }
+    /// The scheduler of every component's routines. Owned by the engine, valid for its life.
     RoutineScheduler& Routines() { return *routines; }
-    /// Sizes of texts in the game's font (works headless too).
+    /// Sizes of texts in the game's font (works headless too). Owned by the engine.
     TextMetrics& Metrics() { return *metrics; }
+    /// True when nothing is drawn or heard: asked for, or no window could be opened.
     bool Headless() const { return headless; }
 
     /// Runs one frame. Uses the fixed frame time when set, else the measured real time.
     void Step();
-    /// Runs one frame that counts `realSeconds` of real time.
+    /// Runs one frame that counts `realSeconds` of real time (clamped to 0..Time::MaxFrameTime).
     void StepFrame(double realSeconds);
     /// True once the window was closed or Quit() was called.
     bool QuitRequested() const { return quit; }
+    /// Asks the frame loop to end; the current frame still runs to its end.
     void Quit() { quit = true; }
     /// Waits for the next frame of the target frame rate (windowed loop only), sleeping in the event
     /// queue; events that arrive meanwhile are handled by the next frame.
     void WaitForNextFrame();
 
-    /// The first live component of type T in the loaded scenes (persistent scene first), or null.
+    /// The first live component of type T in the loaded scenes (persistent scene first, depth first,
+    /// active objects only), or null. A raw pointer: keep a Handle<T> if it must outlive the frame.
     template <class T> T* FindFirst() const {
         for (Scene* s : scenes.Loaded()) {
             for (const auto& root : s->Roots()) {
@@ -95,7 +109,8 @@ public:
         return nullptr;
     }
 
-    /// Writes one line about an exception that ended a hook, handler or routine step.
+    /// Writes one line to stderr about an exception that ended a hook, handler or routine step; `error` may
+    /// be null for an exception that is not a std::exception. Any thread.
     static void ReportError(const char* where, const std::exception* error);
 
 private:
@@ -103,19 +118,20 @@ private:
     friend class Time;             // reads and sets the time state below
     friend class RoutineScheduler; // wakes routines by frame, game time and real time
 
-    /// Queues an object for destruction `delay` seconds of game time from now (0: this frame).
+    /// Queues an object for destruction `delay` seconds of game time from now (0: this frame's phase 5).
+    /// Use GameObject::Destroy.
     void ScheduleDestroy(GameObject& object, double delay);
-    /// Frees the destroyed components of an object at the end of the update phase.
+    /// Frees the destroyed components of an object at the end of the update phase (GameObject::Destroy).
     void QueueComponentFree(GameObject& object);
 
     // Time state, read and set through engine::Time.
-    float deltaTime = 0.0f;         // game seconds of the current frame (scaled)
-    float unscaledDeltaTime = 0.0f; // real seconds of the current frame
-    float timeScale = 1.0f;         // game seconds per real second; 0 pauses
-    double gameTime = 0.0;          // game seconds since the engine started
-    double realTime = 0.0;          // real seconds since the engine started
-    unsigned long long frameCount = 0;
-    int targetFrameRate = 60; // frames per second of the windowed loop
+    float deltaTime = 0.0f;            ///< game seconds of this frame (unscaledDeltaTime * timeScale)
+    float unscaledDeltaTime = 0.0f;    ///< real seconds of this frame, clamped to Time::MaxFrameTime
+    float timeScale = 1.0f;            ///< game seconds per real second; 0 freezes game time and physics
+    double gameTime = 0.0;             ///< game seconds since the engine started
+    double realTime = 0.0;             ///< real seconds since the engine started (sum of clamped frames)
+    unsigned long long frameCount = 0; ///< frames run so far, this one included
+    int targetFrameRate = 60;          ///< frames per second WaitForNextFrame aims for (1..1000)
 
     template <class T> static T* FindIn(GameObject& o) {
         if (o.IsDestroyed() || !o.ActiveInHierarchy()) {

@@ -14,10 +14,12 @@ namespace engine {
 
 class Scene;
 
+/// A scene object. Owned by its scene (top level) or its parent; observe it through Handle<GameObject>.
 class GameObject final {
 public:
     /// Makes a detached object (not in any scene yet). Use Scene::Add, CreateChild or Instantiate.
     explicit GameObject(std::string name = "GameObject");
+    /// Frees the children it owns, then its components; no hooks run here (destruction ran them).
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -30,7 +32,9 @@ public:
     /// True when the object's name contains `part`.
     bool NameContains(std::string_view part) const { return name.find(part) != std::string::npos; }
 
+    /// The object's transform; owned by the object, valid as long as it is.
     Transform& GetTransform() { return transform; }
+    /// The object's transform, read only.
     const Transform& GetTransform() const { return transform; }
 
     /// The object's own active flag.
@@ -40,14 +44,15 @@ public:
     /// Sets the own flag; deactivating stops every routine of the subtree's components.
     void SetActive(bool active);
 
-    /// Adds a component; on a live object its OnCreated runs at once.
+    /// Adds a component owned by the object; on a live object its OnCreated runs at once. The reference
+    /// stays valid until the component or the object is destroyed (keep a Handle across frames).
     template <class T, class... Args> T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         Attach(std::move(c));
         return ref;
     }
-    /// The first component of type T that is not destroyed, or null.
+    /// The first component of type T that is not destroyed, or null. Not owned by the caller.
     template <class T> T* GetComponent() const {
         for (const auto& c : components) {
             if (!c->IsDestroyed()) {
@@ -70,10 +75,10 @@ public:
         }
         return nullptr;
     }
-    /// All live components, in the order they were added.
+    /// Every component in the order added, including destroyed ones not yet freed (check IsDestroyed).
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
 
-    /// Creates a child object (live at once when this object is live).
+    /// Creates a child object owned by this one (live at once when this object is live).
     GameObject& CreateChild(std::string childName);
     /// Finds a direct child by exact name, else null.
     GameObject* FindChild(std::string_view childName) const;
@@ -88,12 +93,14 @@ public:
     /// True once Destroy has been called on the object (it goes at the end of the update phase).
     bool IsDestroyed() const { return destroyed; }
 
+    /// The life token observed by Handle<GameObject>; it ends when the object is freed in phase 5.
     const LifeToken& Life() const { return life; }
 
     /// Marks the object (and its subtree) for destruction at the end of this frame's update
-    /// phase; with a delay, after that many seconds of game time.
+    /// phase; with a delay, after that many seconds of game time. Null or already destroyed: no effect.
     static void Destroy(GameObject* object, double delaySeconds = 0.0);
-    /// Destroys a component: its hooks stop at once, its handles read empty, physics lets go.
+    /// Destroys a component now: its routines stop, OnDestroyed runs, its handles read empty, physics
+    /// lets go; its memory is freed at the end of the update phase. Null: no effect.
     static void Destroy(Component* component);
 
 private:

@@ -10,6 +10,7 @@ namespace engine {
 /// The life token that every scene object and component owns; handles observe it.
 class LifeToken {
 public:
+    /// A live token.
     LifeToken() : token(std::make_shared<char>(0)) {}
     LifeToken(const LifeToken&) = delete;
     LifeToken& operator=(const LifeToken&) = delete;
@@ -24,10 +25,13 @@ private:
     std::shared_ptr<char> token;
 };
 
-/// A weak reference to an object of type T (a GameObject or a Component).
+/// A weak reference to an object of type T (a GameObject or a Component). Copyable, owns nothing;
+/// main thread only (a component goes when destroyed, an object in frame phase 5).
 template <class T> class Handle {
 public:
+    /// An empty handle.
     Handle() = default;
+    /// An empty handle.
     Handle(std::nullptr_t) {}
     /// Observes `target` (may be null).
     Handle(T* target) : ptr(target) {
@@ -41,8 +45,11 @@ public:
 
     /// The target, or null once it has been destroyed.
     T* Get() const { return life.expired() ? nullptr : ptr; }
+    /// The target; null once destroyed, so check the handle first.
     T* operator->() const { return Get(); }
+    /// The target; undefined once destroyed, so check the handle first.
     T& operator*() const { return *Get(); }
+    /// True while the target lives.
     explicit operator bool() const { return Get() != nullptr; }
     /// True when both observe the same live target, or both are empty.
     friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }

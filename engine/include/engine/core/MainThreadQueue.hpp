@@ -8,6 +8,7 @@
 
 namespace engine {
 
+/// Static service; the queue belongs to the process (never destroyed), not to an engine.
 class MainThreadQueue final {
 public:
     /// Static service only.
@@ -18,9 +19,10 @@ public:
     /// Runs everything queued before the call, in posting order; work posted while draining waits
     /// for the next drain. An error escaping one item ends that item only. Main thread only.
     static void Drain();
-    /// Drops everything queued (engine shutdown: the objects the work would touch are gone).
+    /// Drops everything queued (engine start and shutdown: the objects the work would touch are gone).
+    /// Any thread.
     static void Clear();
-    /// Items waiting (tests).
+    /// Items waiting (tests). Any thread.
     static size_t Pending();
 };
 

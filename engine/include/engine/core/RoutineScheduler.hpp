@@ -8,16 +8,18 @@
 
 namespace engine {
 
+/// Owns the state and coroutine of every running routine. Owned by the Engine; main thread only.
 class RoutineScheduler final {
 public:
     RoutineScheduler() = default;
+    /// Destroys every coroutine still suspended (their locals are destroyed, their bodies never resume).
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    /// Starts a routine owned by `owner`; runs its first step now.
+    /// Starts a routine owned by `owner`; runs its first step now. Use Component::StartRoutine.
     RoutineHandle Start(const Component& owner, Routine routine);
-    /// Stops every routine of a component.
+    /// Stops every routine of a component (null: none); they are freed at the next resume phase.
     void StopAll(const Component* owner);
     /// Frame phase 4: resumes next-frame waits, elapsed timed waits and conditions that hold.
     void ResumeFrame();

@@ -9,18 +9,22 @@
 
 namespace engine {
 
+/// One loaded scene. Owned by the SceneManager; it owns its top-level objects.
 class Scene final {
 public:
+    /// An empty, not yet live scene; the SceneManager makes them.
     explicit Scene(std::string name) : name(std::move(name)) {}
+    /// Destroys every object still in the scene, running their OnDestroyed hooks.
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     /// The name the scene was loaded by.
     const std::string& Name() const { return name; }
-    /// Creates a top-level object in this scene (live at once if the scene is live).
+    /// Creates a top-level object owned by this scene (live at once if the scene is live).
     GameObject& CreateObject(std::string objectName);
-    /// Takes ownership of a detached object tree and places it at the top level.
+    /// Takes ownership of a detached object tree and places it at the top level (live at once if the
+    /// scene is live); the reference stays valid until the object is destroyed.
     GameObject& Add(std::unique_ptr<GameObject> object);
     /// Top-level objects, in order.
     const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots; }

@@ -7,9 +7,11 @@
 
 namespace engine {
 
+/// Per-class accessor; `T` is a Component class. Main thread only.
 template <class T> class Singleton {
 public:
-    /// The live instance, or null when none exists in the loaded scenes.
+    /// The live instance, or null when none exists in the loaded scenes. Not owned; do not keep it past
+    /// the frame (ask again instead).
     static T* Get() {
         if (T* t = cache.Get(); t != nullptr && !t->IsDestroyed()) {
             return t;
@@ -17,7 +19,7 @@ public:
         cache = Engine::Current().template FindFirst<T>();
         return cache.Get();
     }
-    /// Replaces the cached instance.
+    /// Replaces the cached instance (null: the next Get searches again).
     static void Set(T* instance) { cache = instance; }
 
 private:

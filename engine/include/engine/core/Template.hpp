@@ -13,7 +13,9 @@ namespace engine {
 using Template = std::function<std::unique_ptr<GameObject>()>;
 
 /// Builds a copy of the template, places it at the world position (under `parent` when given,
-/// else at the top level of the active scene) and runs its created hooks. Answers the new object.
+/// else at the top level of the active scene, or of the persistent one before any load) and runs its
+/// created hooks. Answers the new object, owned by its scene or parent: valid until it is destroyed.
+/// Throws std::invalid_argument for an empty template. Main thread only.
 GameObject& Instantiate(const Template& objectTemplate, Vec3 position, Transform* parent = nullptr);
 
 } // namespace engine

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+/// Static service; any thread may call it.
 class Threads final {
 public:
     /// Static service only.

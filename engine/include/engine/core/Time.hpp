@@ -3,6 +3,7 @@
 
 namespace engine {
 
+/// Static access to the running engine's clocks; main thread only, and only while an engine exists.
 class Time final {
 public:
     /// The fixed physics step in seconds; the time scale does not change it.
@@ -14,9 +15,9 @@ public:
     static float DeltaTime();
     /// Real seconds of the current frame, ignoring the time scale (clamped).
     static float UnscaledDeltaTime();
-    /// The time scale: 1 normal, 0 frozen.
+    /// The time scale: game seconds per real second (1 normal, 0 frozen).
     static float TimeScale();
-    /// Sets the time scale (negative values count as 0).
+    /// Sets the time scale (negative values count as 0); it applies from the next frame's delta time.
     static void SetTimeScale(float scale);
     /// Game seconds since the engine started.
     static double GameTime();
@@ -24,8 +25,9 @@ public:
     static double RealTime();
     /// Frames since the engine started.
     static unsigned long long FrameCount();
-    /// The frame rate the windowed loop aims for.
+    /// Sets the frames per second the windowed loop aims for (clamped to 1..1000).
     static void SetTargetFrameRate(int fps);
+    /// The frames per second the windowed loop aims for (60 unless set).
     static int TargetFrameRate();
 };
 

@@ -15,6 +15,7 @@ class GameObject;
 /// The placement of one scene object. Owned by its GameObject; never created alone.
 class Transform final {
 public:
+    /// The transform of `owner`, at the origin with scale 1 and no parent.
     explicit Transform(GameObject& owner) : owner(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -24,24 +25,26 @@ public:
 
     /// Position relative to the parent, in the parent's (scaled) units.
     Vec3 LocalPosition() const { return localPosition; }
+    /// Sets the position relative to the parent, in the parent's (scaled) units.
     void SetLocalPosition(Vec3 p);
-    /// Scale relative to the parent.
+    /// Scale relative to the parent (1 = unchanged; a negative x mirrors sprites).
     Vec3 LocalScale() const { return localScale; }
+    /// Sets the scale relative to the parent; colliders below follow at the next fixed step.
     void SetLocalScale(Vec3 s);
 
-    /// World position (computed through the parents).
+    /// World position in world units (computed through the parents); what the logic reads.
     Vec3 Position() const;
-    /// Moves the object so that its world position becomes `p`.
+    /// Moves the object so that its world position becomes `p` (world units); a body follows next step.
     void SetPosition(Vec3 p);
     /// World scale: the product of the local scales up the chain.
     Vec3 LossyScale() const;
 
-    /// The parent transform, or null at the top level of a scene.
+    /// The parent transform, or null at the top level of a scene. Owned by the parent object.
     Transform* Parent() const { return parent; }
     /// Re-parents the object (null: top level of its scene). With `keepWorld` the world
     /// position and scale stay as they were; otherwise the local values stay.
     void SetParent(Transform* newParent, bool keepWorld = true);
-    /// Direct children, in order.
+    /// Direct children, in order; the list changes when children are added, re-parented or freed.
     const std::vector<Transform*>& Children() const { return children; }
     /// Finds a direct child by exact name, else null.
     Transform* Find(std::string_view name) const;

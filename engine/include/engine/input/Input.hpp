@@ -21,12 +21,15 @@ class Gamepads;
 class GameObject;
 class UiElement;
 
-/// Keys the game listens to (a small, platform-neutral set).
+/// Keys the game listens to (a small, platform-neutral set); Other stands for every key not listed.
 enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Backspace, Other };
 
+/// Owned by the Engine; main thread only. Events are queued and take effect in the next Dispatch.
 class Input final {
 public:
+    /// No queued events, no keys held, game controllers off.
     Input();
+    /// Closes the game controllers.
     ~Input();
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -38,24 +41,28 @@ public:
     /// Queues a pointer move to a window pixel (y down): a finger that holds a slide target and slides
     /// onto another one releases the first (no click) and presses the second.
     void PointerMove(Vec2 windowPixel, int pointerId = 0);
-    /// Queues a key press / release.
+    /// Queues a key press (TranslateSdlEvent drops the system's auto-repeats before they get here).
     void KeyDown(Key key);
+    /// Queues a key release.
     void KeyUp(Key key);
     /// The window lost the focus (the game pauses itself on this).
     void FocusLost();
     /// Queues typed text (UTF-8, as the platform's text input composes it).
     void TypeText(const std::string& utf8) { typedQueue += utf8; }
 
-    /// Presses on the centre of a control, as a finger would (tests, keyboard shortcuts, autoplay).
+    /// Queues a press on the centre of a control, as a finger would (tests, keyboard shortcuts, autoplay);
+    /// the control is held weakly until the next Dispatch.
     void PressControl(GameObject& control, int pointerId = 100);
-    /// Releases the pointer that PressControl used on a control.
+    /// Queues the release of the pointer that PressControl used on a control.
     void ReleaseControl(GameObject& control, int pointerId = 100);
-    /// Press and release on a control within this frame.
+    /// Queues a press and a release on a control, handled in the same (the next) Dispatch: a click.
     void ClickControl(GameObject& control, int pointerId = 100);
 
-    /// The centre of a control in window pixels (y down), for the current window size.
+    /// The centre of a control in window pixels (y down), for the current window size; (-1, -1) when the
+    /// object has no UiElement.
     static Vec2 ControlCenter(const GameObject& control);
-    /// The topmost active control that takes pointer presses under a window pixel, or null.
+    /// The topmost active control that takes pointer presses under a window pixel, or null. Valid this
+    /// frame only.
     static UiElement* ControlAt(Vec2 windowPixel);
     /// True when a pointer at the centre of the control would press it: it is active and no
     /// other control (a panel's backdrop, say) lies over that point.
@@ -67,7 +74,7 @@ public:
     void EnableGamepads();
     /// Frame phase 1: dispatches the queued events.
     void Dispatch();
-    /// Keys pressed in this frame's dispatch (after Dispatch).
+    /// True when `key` went down in this frame's dispatch (after Dispatch).
     bool WasPressed(Key key) const;
     /// True while a key is held.
     bool IsHeld(Key key) const;

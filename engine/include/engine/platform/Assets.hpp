@@ -7,10 +7,13 @@
 
 namespace engine {
 
+/// Static service; the folder it answers is shared by the whole process. Root, SetRoot and Path look the
+/// folder up lazily without a lock: call Root or SetRoot on the main thread before other threads use Path.
 class Assets final {
 public:
-    /// The assets folder: $CRATEFALL_ASSETS, else next to the executable (../share/cratefall/assets),
-    /// else the source tree the program was built from.
+    /// The assets folder: $CRATEFALL_ASSETS, else next to the executable (assets/, then
+    /// ../share/cratefall/assets), else the install folder chosen at build time, else the source tree
+    /// the program was built from. Found once, on first use.
     static std::filesystem::path Root();
     /// Overrides the folder (tests, command line).
     static void SetRoot(std::filesystem::path root);

@@ -6,11 +6,15 @@
 
 namespace engine {
 
-/// Whether the device can reach the internet, read from the system's network interfaces.
+/// Whether the device can reach the internet, read from the system's network interfaces. Any thread.
 class Network final {
 public:
     /// How the device is connected, in increasing order of preference.
-    enum class Reachability { NotReachable, ViaCarrierData, ViaLocalArea };
+    enum class Reachability {
+        NotReachable,   ///< no usable interface with an address
+        ViaCarrierData, ///< only a mobile-data interface (rmnet, ccmni, wwan, ppp)
+        ViaLocalArea    ///< any other usable interface: Wi-Fi, wired
+    };
 
     /// What the classification needs to know of one interface address.
     struct InterfaceInfo {

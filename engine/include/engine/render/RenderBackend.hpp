@@ -12,8 +12,10 @@ struct SDL_Renderer;
 namespace engine {
 
 /// Which renderer to draw with.
+/// Auto: GL when it is a real GPU, else software; Software: SDL's software renderer; Gl: GL whatever it is.
 enum class RendererKind { Auto, Software, Gl };
 
+/// Static helpers for the Renderer; main thread only (SDL video).
 class RenderBackend final {
 public:
     /// True when a GL_RENDERER string names a software rasteriser.
@@ -21,9 +23,9 @@ public:
 
     /// What Open() made. Both pointers are null when no window could be opened (the reason is on stderr).
     struct Opened {
-        SDL_Window* window = nullptr;
-        SDL_Renderer* renderer = nullptr;
-        std::string choice; ///< one line saying which renderer runs and why
+        SDL_Window* window = nullptr;     ///< owned by the caller (SDL_DestroyWindow, after the renderer)
+        SDL_Renderer* renderer = nullptr; ///< owned by the caller (SDL_DestroyRenderer)
+        std::string choice;               ///< one line saying which renderer runs and why
     };
     /// Opens a centred window of `width` x `height` with the SDL window `flags`, and its renderer.
     static Opened Open(const std::string& title, int width, int height, unsigned flags, RendererKind kind);

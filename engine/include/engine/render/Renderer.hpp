@@ -16,21 +16,27 @@ struct SDL_Renderer;
 
 namespace engine {
 
+/// Owned by the Engine; main thread only unless a member says otherwise. Owns the window, the SDL renderer,
+/// the textures and the glyph caches.
 class Renderer final {
 public:
     /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver)
     /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr.
     Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title,
              RendererKind kind = RendererKind::Auto, bool verbose = false);
+    /// Frees the textures, the SDL renderer and the window.
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    /// True when there is no window (asked for, or it could not be opened).
     bool Headless() const { return headless; }
-    /// Window size in pixels (the configured size when headless).
+    /// Window width in pixels (the configured width when headless).
     int Width() const { return width; }
+    /// Window height in pixels (the configured height when headless).
     int Height() const { return height; }
-    /// Follows a window resize.
+    /// Follows a window resize: takes the output size from SDL (the arguments go unused; headless keeps
+    /// its size). Layout and hit-testing use the new size at once.
     void Resize(int w, int h);
     /// Switches between a window and desktop fullscreen (F11).
     void ToggleFullscreen();
@@ -46,13 +52,15 @@ public:
     unsigned long long PresentedFrames() const;
     /// Turns per-frame drawing off (fast simulated runs); screenshots still draw their frame.
     void SetDrawEveryFrame(bool draw) { drawEveryFrame = draw; }
-    /// Writes the last rendered frame as PNG. Answers false (with a message on stderr) on failure.
+    /// Draws the scenes as they are now (even with drawing off) and writes that picture as PNG in window
+    /// pixels, without presenting it. Answers false (with a message on stderr) on failure or headless.
     bool SaveScreenshot(const std::filesystem::path& file);
 
     /// Keeps rasterised SVG art in `folder` across runs (empty: no disk cache, the default).
     void SetRasterCacheFolder(std::filesystem::path folder);
 
-    /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it.
+    /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it (nothing when
+    /// headless).
     void Preload(const std::string& asset, int pixelW, int pixelH);
     /// Rasterises an asset at a pixel size into a new surface the caller owns, or null. Safe on any
     /// thread: big art can be prepared off the main thread and handed to Adopt.
@@ -61,8 +69,10 @@ public:
     /// first draw costs only the copy (the caller keeps and frees the surface). Main thread.
     void Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster);
 
+    /// The window, or null when headless. Owned by the renderer; valid as long as it is.
     SDL_Window* Window() const { return window; }
 
+    /// The textures and caches behind the renderer (Renderer.cpp).
     struct Impl;
 
 private:

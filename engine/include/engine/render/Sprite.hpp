@@ -8,9 +8,11 @@
 
 namespace engine {
 
+/// A component; it is drawn where PhysicsWorld::DrawPosition places its object.
 class Sprite final : public Component {
 public:
     Sprite() = default;
+    /// A sprite of `image` (asset path) at `size` local units, on a layer and at an order in it.
     Sprite(std::string image, Vec2 size, std::string layer = "Default", int order = 0)
         : image(std::move(image)), size(size), layer(std::move(layer)), order(order) {}
 

@@ -8,9 +8,11 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
+/// Owned by the Engine (Engine::Metrics); main thread only. Opens the font on first use.
 class TextMetrics final {
 public:
     TextMetrics() = default;
+    /// Closes the font (and SDL_ttf, if it started it).
     ~TextMetrics();
     TextMetrics(const TextMetrics&) = delete;
     TextMetrics& operator=(const TextMetrics&) = delete;
@@ -19,7 +21,7 @@ public:
     /// units; the answer is in the same unit). The outline, when drawn, comes on top (OutlineWidth).
     /// Without a usable font it answers an estimate, so layouts stay sane.
     float Width(const std::string& text, float fontSize);
-    /// The outline the renderer draws around outlined text, on each side, at `fontSize`.
+    /// The outline the renderer draws around outlined text, on each side, at `fontSize` (same unit).
     static float OutlineWidth(float fontSize) { return fontSize / 12.0f; }
     /// Width including the outline on both sides.
     float OutlinedWidth(const std::string& text, float fontSize) {

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+/// A component; it is drawn where PhysicsWorld::DrawPosition places its object.
 class WorldText final : public Component {
 public:
     std::string text;              ///< UTF-8 text
@@ -16,8 +17,8 @@ public:
     Color color;                   ///< fill colour
     Color outline{0, 0, 0, 1};     ///< outline colour (alpha 0: none)
     std::string layer = "Default"; ///< draw layer name
-    int order = 0;                 ///< order within the layer
-    bool visible = true;
+    int order = 0;                 ///< order within the layer; higher is drawn later (on top)
+    bool visible = true;           ///< hidden texts are not drawn
 };
 
 } // namespace engine

@@ -50,7 +50,7 @@ public:
     /// Like SetString, with failures reported as TrySetInt reports them.
     bool TrySetString(std::string_view key, std::string_view value);
     /// How long a read or a set waits for another program that holds the database before it fails
-    /// (2 seconds unless changed).
+    /// (2 seconds unless changed; negative counts as 0, the longest is INT_MAX ms).
     void SetBusyTimeout(std::chrono::milliseconds wait);
     /// Whether key holds a value of either kind. Throws std::runtime_error if the database cannot be read.
     bool HasKey(std::string_view key) const;

@@ -35,7 +35,9 @@ public:
 
 namespace detail {
 
+/// True for std::vector<R>, the list field kind.
 template <class T> struct IsRecordList : std::false_type {};
+/// A std::vector<R> is a list of records R.
 template <class R> struct IsRecordList<std::vector<R>> : std::true_type {};
 
 /// Starts a document with the XML declaration and a root named rootName carrying the schema namespaces.
@@ -59,6 +61,7 @@ template <class R> void WriteFields(pugi::xml_node parent, const R& record);
 /// Sets each field of record whose element is a child of parent.
 template <class R> void ReadFields(pugi::xml_node parent, R& record);
 
+/// False for every T: lets a static_assert fire only in the branch that is instantiated.
 template <class T> inline constexpr bool AlwaysFalse = false;
 
 /// Visitor that appends one element per field; it never changes the record it is shown.

@@ -7,6 +7,7 @@
 
 namespace engine {
 
+/// A marker component without state; put it next to the control's UiElement.
 class Focusable final : public Component {};
 
 } // namespace engine

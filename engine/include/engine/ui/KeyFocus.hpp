@@ -15,6 +15,7 @@
 
 namespace engine {
 
+/// One per screen (a component, usually on the canvas root); it reads Input in its OnUpdate.
 class KeyFocus final : public Component {
 public:
     /// The ring drawn around the focused control: a UI object under the canvas root, anchored at the
@@ -22,15 +23,17 @@ public:
     Handle<GameObject> ring;
     float ringMargin = 10.0f; ///< reference pixels between the control's edge and the ring
     /// The control that takes the focus first whenever it can be reached (the screen's main action).
+    /// Weak: it may be destroyed.
     Handle<GameObject> preferred;
 
-    /// The focused control, or null.
+    /// The focused control, or null; not owned, do not keep it past the frame.
     GameObject* Focused() const { return focused.Get(); }
     /// Puts the focus on a control (shown at once).
     void Focus(GameObject& control);
-    /// Every reachable Focusable control in reading order.
+    /// Every reachable Focusable control in reading order; the pointers are valid for this frame only.
     static std::vector<GameObject*> Candidates();
 
+    /// Moves or presses by this frame's keys, follows panels opening and closing, and places the ring.
     void OnUpdate() override;
 
 private:

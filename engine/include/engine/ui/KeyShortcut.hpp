@@ -11,8 +11,10 @@
 
 namespace engine {
 
+/// A component next to the control's UiElement.
 class KeyShortcut final : public Component {
 public:
+    /// A shortcut for any of `keys`.
     explicit KeyShortcut(std::vector<Key> keys) : keys(std::move(keys)) {}
 
     /// True when `key` is one of this control's keys.

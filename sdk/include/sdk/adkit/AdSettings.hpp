@@ -25,10 +25,11 @@ struct NetworkBehaviour {
     std::vector<std::string> placements; ///< placements a network loads when it starts (by placement)
 };
 
+/// Both networks' behaviour and the seed of their dice. A value: copy it freely.
 struct AdSettings {
-    NetworkBehaviour primary;
-    NetworkBehaviour secondary;
-    uint64_t seed = 1; ///< seed of the fill and failure draws
+    NetworkBehaviour primary;   ///< the primary network (sdk/primaryads)
+    NetworkBehaviour secondary; ///< the secondary network (sdk/secondaryads)
+    uint64_t seed = 1;          ///< seed of the fill and failure draws
 
     /// What a player meets: both networks fill most of the time and answer within a second or two.
     static AdSettings PlayDefaults();
@@ -37,12 +38,14 @@ struct AdSettings {
     /// placements (names joined by '+'), each optionally prefixed "primary." or "secondary."; and seed.
     /// Throws std::invalid_argument naming the bad item; nothing is changed then.
     void Apply(std::string_view text);
-    /// Applies the file when it exists; answers false (and leaves the settings) when it cannot be read.
+    /// Applies the file when it exists (a missing one changes nothing); answers false, with `error` naming
+    /// the file and the fault, and leaves the settings when it cannot be read or applied.
     bool ApplyFile(const std::string& path, std::string& error);
     /// The keys and their meaning, for --help.
     static const char* Help();
 
-    /// The settings the stand-in networks use now (main thread).
+    /// The settings the stand-in networks use now (main thread); the process's, not an engine's. Changing
+    /// them affects loads and shows asked for afterwards.
     static AdSettings& Current();
 };
 

@@ -7,6 +7,7 @@
 
 namespace sdk::adkit {
 
+/// Static service over one common::WorkerThread shared by both networks; its rules apply.
 class AdWorker final {
 public:
     /// Static service only.

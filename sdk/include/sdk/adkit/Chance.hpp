@@ -13,7 +13,7 @@ public:
 
     /// True with probability `p` (0 never, 1 always).
     static bool Roll(double p);
-    /// Starts the sequence again from `seed`.
+    /// Starts the sequence again from `seed` (AdSettings::seed).
     static void Reseed(uint64_t seed);
 };
 

@@ -9,8 +9,11 @@
 
 namespace sdk::common {
 
+/// After and Waiting are safe from any thread; WaitIdle and Shutdown belong to the main thread. Where the
+/// platform has no threads, due jobs run on the main thread once per frame instead.
 class WorkerThread final {
 public:
+    /// No thread yet: it starts with the first job.
     WorkerThread();
     /// Drops the waiting jobs and joins the thread.
     ~WorkerThread();

@@ -25,32 +25,38 @@ class ClientConfigurationBuilder {
 public:
     /// Requests a server authorisation code; `forceRefresh` asks for a new refresh token each time.
     ClientConfigurationBuilder& RequestServerAuthCode(bool forceRefresh);
+    /// Enables saved games.
     ClientConfigurationBuilder& EnableSavedGames();
+    /// A copy of the configuration built so far.
     ClientConfiguration Build() const { return config; }
 
 private:
     ClientConfiguration config;
 };
 
+/// Where the rows of a load begin: at the top, or around the player's own entry.
 enum class LeaderboardStart { TopScores, PlayerCentered };
+/// Whose scores a load lists: everyone's, or the player's friends' (the stand-in lists everyone's).
 enum class LeaderboardCollection { Public, Social };
+/// Which scores a load counts (the stand-in keeps only the all-time best of each player).
 enum class LeaderboardTimeSpan { Daily, Weekly, AllTime };
 
 /// One row of a leaderboard.
 struct LeaderboardScore {
-    int64_t rank = 0;
-    std::string playerName;
-    int64_t value = 0;
+    int64_t rank = 0;       ///< 1 for the best; equal scores share a rank
+    std::string playerName; ///< a cleaned player name (PlayerName::Clean)
+    int64_t value = 0;      ///< the score
 };
 
 /// The answer to a load of leaderboard scores.
 struct LeaderboardScoreData {
-    bool valid = false; ///< false when the load failed
-    std::string leaderboardId;
+    bool valid = false;                          ///< false when the load failed
+    std::string leaderboardId;                   ///< the board that was loaded
     std::optional<LeaderboardScore> playerScore; ///< the player's own entry, when there is one
     std::vector<LeaderboardScore> scores;        ///< the rows asked for
 };
 
+/// Static service; its state is the process's. Main thread only.
 class GamesClient final {
 public:
     /// Static service only.
@@ -62,9 +68,11 @@ public:
     static const ClientConfiguration& Configuration();
     /// Switches the client's log lines on stderr on or off (on until switched off).
     static void SetDebugLogEnabled(bool enabled);
+    /// True while the client writes its log lines to stderr.
     static bool DebugLogEnabled();
     /// Makes the client the platform's games service; nothing works before.
     static void Activate();
+    /// True once Activate was called (until Reset).
     static bool Activated();
 
     /// True while a player is signed in (valid until the program ends or the player signs out).
@@ -81,10 +89,13 @@ public:
     /// Reports progress (0..100; 100 unlocks) of a registered achievement. `onResult` may be empty.
     static void ReportProgress(const std::string& achievementId, double percent,
                                std::function<void(bool success)> onResult);
-    /// Reports a score to a registered leaderboard; the service keeps each player's best.
+    /// Reports a score to a registered leaderboard; the service keeps each player's best. `onResult` may
+    /// be empty.
     static void ReportScore(int64_t score, const std::string& leaderboardId,
                             std::function<void(bool success)> onResult);
-    /// Loads `rows` rows of a leaderboard from the top or around the player.
+    /// Loads `rows` rows of a leaderboard from the top or around the player; `onResult` gets data that is
+    /// not valid when signed out, for an unregistered board, for `rows` < 1 and on failure. The stand-in
+    /// ignores `collection` and `span`.
     static void LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
                            LeaderboardCollection collection, LeaderboardTimeSpan span,
                            std::function<void(const LeaderboardScoreData& data)> onResult);

@@ -17,6 +17,7 @@
 
 namespace sdk::gameservice {
 
+/// Static service; its state is the process's, not an engine's.
 class GamesService final {
 public:
     /// Static service only.
@@ -42,22 +43,29 @@ public:
     /// What the client sent, oldest first, e.g. "authenticate interactive", "progress <id> 100",
     /// "score <board> 12000" (tests and the debug log). Main thread.
     static const std::vector<std::string>& SentLog();
+    /// Empties the sent log. Main thread.
     static void ClearSentLog();
 
     /// The device's signed-in player as the service records it (the end-of-run summary; reads the
     /// store directly, so only while no call is in flight).
     struct PlayerSummary {
-        bool signedIn = false;
-        std::string name;
+        bool signedIn = false;       ///< a player is signed in on this device
+        std::string name;            ///< that player's name (empty when signed out)
         int unlocked = 0;            ///< achievements unlocked on the service
         std::optional<int64_t> best; ///< best score on the leaderboard asked for
     };
+    /// The summary for `leaderboard`; all empty while the service is not running. Main thread.
     static PlayerSummary Summarize(const std::string& leaderboard);
 
     // For the client and the service's screens.
+    /// The behaviour given to Start; changes apply to later calls. Main thread.
     static ServiceSettings& Settings();
+    /// The games given to Start. Main thread.
     static const Registration& Games();
+    /// The store given to Start, owned by the service until Stop; throws std::logic_error when not started.
+    /// Any thread (its calls are serialised).
     static ServiceStore& Store();
+    /// The service's own thread, which lives until the program ends; Stop empties it.
     static common::WorkerThread& Worker();
     /// True with probability `p`, from the service's own seeded draws (main thread).
     static bool Roll(double p);

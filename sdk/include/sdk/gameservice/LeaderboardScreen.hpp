@@ -18,28 +18,35 @@ class Label;
 
 namespace sdk::gameservice {
 
+/// A component on the screen's own layer object in the persistent scene. Main thread only.
 class LeaderboardScreen final : public engine::Component {
 public:
+    /// Name of the screen's object (tests and the autoplayer look for it).
     static constexpr const char* ObjectName = "GameServiceLeaderboard";
+    /// Name of the close button's object.
     static constexpr const char* CloseButtonName = "GameServiceClose";
     /// Top rows shown.
     static constexpr int Rows = 8;
 
-    /// Opens the screen over the game with the leaderboard's `title`.
+    /// Opens the screen over the game with the leaderboard's `title`. Answers the screen, owned by its
+    /// object: valid until it is closed and freed at the end of the frame.
     static LeaderboardScreen& Open(const std::string& title);
-    /// The screen on show, or null.
+    /// The screen on show, or null; not owned, do not keep it past the frame.
     static LeaderboardScreen* Showing();
 
     /// Shows the `top` rows and the player's entry `mine` (highlighted, added below the top when it is
-    /// not in it); `ok` false: the service could not say.
+    /// not in it); `player` is the signed-in account, whose rows are highlighted; `ok` false: the
+    /// service could not say.
     void Fill(const std::vector<ServiceStore::Entry>& top, const std::optional<ServiceStore::Entry>& mine,
               int64_t player, bool ok);
     /// The rows shown as "rank name score" lines, top first (tests).
     const std::vector<std::string>& Lines() const { return lines; }
     /// Index in Lines() of the highlighted row, or -1.
     int Highlighted() const { return highlighted; }
+    /// Closes the screen (its layer goes at the end of the frame); a second call does nothing.
     void Close();
 
+    /// Closes on Escape.
     void OnUpdate() override;
 
 private:

@@ -7,6 +7,7 @@
 
 namespace sdk::gameservice {
 
+/// Static, stateless helpers: any thread.
 class PlayerName final {
 public:
     /// Static service only.

@@ -9,6 +9,7 @@
 
 namespace sdk::gameservice {
 
+/// A value: copy it freely. Times are real seconds on engine::Clock, not game time.
 struct ServiceSettings {
     double latency = 0.3;  ///< seconds from a request to the service's answer
     double fail = 0.0;     ///< chance 0..1 that a call fails (sign-in, report, load)

@@ -17,27 +17,32 @@ struct sqlite3;
 
 namespace sdk::gameservice {
 
+/// Owned by GamesService once started.
 class ServiceStore final {
 public:
+    /// One account of the service.
     struct Account {
-        int64_t id = 0;
-        std::string name;
+        int64_t id = 0;   ///< the store's key (never reused)
+        std::string name; ///< a cleaned player name, unique
     };
+    /// One unlocked achievement.
     struct Unlocked {
-        std::string achievement;
-        std::string when; ///< local time "YYYY-MM-DDTHH:MM:SS"
+        std::string achievement; ///< the achievement's id
+        std::string when;        ///< local time "YYYY-MM-DDTHH:MM:SS"
     };
+    /// One leaderboard row.
     struct Entry {
-        int64_t rank = 0; ///< 1 for the best; equal scores share a rank
-        int64_t account = 0;
-        std::string name;
-        int64_t score = 0;
+        int64_t rank = 0;    ///< 1 for the best; equal scores share a rank
+        int64_t account = 0; ///< the account it belongs to
+        std::string name;    ///< that account's name
+        int64_t score = 0;   ///< its best score on the board
     };
 
     /// Opens (or creates) the file; throws std::runtime_error when it cannot be used.
     static std::unique_ptr<ServiceStore> OpenFile(const std::filesystem::path& file);
     /// A store that lives only as long as the object (tests).
     static std::unique_ptr<ServiceStore> OpenInMemory();
+    /// Closes the database; every change is already on disk.
     ~ServiceStore();
     ServiceStore(const ServiceStore&) = delete;
     ServiceStore& operator=(const ServiceStore&) = delete;

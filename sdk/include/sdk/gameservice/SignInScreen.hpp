@@ -17,20 +17,24 @@ class Label;
 
 namespace sdk::gameservice {
 
+/// A component on the screen's own layer object in the persistent scene. Main thread only.
 class SignInScreen final : public engine::Component {
 public:
     /// Names of the screen's object and of its controls (tests and the autoplayer look for them).
     static constexpr const char* ObjectName = "GameServiceSignIn";
+    /// Name of the confirm button's object.
     static constexpr const char* ConfirmButtonName = "GameServiceSignInConfirm";
+    /// Name of the cancel button's object.
     static constexpr const char* CancelButtonName = "GameServiceSignInCancel";
     /// Player names listed to pick from.
     static constexpr size_t ListedNames = 4;
 
     /// Opens the screen over the game with `names` to pick from and `suggested` in the name field.
     /// `onClosed` runs once: with the chosen name on confirm, with nothing on cancel (button or Escape).
+    /// Answers the screen, owned by its object: valid until it closes and is freed at the end of the frame.
     static SignInScreen& Open(std::vector<std::string> names, std::string suggested,
                               std::function<void(std::optional<std::string> name)> onClosed);
-    /// The screen on show, or null.
+    /// The screen on show, or null; not owned, do not keep it past the frame.
     static SignInScreen* Showing();
 
     /// The name in the field.
@@ -42,6 +46,7 @@ public:
     /// Closes without signing in.
     void Cancel();
 
+    /// Takes typed text, Backspace, Enter and Escape, and blinks the caret (real time).
     void OnUpdate() override;
 
 private:

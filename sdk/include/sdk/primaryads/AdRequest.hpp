@@ -7,9 +7,10 @@
 
 namespace sdk::primaryads {
 
+/// A value; the stand-in accepts every request and reads none of it.
 struct AdRequest {
-    std::vector<std::string> Keywords;
-    std::map<std::string, std::string> Extras;
+    std::vector<std::string> Keywords;         ///< targeting keywords, in the order added
+    std::map<std::string, std::string> Extras; ///< network extras by key
 
     /// Builds requests step by step; Build() with nothing added gives an empty request.
     class Builder;
@@ -17,14 +18,17 @@ struct AdRequest {
 
 class AdRequest::Builder {
 public:
+    /// Adds a targeting keyword.
     Builder& AddKeyword(std::string keyword) {
         request.Keywords.push_back(std::move(keyword));
         return *this;
     }
+    /// Sets a network extra (a later one under the same key replaces it).
     Builder& AddExtra(std::string key, std::string value) {
         request.Extras[std::move(key)] = std::move(value);
         return *this;
     }
+    /// A copy of the request built so far.
     AdRequest Build() const { return request; }
 
 private:

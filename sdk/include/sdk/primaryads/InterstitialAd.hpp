@@ -9,8 +9,10 @@
 
 namespace sdk::primaryads {
 
+/// An advertisement that pays nothing; the player may close it after the network's close delay.
 class InterstitialAd final : public FullScreenAd<InterstitialAd> {
 public:
+    /// An advertisement for `adUnitId`, not yet loaded.
     explicit InterstitialAd(std::string adUnitId) : FullScreenAd(std::move(adUnitId), false) {}
 };
 

@@ -9,10 +9,13 @@
 
 namespace sdk::primaryads {
 
+/// An advertisement in the longer rewarded format.
 class RewardedAd final : public FullScreenAd<RewardedAd> {
 public:
+    /// An advertisement for `adUnitId`, not yet loaded.
     explicit RewardedAd(std::string adUnitId) : FullScreenAd(std::move(adUnitId), true) {}
 
+    /// Watched to its end: pays one "life", just before OnAdClosed.
     Event<RewardedAd, Reward> OnUserEarnedReward;
 
 private:
