@@ -1,6 +1,6 @@
 // A game over while another program holds the preferences database: nothing may be left half done.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Engine.hpp"
 #include "engine/Locale.hpp"

@@ -1,7 +1,7 @@
 // The real main menu, opened by the start-up scene and driven through its controls: gold, mission,
 // levels, characters and unlocking, the overlays it uses, and the keyboard.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Input.hpp"
 #include "engine/KeyFocus.hpp"

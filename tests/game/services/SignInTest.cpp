@@ -1,8 +1,8 @@
 // Sign-in from the main menu, the achievements manager's replay and what reaches the games service
 // when, played through the real scenes over the stand-in service.
 
-#include "../sdk/StandInService.hpp"
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
+#include "tests/sdk/StandInService.hpp"
 
 #include "engine/GameObject.hpp"
 #include "engine/Input.hpp"

@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/AudioSource.hpp"
 #include "engine/Preferences.hpp"

@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/AudioClip.hpp"
 #include "engine/AudioDevice.hpp"

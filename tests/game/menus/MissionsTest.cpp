@@ -1,7 +1,7 @@
 // The mission chain: its rules, the run-end check and the payout, the chest's full-stack rule, and how
 // the chain position and the gold survive damaged saves.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Body.hpp"
 #include "engine/Label.hpp"

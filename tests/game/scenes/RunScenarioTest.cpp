@@ -1,6 +1,6 @@
 // Whole runs through the real scenes, driven only through the controls a player touches.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/AudioSource.hpp"
 #include "engine/Button.hpp"

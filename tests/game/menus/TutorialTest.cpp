@@ -1,7 +1,7 @@
 // The tutorial slideshow: next steps through the slides and turns into "Play!" on the last one; the
 // press after it, and skip at any time, go back to the main menu (never into a run).
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Input.hpp"
 #include "game/menus/TutorialManager.hpp"

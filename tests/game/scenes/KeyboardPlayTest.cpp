@@ -1,6 +1,6 @@
 // The level played from the keyboard: taps count, panels take the keys, the character stays in view.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Body.hpp"
 #include "engine/Button.hpp"

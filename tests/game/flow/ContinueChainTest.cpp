@@ -1,7 +1,7 @@
 // The continue chain through the real scenes and controls: game over, the offer, the watch button,
 // the rewarded advertisement and, only when it was watched to the end, one life back and play on.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Input.hpp"
 #include "engine/Random.hpp"

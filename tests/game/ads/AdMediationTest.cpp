@@ -1,7 +1,7 @@
 // The ad front over both stand-in networks: which network serves, when nothing is shown, and how
 // each adapter counts interstitials and handles the networks' events.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Input.hpp"
 #include "game/ads/AdsManager.hpp"

@@ -1,7 +1,7 @@
 // The four levels: each one is built from its definition with the same HUD and controls, and the
 // level chosen on the command line is the one a run plays.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/Camera.hpp"
 #include "engine/Sprite.hpp"
