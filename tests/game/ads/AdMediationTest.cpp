@@ -61,7 +61,7 @@ protected:
     AdImpressions Record() { return *DataSaver::Instance()->LoadClass<AdImpressions>("AdImpressions"); }
     bool Showing() { return AdOverlay::Showing() != nullptr; }
     void CloseAfter(double seconds) {
-        StepFrames(static_cast<int>(seconds * 60.0) + 1);
+        StepSeconds(seconds);
         ASSERT_TRUE(Showing());
         engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
         StepFrames(1);

@@ -35,7 +35,7 @@ protected:
         offer.SetActive(false);
         p.Panel = &shown;
         p.WatchAdPanel = &offer;
-        s.CreateObject("Spawner").AddComponent<ObjectSpawner>().SpawnTimer = 1000.0f;
+        AddIdleSpawner(s);
     }
 
     void SetUp() override {

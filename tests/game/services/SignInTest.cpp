@@ -39,11 +39,7 @@ std::string Score(int64_t value) {
 class SignInTest : public GameTestFixture {
 protected:
     /// The program starts: the start-up scene, then the main menu.
-    void Start() {
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), {});
-        StepFrames(2);
-    }
+    void Start() { StartGame(); }
     /// The program ends and starts again on the same device.
     void Restart() {
         engine.Scenes().Shutdown();
