@@ -8,7 +8,6 @@
 #include "engine/Locale.hpp"
 #include "engine/Preferences.hpp"
 #include "engine/Scene.hpp"
-#include "engine/Transform.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "tests/engine/EngineTestFixture.hpp"
 #include "tests/game/SmallLevel.hpp"
@@ -35,30 +34,6 @@ protected:
     engine::GameObject* FindInScene(std::string_view name) {
         for (const auto& root : ActiveScene().Roots()) {
             if (engine::GameObject* found = root->FindInSubtree(name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
-    /// As FindInScene, but passing over objects already marked destroyed: in a played game the
-    /// controls of a panel or scene that is going stay in the tree until the frame ends.
-    engine::GameObject* FindLiveInScene(std::string_view name) {
-        for (const auto& root : ActiveScene().Roots()) {
-            if (engine::GameObject* found = FindLive(*root, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    static engine::GameObject* FindLive(engine::GameObject& object, std::string_view name) {
-        if (object.name == name && !object.IsDestroyed()) {
-            return &object;
-        }
-        for (engine::Transform* child : object.GetTransform().Children()) {
-            if (engine::GameObject* found = FindLive(child->Object(), name)) {
                 return found;
             }
         }

@@ -77,12 +77,12 @@ inline ScoreManager& AddScoreDisplay(engine::Scene& scene, int hearts) {
 /// What a hand-built character is made of. The default is a weightless "Character" at the
 /// origin with its body, the controller and the PlayerPosition child the stack hangs from.
 struct CharacterParts {
-    std::string name = "Character";             ///< chest zones know characters by this prefix
-    std::string tag{};                          ///< "Player" where boxes must know it is hit
-    engine::Vec3 at{};                          ///< world position
-    engine::BodyDef body = Weightless();        ///< the character's body
+    std::string name = "Character";                ///< chest zones know characters by this prefix
+    std::string tag{};                             ///< "Player" where boxes must know it is hit
+    engine::Vec3 at{};                             ///< world position
+    engine::BodyDef body = Weightless();           ///< the character's body
     std::optional<engine::ColliderDef> collider{}; ///< a collider, when the test collides with it
-    bool drawn = false;                         ///< a sprite and an animator for the looks
+    bool drawn = false;                            ///< a sprite and an animator for the looks
 };
 
 /// Makes `object` a character of `parts` (the object may still be outside any scene, as in a

@@ -37,9 +37,8 @@ protected:
         StepFrames(2);
     }
     void Settle() { StandInAds::Settle(engine); }
-    engine::GameObject* Find(std::string_view name) { return FindLiveInScene(name); }
     void Click(std::string_view name) {
-        engine::GameObject* control = Find(name);
+        engine::GameObject* control = FindInScene(name);
         ASSERT_NE(control, nullptr) << name;
         engine.GetInput().ClickControl(*control);
         StepFrames(1);
@@ -71,7 +70,7 @@ TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
     Click("WatchButton");
     ASSERT_NE(AdOverlay::Showing(), nullptr);
     EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
-    engine.GetInput().ClickControl(*Find("PlayAgainButton")); // covered by the advertisement
+    engine.GetInput().ClickControl(*FindInScene("PlayAgainButton")); // covered by the advertisement
     StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
     WatchThenClose(3.1);

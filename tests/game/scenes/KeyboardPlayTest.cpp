@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
     }
     engine::GameObject& Find(std::string_view name) {
-        if (engine::GameObject* hit = FindLiveInScene(name)) {
+        if (engine::GameObject* hit = FindInScene(name)) {
             return *hit;
         }
         ADD_FAILURE() << "no object named " << name;

@@ -31,7 +31,7 @@ protected:
         StartGame(settings);
     }
     engine::GameObject& Find(std::string_view name) {
-        if (engine::GameObject* hit = FindLiveInScene(name)) {
+        if (engine::GameObject* hit = FindInScene(name)) {
             return *hit;
         }
         ADD_FAILURE() << "no control named " << name;
