@@ -10,7 +10,7 @@
 namespace engine::test {
 namespace {
 
-class GamepadsTest : public EngineTest {
+class GamepadsTest : public EngineTestFixture {
 protected:
     void Button(Uint8 button, bool down) {
         SDL_Event ev{};

@@ -140,7 +140,7 @@ TEST(PlayerNameLengthTest, CountsCharactersAndDropsTheLastWhole) {
 
 // ---- The client over the service -----------------------------------------------------------------
 
-class GameServiceTest : public engine::test::EngineTest {
+class GameServiceTest : public engine::test::EngineTestFixture {
 protected:
     GameServiceTest() : service(Answering(0.3)) { StandInService::StartClient(); }
 

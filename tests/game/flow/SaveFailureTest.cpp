@@ -1,6 +1,6 @@
 // A game over while another program holds the preferences database: nothing may be left half done.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Time.hpp"
@@ -77,10 +77,7 @@ protected:
 
     void OpenLevel() {
         engine.Scenes().Register("Level", [this](engine::Scene& scene) {
-            engine::GameObject& object = scene.CreateObject("GameManager");
-            object.SetActive(false); // dormant: its start-up would open the main menu
-            manager = &object.AddComponent<GameManager>();
-            GameManager::SetInstance(manager);
+            manager = &AddDormantGameManager(scene);
             scores = &scene.CreateObject("Status").AddComponent<ScoreManager>();
             scene.CreateObject("Achievements").AddComponent<AchievementsManager>();
             panel = &scene.CreateObject("GameOverUI").AddComponent<GameOverPanel>();

@@ -1,6 +1,6 @@
 // Button captions of the level's panels, measured in the font they are drawn with.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Transform.hpp"
 #include "engine/render/TextMetrics.hpp"

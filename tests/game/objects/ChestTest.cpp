@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioDevice.hpp"
@@ -55,24 +55,16 @@ protected:
             manager = &AddDormantGameManager(scene);
             scene.CreateObject("Missions").AddComponent<MissionsManager>();
 
-            scores = &scene.CreateObject("Status").AddComponent<ScoreManager>();
-            scores->ScoreText = &scene.CreateObject("ScoreText").AddComponent<engine::Label>();
-            scores->WeightText = &scene.CreateObject("WeightText").AddComponent<engine::Label>();
+            scores = &AddScoreDisplay(scene, 0);
             collected = &scene.CreateObject("Collected").AddComponent<CollectedObjects>();
-            scene.CreateObject("Spawner").AddComponent<ObjectSpawner>().SpawnTimer = 1.0e6f;
+            AddIdleSpawner(scene);
 
             engine::GameObject& sounds = scene.CreateObject("Sounds");
             auto& arrival = sounds.AddComponent<engine::AudioSource>();
             arrival.clip = std::make_shared<engine::AudioClip>(ArrivalClip, std::vector<int16_t>(8, 0));
             sounds.AddComponent<SoundManager>().CollectObjectSound2 = &arrival;
 
-            engine::GameObject& body = scene.CreateObject("Character Robot");
-            body.GetTransform().SetPosition({3.0f, -2.0f, 0.0f});
-            engine::BodyDef still;
-            still.gravityScale = 0.0f;
-            body.AddComponent<engine::Body>(still);
-            character = &body.AddComponent<CharacterController>();
-            character->PlayerPosition = &body.CreateChild("PlayerPosition");
+            character = &AddCharacter(scene, {.name = "Character Robot", .at = {3.0f, -2.0f, 0.0f}});
 
             chest = &scene.CreateObject("Chest");
             grid = &scene.CreateObject("Grid");

@@ -1,7 +1,7 @@
 // The interstitial caps on a clock the test sets: one a minute and five in 24 hours per network,
 // the window measured from the last counted one, and damaged records handled sanely.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/store/RecordXml.hpp"
 #include "game/flow/AdImpressions.hpp"

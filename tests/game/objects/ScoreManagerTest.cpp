@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/core/Transform.hpp"
@@ -24,22 +24,9 @@ protected:
     /// A status display with three hearts and, unless told otherwise, a character carrying nothing.
     void OpenLevel(bool withCharacter = true) {
         OpenScene([this, withCharacter](engine::Scene& scene) {
-            engine::GameObject& display = scene.CreateObject("Status");
-            scores = &display.AddComponent<ScoreManager>();
-            for (int i = 0; i < 3; ++i) {
-                scores->Hearts.emplace_back(&scene.CreateObject("Heart" + std::to_string(i)));
-            }
-            scores->ScoreText = &scene.CreateObject("ScoreText").AddComponent<engine::Label>();
-            scores->SpeedText = &scene.CreateObject("SpeedText").AddComponent<engine::Label>();
-            scores->WeightText = &scene.CreateObject("WeightText").AddComponent<engine::Label>();
-            scores->WeightMask = &scene.CreateObject("WeightMask").AddComponent<engine::Image>();
+            scores = &AddScoreDisplay(scene, {.hearts = 3, .speedText = true, .weightMask = true});
             if (withCharacter) {
-                engine::GameObject& body = scene.CreateObject("Character");
-                engine::BodyDef still;
-                still.gravityScale = 0.0f;
-                body.AddComponent<engine::Body>(still);
-                character = &body.AddComponent<CharacterController>();
-                character->PlayerPosition = &body.CreateChild("PlayerPosition");
+                character = &AddCharacter(scene);
             }
         });
         StepFrames(1);

@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/RoutineScheduler.hpp"
 #include "engine/input/Input.hpp"
@@ -21,14 +21,10 @@ class LongClickTest : public GameTestFixture {
 protected:
     void SetUp() override {
         OpenScene([this](engine::Scene& scene) {
-            engine::GameObject& characterObject = scene.CreateObject("Character");
-            engine::BodyDef def;
-            def.gravityScale = 0.0f;
-            body = &characterObject.AddComponent<engine::Body>(def);
-            character = &characterObject.AddComponent<CharacterController>();
+            character = &AddCharacter(scene);
             character->acceleration = StepSpeed / 0.02f;
             character->maxSpeed = 1000.0f;
-            character->PlayerPosition = &characterObject.CreateChild("PlayerPosition");
+            body = character->Object().GetComponent<engine::Body>();
 
             chest = &scene.CreateObject("Deposit").AddComponent<ChestButton>();
 

@@ -1,6 +1,6 @@
 // The level played from the keyboard: taps count, panels take the keys, the character stays in view.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
@@ -21,26 +21,12 @@
 namespace game::test {
 namespace {
 
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name && !o.IsDestroyed()) {
-        return &o;
-    }
-    for (engine::Transform* c : o.GetTransform().Children()) {
-        if (engine::GameObject* hit = FindIn(c->Object(), name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
-
 // A run of the real level with nothing falling, so that only the keys decide what happens.
 class KeyboardPlayTest : public GameTestFixture {
 protected:
     void SetUp() override {
         engine::Random::Seed(5);
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), SessionSettings{});
-        StepFrames(2);
+        StartGame();
         engine.GetInput().ClickControl(Find("PlayButton"));
         for (int i = 0; i < 10 && CharacterController::Instance() == nullptr; ++i) {
             StepFrames(1);
@@ -51,10 +37,8 @@ protected:
         ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
     }
     engine::GameObject& Find(std::string_view name) {
-        for (const auto& root : ActiveScene().Roots()) {
-            if (engine::GameObject* hit = FindIn(*root, name)) {
-                return *hit;
-            }
+        if (engine::GameObject* hit = FindInScene(name)) {
+            return *hit;
         }
         ADD_FAILURE() << "no object named " << name;
         throw std::runtime_error("missing object");
@@ -62,11 +46,6 @@ protected:
     GameManager& Gm() { return *GameManager::Instance(); }
     CharacterController& Character() { return *CharacterController::Instance(); }
     float X() { return Character().GetTransform().Position().x; }
-    void Tap(engine::Key key) {
-        engine.GetInput().KeyDown(key);
-        engine.GetInput().KeyUp(key);
-        StepFrames(1);
-    }
     void Hold(engine::Key key, int frames) {
         engine.GetInput().KeyDown(key);
         StepFrames(frames);
@@ -89,7 +68,7 @@ protected:
 TEST_F(KeyboardPlayTest, EveryQuickTapMovesAndEverySpaceTapAtTheChestDeposits) {
     for (const engine::Key key : {engine::Key::Right, engine::Key::Left, engine::Key::D, engine::Key::A}) {
         const float before = X();
-        Tap(key);
+        TapKey(key);
         StepFrames(20);
         EXPECT_NE(X(), before) << "a tap moved nothing";
     }
@@ -97,25 +76,25 @@ TEST_F(KeyboardPlayTest, EveryQuickTapMovesAndEverySpaceTapAtTheChestDeposits) {
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE("tap " + std::to_string(i + 1));
         ASSERT_FALSE(ChestButton::Instance()->MovingObjects());
-        Tap(engine::Key::Space);
+        TapKey(engine::Key::Space);
         EXPECT_TRUE(ChestButton::Instance()->MovingObjects()) << "the tap did not deposit";
         StepFrames(3);
     }
 }
 
 TEST_F(KeyboardPlayTest, PausedTheMoveAndDepositKeysDoNothingAndEnterOrEscapeResumes) {
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(1);
     ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
     Hold(engine::Key::Left, 30);
     Hold(engine::Key::Right, 20);
-    Tap(engine::Key::Space);
+    TapKey(engine::Key::Space);
     EXPECT_EQ(Character().Object().GetComponent<engine::Body>()->Velocity().x, 0.0f)
         << "keys pressed under the panel moved the character";
     EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
     EXPECT_FALSE(ChestButton::Instance()->MovingObjects());
 
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(1);
     ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
     const float x = X();
@@ -123,10 +102,10 @@ TEST_F(KeyboardPlayTest, PausedTheMoveAndDepositKeysDoNothingAndEnterOrEscapeRes
     EXPECT_NEAR(X(), x, 1e-4f) << "the character walks away with no key held";
 
     // Enter presses the panel's default button, Resume, and nothing under the panel.
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(1);
     ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Enter);
     EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
     EXPECT_FALSE(Find("PausePanel").ActiveSelf());
     EXPECT_FALSE(ChestButton::Instance()->MovingObjects()) << "Enter also pressed the covered deposit button";
@@ -137,13 +116,13 @@ TEST_F(KeyboardPlayTest, AKeyHeldWhenThePanelOpensLetsGoOfItsButton) {
     engine.GetInput().KeyDown(engine::Key::Right);
     StepFrames(10);
     ASSERT_TRUE(right.Pressed());
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(2);
     ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
     EXPECT_FALSE(right.Pressed()) << "the button under the panel is still held";
     StepFrames(30);
     engine.GetInput().KeyUp(engine::Key::Right);
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(60);
     ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
     const float x = X();
@@ -156,11 +135,11 @@ TEST_F(KeyboardPlayTest, AtGameOverEnterPlaysAgainAndEscapeGoesToTheMenu) {
     StepFrames(1);
     const float x = X();
     Hold(engine::Key::Left, 20);
-    Tap(engine::Key::Space);
+    TapKey(engine::Key::Space);
     EXPECT_EQ(X(), x);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
 
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Enter);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << "Play Again was pressed";
     for (int i = 0; i < 10 && ActiveScene().Name() != "Game"; ++i) {
         StepFrames(1);
@@ -170,7 +149,7 @@ TEST_F(KeyboardPlayTest, AtGameOverEnterPlaysAgainAndEscapeGoesToTheMenu) {
 
     Gm().GameOver();
     StepFrames(1);
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(1);
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     EXPECT_EQ(Gm().GameState(), GameManager::MENU);

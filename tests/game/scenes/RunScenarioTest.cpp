@@ -1,6 +1,6 @@
 // Whole runs through the real scenes, driven only through the controls a player touches.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/audio/AudioSource.hpp"
 #include "engine/core/Time.hpp"
@@ -22,33 +22,17 @@
 namespace game::test {
 namespace {
 
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name && !o.IsDestroyed()) {
-        return &o;
-    }
-    for (engine::Transform* c : o.GetTransform().Children()) {
-        if (engine::GameObject* hit = FindIn(c->Object(), name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
-
 class RunScenarioTest : public GameTestFixture {
 protected:
     void Start(bool autoplay = false, uint64_t seed = 7) {
         engine::Random::Seed(seed);
-        RegisterScenes(engine.Scenes());
         SessionSettings settings;
         settings.autoplay = autoplay;
-        OpenStartupScene(engine.Scenes(), settings);
-        StepFrames(2);
+        StartGame(settings);
     }
     engine::GameObject& Find(std::string_view name) {
-        for (const auto& root : ActiveScene().Roots()) {
-            if (engine::GameObject* hit = FindIn(*root, name)) {
-                return *hit;
-            }
+        if (engine::GameObject* hit = FindInScene(name)) {
+            return *hit;
         }
         ADD_FAILURE() << "no control named " << name;
         throw std::runtime_error("missing control");
@@ -58,15 +42,6 @@ protected:
         StepFrames(1);
     }
     GameManager& Gm() { return *GameManager::Instance(); }
-    bool StepUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) {
-                return true;
-            }
-            engine.Step();
-        }
-        return done();
-    }
 };
 
 TEST_F(RunScenarioTest, PlayToGameOverAndPlayAgainThroughTheControls) {

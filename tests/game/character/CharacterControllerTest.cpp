@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/RoutineScheduler.hpp"
 #include "engine/physics/Body.hpp"
@@ -30,24 +30,15 @@ protected:
 
             scores = &AddScoreDisplay(scene);
 
-            engine::GameObject& body = scene.CreateObject("Character");
-            body.tag = "Player";
-            rigid = &body.AddComponent<engine::Body>(def);
-            body.AddComponent<engine::Collider>();
-            sprite = &body.AddComponent<engine::Sprite>();
-            animator = &body.AddComponent<engine::Animator>();
-            character = &body.AddComponent<CharacterController>();
+            character = &AddCharacter(
+                scene, {.tag = "Player", .body = def, .collider = engine::ColliderDef{}, .drawn = true});
             character->acceleration = Acceleration;
             character->maxSpeed = TopSpeed;
-            character->PlayerPosition = &body.CreateChild("PlayerPosition");
+            rigid = character->Object().GetComponent<engine::Body>();
+            sprite = character->Object().GetComponent<engine::Sprite>();
+            animator = character->Object().GetComponent<engine::Animator>();
         });
         StepFrames(1); // runs the character's start
-    }
-
-    static engine::BodyDef Frictionless() {
-        engine::BodyDef def;
-        def.gravityScale = 0.0f;
-        return def;
     }
 
     int HeartsShown() const {
@@ -69,7 +60,7 @@ protected:
 };
 
 TEST_F(CharacterControllerTest, StartOpensTheRun) {
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     EXPECT_EQ(manager->GameState(), GameManager::INGAME);
     EXPECT_EQ(scores->Score(), 0);
     EXPECT_EQ(HeartsShown(), 3);
@@ -94,7 +85,7 @@ class MoveStepTest : public CharacterControllerTest, public ::testing::WithParam
 
 TEST_P(MoveStepTest, AddsOneStepAndClampsToTopSpeed) {
     const MoveCase& c = GetParam();
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     rigid->SetVelocity({c.startSpeed, 0.25f});
     if (c.left) {
         character->MoveLeft();
@@ -118,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, MoveStepTest,
                          });
 
 TEST_F(CharacterControllerTest, MoveStepsDriveSpriteAndFlags) {
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     character->Blink = true;
     character->MoveLeft();
     EXPECT_FALSE(character->GetBlink());
@@ -136,7 +127,7 @@ TEST_F(CharacterControllerTest, MoveStepsDriveSpriteAndFlags) {
 TEST_F(CharacterControllerTest, OneStopRoutineUntilTheCharacterStandsStill) {
     for (const bool carrying : {false, true}) {
         SCOPED_TRACE(carrying ? "carrying" : "empty-handed");
-        engine::BodyDef def = Frictionless();
+        engine::BodyDef def = Weightless();
         def.linearDamping = 4.0f;
         def.stopBelowSpeed = 0.05f;
         OpenLevel(def);
@@ -160,7 +151,7 @@ TEST_F(CharacterControllerTest, OneStopRoutineUntilTheCharacterStandsStill) {
 }
 
 TEST_F(CharacterControllerTest, BlinkLoopRunsUntilAMoveStepClearsIt) {
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     const size_t idle = Routines();
     animator->SetBool("Walk", true);
     character->StartRoutine(character->BlinkAnimation());
@@ -182,7 +173,7 @@ TEST_F(CharacterControllerTest, BlinkLoopRunsUntilAMoveStepClearsIt) {
 }
 
 TEST_F(CharacterControllerTest, BlinkLoopWaitsForTheCharacterToStop) {
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     rigid->SetVelocity({1.0f, 0.0f});
     character->StartRoutine(character->BlinkAnimation());
     StepFrames(3);
@@ -199,7 +190,7 @@ TEST_F(CharacterControllerTest, RewardOneLifeUpToThree) {
         int heartsAfter; // -1: the display is not touched
     };
     const Case cases[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, 3, -1}, {5, 5, -1}};
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     for (const Case& c : cases) {
         SCOPED_TRACE("lives " + std::to_string(c.lives));
         for (const auto& h : scores->Hearts) {
@@ -225,7 +216,7 @@ TEST_F(CharacterControllerTest, TopYSetterStacksOnTheFirstObjectWithTwoCarried) 
         {2, 2.0f, 4.5f, 9.0f, 6.5f},   {3, 4.5f, 9.0f, 13.5f, 13.5f},
         {0, 4.5f, 13.5f, 4.5f, 4.5f},  {1, 4.5f, 4.5f, 7.0f, 7.0f},
     };
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     for (const Case& c : cases) {
         SCOPED_TRACE("carried " + std::to_string(c.carried));
         character->TotalObjects = c.carried;
@@ -237,7 +228,7 @@ TEST_F(CharacterControllerTest, TopYSetterStacksOnTheFirstObjectWithTwoCarried) 
 }
 
 TEST_F(CharacterControllerTest, PositionFallsBackToTheCharacter) {
-    OpenLevel(Frictionless());
+    OpenLevel(Weightless());
     EXPECT_EQ(character->Position(), &character->PlayerPosition->GetTransform());
     engine::GameObject::Destroy(character->PlayerPosition.Get());
     StepFrames(1);

@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/store/Preferences.hpp"

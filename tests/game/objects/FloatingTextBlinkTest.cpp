@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Template.hpp"
 #include "engine/core/Time.hpp"

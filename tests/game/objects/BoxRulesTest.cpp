@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioDevice.hpp"
@@ -90,19 +90,12 @@ protected:
             sounds.ExplodeSound = source("explode");
             sounds.CollectObjectSound2 = source("chest");
 
-            spawner = &scene.CreateObject("Spawner").AddComponent<ObjectSpawner>();
-            spawner->SpawnTimer = 1000.0f; // the tests drop their own objects
+            spawner = &AddIdleSpawner(scene);
             collected = &scene.CreateObject("Collected").AddComponent<CollectedObjects>();
 
-            engine::GameObject& characterObject = scene.CreateObject("Character");
-            characterObject.tag = "Player";
-            engine::BodyDef def;
-            def.gravityScale = 0.0f;
-            def.lockY = true;
-            characterObject.AddComponent<engine::Body>(def);
-            characterObject.AddComponent<engine::Collider>(Trigger(2.0f, 2.0f));
-            character = &characterObject.AddComponent<CharacterController>();
-            character->PlayerPosition = &characterObject.CreateChild("PlayerPosition");
+            CharacterParts player{.tag = "Player", .collider = Trigger(2.0f, 2.0f)};
+            player.body.lockY = true;
+            character = &AddCharacter(scene, player);
 
             engine::GameObject& bottom = scene.CreateObject("Bottom");
             bottom.tag = "Destroyer";

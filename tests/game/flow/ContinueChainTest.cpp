@@ -1,7 +1,7 @@
 // The continue chain through the real scenes and controls: game over, the offer, the watch button,
 // the rewarded advertisement and, only when it was watched to the end, one life back and play on.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
@@ -20,18 +20,6 @@ namespace {
 using sdk::adkit::AdOverlay;
 using sdk::test::StandInAds;
 
-engine::GameObject* FindIn(engine::GameObject& o, std::string_view name) {
-    if (o.name == name && !o.IsDestroyed()) {
-        return &o;
-    }
-    for (engine::Transform* c : o.GetTransform().Children()) {
-        if (engine::GameObject* hit = FindIn(c->Object(), name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
-
 class ContinueChainTest : public GameTestFixture, public ::testing::WithParamInterface<bool> {
 protected:
     /// The whole game with one network serving (the primary one, or the secondary when `secondary`).
@@ -41,9 +29,7 @@ protected:
         s.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
         sdk::adkit::AdSettings::Current() = s;
         engine::Random::Seed(5);
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), {});
-        StepFrames(2);
+        StartGame();
         Settle();
         Settle();
         Click("PlayButton");
@@ -51,25 +37,11 @@ protected:
         StepFrames(2);
     }
     void Settle() { StandInAds::Settle(engine); }
-    engine::GameObject* Find(std::string_view name) {
-        for (const auto& root : ActiveScene().Roots()) {
-            if (engine::GameObject* hit = FindIn(*root, name)) {
-                return hit;
-            }
-        }
-        return nullptr;
-    }
     void Click(std::string_view name) {
-        engine::GameObject* control = Find(name);
+        engine::GameObject* control = FindInScene(name);
         ASSERT_NE(control, nullptr) << name;
         engine.GetInput().ClickControl(*control);
         StepFrames(1);
-    }
-    bool StepUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            engine.Step();
-        }
-        return done();
     }
     GameManager& Gm() { return *GameManager::Instance(); }
     /// Standing still with one life left, the next miss ends the run.
@@ -82,7 +54,7 @@ protected:
     /// Lets the advertisement on screen run `seconds`, then presses its close button.
     void WatchThenClose(double seconds) {
         ASSERT_NE(AdOverlay::Showing(), nullptr);
-        StepFrames(static_cast<int>(seconds * 60.0) + 1);
+        StepSeconds(seconds);
         engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
         StepFrames(1);
     }
@@ -98,7 +70,7 @@ TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
     Click("WatchButton");
     ASSERT_NE(AdOverlay::Showing(), nullptr);
     EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
-    engine.GetInput().ClickControl(*Find("PlayAgainButton")); // covered by the advertisement
+    engine.GetInput().ClickControl(*FindInScene("PlayAgainButton")); // covered by the advertisement
     StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
     WatchThenClose(3.1);

@@ -1,7 +1,7 @@
 // The ad front over both stand-in networks: which network serves, when nothing is shown, and how
 // each adapter counts interstitials and handles the networks' events.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/input/Input.hpp"
 #include "game/ads/AdsManager.hpp"
@@ -61,7 +61,7 @@ protected:
     AdImpressions Record() { return *DataSaver::Instance()->LoadClass<AdImpressions>("AdImpressions"); }
     bool Showing() { return AdOverlay::Showing() != nullptr; }
     void CloseAfter(double seconds) {
-        StepFrames(static_cast<int>(seconds * 60.0) + 1);
+        StepSeconds(seconds);
         ASSERT_TRUE(Showing());
         engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
         StepFrames(1);

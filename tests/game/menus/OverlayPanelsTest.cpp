@@ -1,6 +1,6 @@
 // The loading and information overlays, built as the menu screens build them.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"

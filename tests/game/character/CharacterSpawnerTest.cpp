@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/physics/Body.hpp"
 #include "engine/store/Preferences.hpp"
@@ -17,15 +17,10 @@ namespace {
 engine::Template CharacterTemplate(int i) {
     return [i] {
         auto object = std::make_unique<engine::GameObject>("Character " + std::to_string(i));
-        object->tag = "Player";
-        engine::BodyDef def;
-        def.gravityScale = 0.0f;
-        object->AddComponent<engine::Body>(def);
-        auto& controller = object->AddComponent<CharacterController>();
+        CharacterController& controller = BuildCharacter(*object, {.tag = "Player"});
         controller.characterName = "Character " + std::to_string(i);
         controller.LiftCapacity = 5 + i;
         controller.maxSpeed = 2.0f + static_cast<float>(i);
-        controller.PlayerPosition = &object->CreateChild("PlayerPosition");
         return object;
     };
 }

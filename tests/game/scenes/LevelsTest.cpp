@@ -1,7 +1,7 @@
 // The four levels: each one is built from its definition with the same HUD and controls, and the
 // level chosen on the command line is the one a run plays.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
@@ -18,15 +18,6 @@
 
 namespace game::test {
 namespace {
-
-engine::GameObject* Find(engine::Scene& scene, const std::string& name) {
-    for (const auto& root : scene.Roots()) {
-        if (engine::GameObject* hit = root->FindInSubtree(name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
 
 // Everything the player touches or reads, by the names the autoplayer and the tests find them by.
 const char* const Controls[] = {
@@ -53,10 +44,11 @@ TEST_F(LevelsTest, EachLevelHasItsOwnArtAndTheSameControlsInTheSamePlaces) {
         engine::Scene& scene =
             OpenScene([&](engine::Scene& s) { BuildLevelScene(s, level); }, level.sceneName);
         StepFrames(1);
-        backgrounds.insert(Find(scene, "Background")->GetComponent<engine::Sprite>()->image);
-        grounds.insert(Find(scene, "Ground")->GetComponent<engine::Sprite>()->image);
-        chests.insert(Find(scene, "Chest")->GetComponent<engine::Sprite>()->image);
-        lamps.insert(Find(scene, "Lamp")->GetComponent<engine::Sprite>()->image);
+        ASSERT_EQ(&ActiveScene(), &scene) << "the controls are looked up in the active scene";
+        backgrounds.insert(FindInScene("Background")->GetComponent<engine::Sprite>()->image);
+        grounds.insert(FindInScene("Ground")->GetComponent<engine::Sprite>()->image);
+        chests.insert(FindInScene("Chest")->GetComponent<engine::Sprite>()->image);
+        lamps.insert(FindInScene("Lamp")->GetComponent<engine::Sprite>()->image);
         EXPECT_EQ(engine::Camera::Main()->clearColor, level.clearColor);
         ASSERT_NE(ObjectSpawner::Instance.Get(), nullptr);
         EXPECT_EQ(ObjectSpawner::Instance->SpawnTimer, Levels()[0].tuning.secondsBetweenDrops)
@@ -64,7 +56,7 @@ TEST_F(LevelsTest, EachLevelHasItsOwnArtAndTheSameControlsInTheSamePlaces) {
         EXPECT_EQ(ObjectSpawner::Instance->Speed, Levels()[0].tuning.fallSpeed) << "one difficulty";
         std::vector<std::pair<std::string, engine::Rect>> here;
         for (const char* name : Controls) {
-            engine::GameObject* control = Find(scene, name);
+            engine::GameObject* control = FindInScene(name);
             ASSERT_NE(control, nullptr) << name;
             here.emplace_back(name, control->GetComponent<engine::UiElement>()->CanvasRect());
         }
@@ -112,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, ChosenLevelTest, ::testing::Values(0, 1, 2, 3))
 
 TEST_F(LevelsTest, WithoutALevelOnTheCommandLineTheStoredChoiceStays) {
     engine.Prefs().SetInt("CurrentLevel", 2);
-    RegisterScenes(engine.Scenes());
-    OpenStartupScene(engine.Scenes(), {});
-    StepFrames(2);
+    StartGame();
     EXPECT_EQ(engine.Prefs().GetInt("CurrentLevel"), 2);
 }
 

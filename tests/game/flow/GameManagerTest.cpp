@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/Template.hpp"
 #include "engine/core/Time.hpp"
@@ -35,7 +35,7 @@ protected:
         offer.SetActive(false);
         p.Panel = &shown;
         p.WatchAdPanel = &offer;
-        s.CreateObject("Spawner").AddComponent<ObjectSpawner>().SpawnTimer = 1000.0f;
+        AddIdleSpawner(s);
     }
 
     void SetUp() override {

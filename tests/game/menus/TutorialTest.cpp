@@ -1,7 +1,7 @@
 // The tutorial slideshow: next steps through the slides and turns into "Play!" on the last one; the
 // press after it, and skip at any time, go back to the main menu (never into a run).
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/input/Input.hpp"
 #include "game/menus/TutorialManager.hpp"
@@ -106,25 +106,18 @@ TEST_F(TutorialTest, NoSlidesOrAnOddStartingIndexTouchNothingAndStillLeave) {
 // The real scene, opened from the menu as the tutorial button does, driven by the keyboard.
 class TutorialSceneTest : public GameTestFixture {
 protected:
-    void Open() {
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), {});
-        StepFrames(2);
+    void OpenTutorial() {
+        StartGame();
         GameManager::Instance()->LoadTutorial();
         StepFrames(1);
         ASSERT_EQ(ActiveScene().Name(), "Tutorial");
         tutorial = ActiveScene().Find("TutorialManager")->GetComponent<TutorialManager>();
     }
-    void Tap(engine::Key key) {
-        engine.GetInput().KeyDown(key);
-        engine.GetInput().KeyUp(key);
-        StepFrames(1);
-    }
     TutorialManager* tutorial = nullptr;
 };
 
 TEST_F(TutorialSceneTest, AtLeastFourSlidesTheFirstShownAndEnterSpaceRightStepThrough) {
-    Open();
+    OpenTutorial();
     ASSERT_GE(tutorial->Images.size(), 4u);
     for (size_t i = 0; i < tutorial->Images.size(); ++i) {
         EXPECT_EQ(tutorial->Images[i]->ActiveSelf(), i == 0) << i;
@@ -132,13 +125,13 @@ TEST_F(TutorialSceneTest, AtLeastFourSlidesTheFirstShownAndEnterSpaceRightStepTh
     const engine::Key keys[] = {engine::Key::Enter, engine::Key::Space, engine::Key::Right};
     const auto last = static_cast<int>(tutorial->Images.size()) - 1;
     for (int i = 1; i <= last; ++i) {
-        Tap(keys[(i - 1) % 3]);
+        TapKey(keys[(i - 1) % 3]);
         EXPECT_EQ(tutorial->currentImage, i);
         EXPECT_TRUE(tutorial->Images[static_cast<size_t>(i)]->ActiveSelf());
         EXPECT_FALSE(tutorial->Images[static_cast<size_t>(i - 1)]->ActiveSelf());
     }
     EXPECT_EQ(tutorial->NextButtonText->text, "Play!");
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Enter);
     StepFrames(1);
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     EXPECT_EQ(GameManager::Instance()->GameState(), GameManager::MENU);
@@ -148,7 +141,7 @@ TEST_F(TutorialSceneTest, EscapeSkipsFromAnySlideAndTheTutorialStartsAfreshNextT
     for (int slide = 0; slide < 4; ++slide) {
         SCOPED_TRACE(slide);
         if (slide == 0) {
-            Open();
+            OpenTutorial();
         } else {
             GameManager::Instance()->LoadTutorial();
             StepFrames(1);
@@ -156,10 +149,10 @@ TEST_F(TutorialSceneTest, EscapeSkipsFromAnySlideAndTheTutorialStartsAfreshNextT
         }
         EXPECT_EQ(tutorial->currentImage, 0) << "opening again starts at the first slide";
         for (int i = 0; i < slide; ++i) {
-            Tap(engine::Key::Right);
+            TapKey(engine::Key::Right);
         }
         EXPECT_EQ(tutorial->currentImage, slide);
-        Tap(engine::Key::Escape);
+        TapKey(engine::Key::Escape);
         StepFrames(1);
         EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     }

@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/store/Preferences.hpp"
 #include "game/flow/AdImpressions.hpp"

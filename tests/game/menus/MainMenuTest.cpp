@@ -1,7 +1,7 @@
 // The real main menu, opened by the start-up scene and driven through its controls: gold, mission,
 // levels, characters and unlocking, the overlays it uses, and the keyboard.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/input/Input.hpp"
 #include "engine/store/Preferences.hpp"
@@ -27,9 +27,7 @@ namespace {
 class MainMenuTest : public GameTestFixture {
 protected:
     void Start() {
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), {});
-        StepFrames(3);
+        StartGame({}, 3);
         ASSERT_NE(MainMenu::Instance(), nullptr);
     }
     /// Starts with this progress stored.
@@ -44,10 +42,8 @@ protected:
         Start();
     }
     engine::GameObject& Find(const std::string& name) {
-        for (const auto& root : ActiveScene().Roots()) {
-            if (engine::GameObject* found = root->FindInSubtree(name)) {
-                return *found;
-            }
+        if (engine::GameObject* found = FindInScene(name)) {
+            return *found;
         }
         ADD_FAILURE() << "no " << name;
         static engine::GameObject none("none");
@@ -55,11 +51,6 @@ protected:
     }
     void Click(const std::string& name) {
         engine.GetInput().ClickControl(Find(name));
-        StepFrames(1);
-    }
-    void Tap(engine::Key key) {
-        engine.GetInput().KeyDown(key);
-        engine.GetInput().KeyUp(key);
         StepFrames(1);
     }
     MainMenu& Menu() { return *MainMenu::Instance(); }
@@ -249,7 +240,7 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     // Tab walks the whole screen and comes back round.
     std::vector<std::string> seen;
     for (int i = 0; i < 9; ++i) {
-        Tap(engine::Key::Tab);
+        TapKey(engine::Key::Tab);
         ASSERT_NE(focus->Focused(), nullptr);
         seen.push_back(focus->Focused()->name);
     }
@@ -261,37 +252,37 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
 
     // To the character button by arrows, Enter opens the panel and the focus moves into it.
     while (focus->Focused()->name != "CharacterButton") {
-        Tap(engine::Key::Tab);
+        TapKey(engine::Key::Tab);
     }
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Enter);
     StepFrames(30);
     ASSERT_TRUE(Shown("SelectCharacterPanel"));
     ASSERT_NE(focus->Focused(), nullptr);
     EXPECT_NE(focus->Focused()->name, "CharacterButton") << "the covered controls lose the focus";
     // Right to Robot (Close, Sleepy, Penguin, Robot in reading order: walk by arrows).
     while (focus->Focused()->name != "CardSleepy") {
-        Tap(engine::Key::Tab);
+        TapKey(engine::Key::Tab);
     }
-    Tap(engine::Key::Right);
+    TapKey(engine::Key::Right);
     EXPECT_EQ(focus->Focused()->name, "CardPenguin");
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Enter);
     StepFrames(1);
     EXPECT_EQ(Chosen(), 1);
-    Tap(engine::Key::Right);
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Right);
+    TapKey(engine::Key::Enter);
     StepFrames(1);
     ASSERT_TRUE(Shown("UnlockPanel"));
     EXPECT_TRUE(focus->Focused()->name == "ConfirmButton" || focus->Focused()->name == "CancelButton");
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     EXPECT_FALSE(Shown("UnlockPanel")) << "Escape closes only the question";
     EXPECT_TRUE(Shown("SelectCharacterPanel"));
     StepFrames(1);
     EXPECT_EQ(focus->Focused()->name, "CardRobot") << "the focus is back on the card that asked";
-    Tap(engine::Key::Escape);
+    TapKey(engine::Key::Escape);
     StepFrames(62);
     EXPECT_FALSE(Shown("SelectCharacterPanel"));
     EXPECT_EQ(focus->Focused()->name, "CharacterButton") << "and on the button that opened the panel";
-    Tap(engine::Key::Down);
+    TapKey(engine::Key::Down);
     EXPECT_NE(focus->Focused(), nullptr) << "back on the menu's own controls";
     EXPECT_EQ(Gold(), 700);
 }
@@ -301,19 +292,19 @@ TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFall
     auto* focus = Find("Canvas").GetComponent<engine::KeyFocus>();
     OpenCharacters();
     while (focus->Focused() == nullptr || focus->Focused()->name != "CardRocket") {
-        Tap(engine::Key::Tab);
+        TapKey(engine::Key::Tab);
     }
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Enter);
     StepFrames(2);
     ASSERT_TRUE(InfoShown());
-    Tap(engine::Key::Enter); // closes "not enough gold"
+    TapKey(engine::Key::Enter); // closes "not enough gold"
     StepFrames(30);
     EXPECT_FALSE(InfoShown());
     EXPECT_TRUE(Shown("SelectCharacterPanel"));
     EXPECT_EQ(Find("SelectCharacterPanel").FindChild("Box")->GetTransform().LocalScale().x, 1.0f)
         << "the character panel stays open";
-    Tap(engine::Key::Left);
-    Tap(engine::Key::Enter);
+    TapKey(engine::Key::Left);
+    TapKey(engine::Key::Enter);
     StepFrames(2);
     EXPECT_EQ(GameManager::Instance()->GameState(), GameManager::MENU);
 }

@@ -1,8 +1,8 @@
 // Sign-in from the main menu, the achievements manager's replay and what reaches the games service
 // when, played through the real scenes over the stand-in service.
 
-#include "../sdk/StandInService.hpp"
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
+#include "tests/sdk/StandInService.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/SceneManager.hpp"
@@ -39,11 +39,7 @@ std::string Score(int64_t value) {
 class SignInTest : public GameTestFixture {
 protected:
     /// The program starts: the start-up scene, then the main menu.
-    void Start() {
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), {});
-        StepFrames(2);
-    }
+    void Start() { StartGame(); }
     /// The program ends and starts again on the same device.
     void Restart() {
         engine.Scenes().Shutdown();

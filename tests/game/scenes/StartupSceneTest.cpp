@@ -1,4 +1,4 @@
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/audio/AudioSource.hpp"
 #include "engine/store/Preferences.hpp"
@@ -15,17 +15,10 @@
 namespace game::test {
 namespace {
 
-class StartupSceneTest : public GameTestFixture {
-protected:
-    void Start() {
-        RegisterScenes(engine.Scenes());
-        OpenStartupScene(engine.Scenes(), {});
-        StepFrames(2);
-    }
-};
+class StartupSceneTest : public GameTestFixture {};
 
 TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpens) {
-    Start();
+    StartGame();
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     engine::Scene* persistent = &engine.Scenes().Persistent();
     EXPECT_EQ(GameManager::Instance()->Object().GetScene(), persistent);
@@ -49,7 +42,7 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
 }
 
 TEST_F(StartupSceneTest, MusicPlaysUntilThePlayerSwitchesItOff) {
-    Start();
+    StartGame();
     EXPECT_TRUE(SoundManager::Instance()->musicSource->IsPlaying()) << "a first start has music";
     EXPECT_EQ(engine.Prefs().GetInt("music", -1), 1) << "the switch is stored as on, as it is heard";
     EXPECT_TRUE(SoundManager::Instance()->MusicState());
@@ -60,7 +53,7 @@ TEST_F(StartupSceneTest, MusicPlaysUntilThePlayerSwitchesItOff) {
 TEST_F(StartupSceneTest, AStoredOffKeepsTheMusicSilent) {
     for (int stored : {0, 7}) {
         engine.Prefs().SetInt("music", stored);
-        Start();
+        StartGame();
         EXPECT_FALSE(SoundManager::Instance()->musicSource->IsPlaying()) << stored;
         EXPECT_EQ(engine.Prefs().GetInt("music"), stored) << "a stored value is kept";
         engine.Scenes().Shutdown();

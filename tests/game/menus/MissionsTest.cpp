@@ -1,7 +1,7 @@
 // The mission chain: its rules, the run-end check and the payout, the chest's full-stack rule, and how
 // the chain position and the gold survive damaged saves.
 
-#include "GameTestFixture.hpp"
+#include "tests/game/GameTestFixture.hpp"
 
 #include "engine/physics/Body.hpp"
 #include "engine/store/Preferences.hpp"
@@ -87,7 +87,7 @@ protected:
     };
     /// A level with a chain of `chain`, the score display, a character named `name`, a game-over panel
     /// and one box to run the end-of-run check on.
-    void Open(std::vector<Line> chain, const std::string& name = "Sleepy") {
+    void OpenLevel(std::vector<Line> chain, const std::string& name = "Sleepy") {
         OpenScene([this, chain, name](engine::Scene& scene) {
             manager = &AddDormantGameManager(scene);
             scores = &AddScoreDisplay(scene);
@@ -97,13 +97,8 @@ protected:
                 missions->missions.emplace_back(
                     &holder.CreateChild("Mission").AddComponent<Mission>("do it", line.id, line.gold));
             }
-            engine::GameObject& c = scene.CreateObject("Character " + name);
-            engine::BodyDef def;
-            def.gravityScale = 0.0f;
-            c.AddComponent<engine::Body>(def);
-            character = &c.AddComponent<CharacterController>();
+            character = &AddCharacter(scene, {.name = "Character " + name});
             character->characterName = name;
-            character->PlayerPosition = &c.CreateChild("Stack");
             engine::GameObject& p = scene.CreateObject("GameOver");
             panel = &p.AddComponent<GameOverPanel>();
             engine::GameObject& notice = p.CreateChild("MissionCompletePanel");
@@ -137,7 +132,7 @@ protected:
 };
 
 TEST_F(MissionsTest, AFreshStartStoresANewRecordAndStartsTheChainAtZero) {
-    Open({{0, 100}});
+    OpenLevel({{0, 100}});
     EXPECT_TRUE(engine.Prefs().HasKey("SavedData"));
     EXPECT_EQ(missions->CurrentMission, 0);
     EXPECT_EQ(Saved().Gold, 500);
@@ -147,7 +142,7 @@ TEST_F(MissionsTest, AFreshStartStoresANewRecordAndStartsTheChainAtZero) {
 }
 
 TEST_F(MissionsTest, ARunThatEndsAt999PaysNothingAndOneAt1000PaysAndTellsOnce) {
-    Open({{0, 1500}, {1, 200}});
+    OpenLevel({{0, 1500}, {1, 200}});
     EndRun(999);
     EXPECT_EQ(missions->CurrentMission, 0);
     EXPECT_FALSE(NoticeShown());
@@ -166,7 +161,7 @@ TEST_F(MissionsTest, ARunThatEndsAt999PaysNothingAndOneAt1000PaysAndTellsOnce) {
 }
 
 TEST_F(MissionsTest, OneMissionPerRunEvenWhenTheScoreMeetsTheNextOne) {
-    Open({{0, 100}, {1, 200}});
+    OpenLevel({{0, 100}, {1, 200}});
     EndRun(6000);
     EXPECT_EQ(missions->CurrentMission, 1);
     EXPECT_EQ(Saved().Gold, 600);
@@ -177,7 +172,7 @@ TEST_F(MissionsTest, OneMissionPerRunEvenWhenTheScoreMeetsTheNextOne) {
 }
 
 TEST_F(MissionsTest, AContinuedRunThatEndsAgainPaysTheMissionOnlyOnce) {
-    Open({{0, 300}, {1, 200}});
+    OpenLevel({{0, 300}, {1, 200}});
     EndRun(1200);
     EXPECT_EQ(Saved().Gold, 800);
     // A rewarded continue: the flag stays set, the run goes on and ends again.
@@ -189,7 +184,7 @@ TEST_F(MissionsTest, AContinuedRunThatEndsAgainPaysTheMissionOnlyOnce) {
 }
 
 TEST_F(MissionsTest, TheChestsMissionIsPaidAtTheRunsEndAndNotWhenLeftWithoutOne) {
-    Open({{6, 400}, {6, 500}, {7, 50}});
+    OpenLevel({{6, 400}, {6, 500}, {7, 50}});
     manager->IsMissionCompleted = true; // as the third full-stack deposit leaves it
     missions->CompleteCurrentMission();
     EXPECT_EQ(Saved().Gold, 500) << "nothing paid during the run";
@@ -209,7 +204,7 @@ TEST_F(MissionsTest, TheChestsMissionIsPaidAtTheRunsEndAndNotWhenLeftWithoutOne)
 }
 
 TEST_F(MissionsTest, NameMissionsNeedTheRightCharacter) {
-    Open({{9, 100}}, "Penguin");
+    OpenLevel({{9, 100}}, "Penguin");
     EndRun(50000);
     EXPECT_EQ(missions->CurrentMission, 0);
     character->characterName = "Robot";
@@ -218,7 +213,7 @@ TEST_F(MissionsTest, NameMissionsNeedTheRightCharacter) {
 }
 
 TEST_F(MissionsTest, AfterTheLastMissionRunsEndNormallyAndNothingIsPaid) {
-    Open({{0, 100}});
+    OpenLevel({{0, 100}});
     EndRun(2000);
     ASSERT_TRUE(missions->AllDone());
     EXPECT_EQ(missions->GetCurrentMission(), nullptr);
@@ -233,7 +228,7 @@ TEST_F(MissionsTest, AfterTheLastMissionRunsEndNormallyAndNothingIsPaid) {
 }
 
 TEST_F(MissionsTest, AChainWithoutMissionsHasNoCurrentOrPreviousMission) {
-    Open({});
+    OpenLevel({});
     EXPECT_EQ(missions->GetCurrentMission(), nullptr);
     EXPECT_EQ(missions->PreviousMission(), nullptr);
     EndRun(5000);
@@ -253,7 +248,7 @@ TEST_P(StoredMissionTest, APositionOutsideTheChainIsBroughtIntoItWithoutLosingGo
     data.CurrentMission = GetParam().stored;
     data.Characters = {{5}, {5}, {99}, {-4}};
     engine.Prefs().SetString("SavedData", engine::WriteRecord(data));
-    Open({{0, 100}, {1, 200}, {7, 300}});
+    OpenLevel({{0, 100}, {1, 200}, {7, 300}});
     EXPECT_EQ(missions->CurrentMission, GetParam().read);
     EXPECT_EQ(Saved().Gold, 4321);
     EndRun(0); // completes mission 7 when it is current
