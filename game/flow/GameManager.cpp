@@ -101,8 +101,9 @@ engine::Routine GameManager::LoadGame() {
     }
     std::shared_ptr<engine::AsyncOperation> loading = Scenes().LoadSceneAsync(scene);
     while (!loading->IsDone()) {
-        // A newer load (a second Play, or the menu) took this one's place: its character is not placed.
-        if (loading->IsSuperseded()) {
+        // A newer load (a second Play, or the menu) took this one's place, or the level could not be
+        // loaded: no character is placed into whatever scene is showing.
+        if (loading->IsSuperseded() || loading->IsFailed()) {
             co_return;
         }
         co_await engine::NextFrame();

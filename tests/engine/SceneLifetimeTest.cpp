@@ -156,6 +156,18 @@ TEST_F(SceneLifetimeTest, ANewerLoadInTheSameFrameReplacesTheOlderOne) {
     EXPECT_FALSE(newer->IsSuperseded());
 }
 
+TEST_F(SceneLifetimeTest, AnAsyncLoadOfAnUnknownSceneFailsAndLeavesTheOldSceneInPlace) {
+    OpenScene([](Scene& s) { s.CreateObject("Kept"); }, "Old");
+    const std::shared_ptr<AsyncOperation> op = engine.Scenes().LoadSceneAsync("NoSuchScene");
+    StepFrames(3);
+    EXPECT_TRUE(op->IsFailed());
+    EXPECT_FALSE(op->IsDone()) << "nothing replaced the old scene";
+    EXPECT_FALSE(op->IsSuperseded());
+    ASSERT_NE(engine.Scenes().Active(), nullptr);
+    EXPECT_EQ(engine.Scenes().Active()->Name(), "Old");
+    EXPECT_NE(engine.Scenes().Active()->Find("Kept"), nullptr);
+}
+
 TEST_F(SceneLifetimeTest, InstantiatePlacesACopyAndRunsItsCreatedHooks) {
     GameObject* parent = nullptr;
     OpenScene([&](Scene& s) {

@@ -92,16 +92,19 @@ bool SceneManager::ApplyPending() {
     const std::shared_ptr<AsyncOperation> op = std::move(pendingOp);
     pendingOp.reset();
     // The old scene goes first, so that singletons found while the new one is created are new ones.
-    if (Has(name)) {
-        if (active) {
-            active->DestroyAll();
-            active.reset();
-        }
-        active = Build(name);
-        active->MakeLive();
-    } else {
+    if (!Has(name)) {
         std::fprintf(stderr, "cratefall: cannot load unknown scene \"%s\"\n", name.c_str());
+        if (op) {
+            op->failed = true;
+        }
+        return true;
     }
+    if (active) {
+        active->DestroyAll();
+        active.reset();
+    }
+    active = Build(name);
+    active->MakeLive();
     if (op) {
         op->done = true;
     }

@@ -18,11 +18,15 @@ public:
     bool IsDone() const { return done; }
     /// True when a newer load was asked for before this one was carried out: this one will never be done.
     bool IsSuperseded() const { return superseded; }
+    /// True when no scene is registered under the name asked for: the old scenes stay and this one will
+    /// never be done.
+    bool IsFailed() const { return failed; }
 
 private:
     friend class SceneManager;
     bool done = false;
     bool superseded = false;
+    bool failed = false;
 };
 
 /// Scenes by name. Owned by the Engine; main thread only.
