@@ -163,6 +163,20 @@ TEST_F(PrimaryAdsTest, AFailedShowReportsAndShowsNothing) {
     EXPECT_EQ(events, std::vector<std::string>{"failed"});
 }
 
+TEST_F(PrimaryAdsTest, AnAdDestroyedRightAfterAFailedShowHearsNothingOfIt) {
+    adkit::AdSettings s = AlwaysServing();
+    s.primary.failShow = 1.0;
+    StandInAds ads(s);
+    auto ad = std::make_shared<RewardedAd>("unit");
+    ad->OnAdFailedToShow += [&](RewardedAd&, const AdErrorEventArgs&) { events.push_back("failed"); };
+    ad->LoadAd({});
+    Settle();
+    ad->Show();
+    ad->Destroy();
+    StepFrames(2);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(PrimaryAdsTest, ADroppedOrDestroyedAdHearsNothingMore) {
     StandInAds ads(AlwaysServing());
     int heard = 0;

@@ -39,7 +39,12 @@ template <class Ad> void FullScreenAd<Ad>::Show() {
     }
     state = State::Shown; // used up, as a real one is
     if (adkit::Chance::Roll(adkit::AdSettings::Current().primary.failShow)) {
-        detail::Deliver(self, [](Ad& ad) { ad.OnAdFailedToShow.Raise(ad, {"The ad could not be shown"}); });
+        detail::Deliver(self, [](Ad& ad) {
+            FullScreenAd& base = ad;
+            if (base.state != State::Destroyed) {
+                ad.OnAdFailedToShow.Raise(ad, {"The ad could not be shown"});
+            }
+        });
         return;
     }
     std::weak_ptr<Ad> weak = self;
