@@ -3,12 +3,15 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 namespace engine {
 
 namespace {
-// The assets folder once found or set; empty means "look it up".
+// The assets folder once found or set; empty means "look it up". Worker threads (rasterising art)
+// read it too, so it is only touched under the lock.
+std::mutex rootLock;
 std::filesystem::path assetsRoot;
 
 std::filesystem::path Find() {
@@ -33,6 +36,7 @@ std::filesystem::path Find() {
 } // namespace
 
 std::filesystem::path Assets::Root() {
+    const std::lock_guard lock(rootLock);
     if (assetsRoot.empty()) {
         assetsRoot = Find();
     }
@@ -40,6 +44,7 @@ std::filesystem::path Assets::Root() {
 }
 
 void Assets::SetRoot(std::filesystem::path root) {
+    const std::lock_guard lock(rootLock);
     assetsRoot = std::move(root);
 }
 

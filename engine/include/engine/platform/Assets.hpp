@@ -8,7 +8,7 @@
 namespace engine {
 
 /// Static service; the folder it answers is shared by the whole process. Root, SetRoot and Path look the
-/// folder up lazily without a lock: call Root or SetRoot on the main thread before other threads use Path.
+/// folder up lazily, under a lock: safe from any thread.
 class Assets final {
 public:
     /// The assets folder: $CRATEFALL_ASSETS, else next to the executable (assets/, then
