@@ -19,6 +19,8 @@
 namespace game {
 
 namespace {
+constexpr float WallMargin = 0.34f; // how far the character keeps from a wall's face
+
 // Shown on screen: drawn and not yet burst.
 bool Showing(const engine::GameObject& o) {
     const auto* sprite = o.GetComponent<engine::Sprite>();
@@ -46,6 +48,17 @@ const engine::GameObject* TopCarried(const engine::GameObject& o, const engine::
         best = TopCarried(child, best);
     }
     return best;
+}
+
+// Where a wall's collider faces the middle of the level: its side towards `inwards` (+1 right).
+float FaceOf(const engine::GameObject& wall, float inwards) {
+    const auto* collider = wall.GetComponent<engine::Collider>();
+    const float scale = wall.GetTransform().LossyScale().x;
+    const float centre = wall.GetTransform().Position().x;
+    if (collider == nullptr) {
+        return centre;
+    }
+    return centre + (collider->Def().offset.x + inwards * 0.5f * collider->Def().size.x) * scale;
 }
 
 // "3/10" on the load display.
@@ -93,9 +106,6 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
     const engine::Vec3 eye = camera->GetTransform().Position();
     const float viewTop = eye.y + camera->halfHeight;
     const float viewBottom = eye.y - camera->halfHeight;
-    const float halfWidth = camera->halfHeight * camera->designAspect;
-    v.minX = eye.x - halfWidth + 0.4f;
-    v.maxX = eye.x + halfWidth - 0.4f;
 
     // Learn the walking speed from the character's own motion while a button is held.
     const float dt = engine::Time::DeltaTime();
@@ -108,9 +118,14 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
     lastX = v.x;
     v.cruise = cruise > 0.0f ? cruise : 0.8f * me->GetMaxSpeed(); // the menu's speed bar
 
+    // The level's places: the chest, and the walls the character walks between.
     for (const auto& root : scene->Roots()) {
-        if (root->name == "Chest") {
+        if (root->name == places::Chest) {
             v.chestX = root->GetTransform().Position().x;
+        } else if (root->name == places::WallLeft) {
+            v.minX = FaceOf(*root, 1.0f) + WallMargin;
+        } else if (root->name == places::WallRight) {
+            v.maxX = FaceOf(*root, -1.0f) - WallMargin;
         }
     }
     if (engine::GameObject* deposit = FindControl("DepositButton")) {
