@@ -10,6 +10,7 @@
 #include "engine/Time.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/GameConstants.hpp"
+#include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
@@ -128,6 +129,11 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
             v.maxX = FaceOf(*root, -1.0f) - WallMargin;
         }
     }
+    // Where the drops come from: the level's spawn line.
+    if (const ObjectSpawner* spawner = ObjectSpawner::Instance.Get()) {
+        v.dropLeft = spawner->LeftX;
+        v.dropRight = spawner->RightX;
+    }
     if (engine::GameObject* deposit = FindControl("DepositButton")) {
         const auto* button = deposit->GetComponent<engine::Button>();
         v.depositLit = button != nullptr && button->interactable;
@@ -181,8 +187,6 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
         s.y = p.y;
         s.fallSpeed = std::max(0.0f, -b->Velocity().y);
         v.falling.push_back(s);
-        dropLeft = std::min(dropLeft, s.x);
-        dropRight = std::max(dropRight, s.x);
 
         auto w = std::find_if(watched.begin(), watched.end(),
                               [&](const Watch& x) { return x.object == s.object; });
@@ -197,8 +201,6 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
         pull = std::max(0.0f, 0.9f * pull + 0.1f * (pulls / static_cast<float>(pullCount)));
     }
     v.pull = pull;
-    v.dropLeft = dropLeft;
-    v.dropRight = dropRight;
     out = std::move(v);
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the built-in player sees of a level, frame by frame: the falling objects and their motion,
-// the character, the chest, the carried stack, the HUD (hearts, load) and whether the deposit button
-// is lit. Watching over many frames it also learns how drops speed up as they fall and how fast the
-// character walks. It never reads the random source, the spawner's timer or its list.
+// the character, the carried stack, the HUD (hearts, load) and whether the deposit button is lit,
+// and the level's places as its objects have them (the chest, the walls, the spawn line). Watching
+// over many frames it also learns how drops speed up as they fall and how fast the character
+// walks. It never reads the random source, the spawner's timer or its list.
 
 #include "engine/GameObject.hpp"
 #include "engine/Handle.hpp"
@@ -38,8 +39,6 @@ private:
     float pull = 0.0f;   // learned speed-up of falling objects
     float cruise = 0.0f; // learned walking speed, 0 until seen
     float lastX = 0.0f;
-    float dropLeft = 0.0f; // where drops have been seen so far
-    float dropRight = 0.0f;
 };
 
 } // namespace game
