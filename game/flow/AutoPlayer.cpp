@@ -263,8 +263,9 @@ void AutoPlayer::AtGameOver() {
     gameOverRoutine = StartRoutine(AfterGameOver());
 }
 
-// What the player does on the game-over panel. A continue offer is decided here, before Play Again;
-// a continue brings the state back to "InGame", which stops this routine (InLevel).
+// What the player does on the game-over panel. A continue offer, when one shows, is answered by the
+// advertisement player in the meantime; a continue brings the state back to "InGame", which stops
+// this routine (InLevel).
 engine::Routine AutoPlayer::AfterGameOver() {
     // A moment to read the panel, as a player would; then another run.
     co_await engine::WaitRealSeconds(1.5);

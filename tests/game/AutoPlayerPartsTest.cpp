@@ -123,8 +123,8 @@ protected:
 // Moved walls, a moved chest and another spawn line are what the player then plays with.
 TEST_F(AutoSightTest, TheLevelsPlacesAreReadFromItsObjects) {
     OpenLevel();
-    Root(places::WallLeft).GetTransform().SetLocalPosition({-3.15f, 0.5f, 0.0f});  // face at -3.0
-    Root(places::WallRight).GetTransform().SetLocalPosition({2.15f, 0.5f, 0.0f});  // face at 2.0
+    Root(places::WallLeft).GetTransform().SetLocalPosition({-3.15f, 0.5f, 0.0f}); // face at -3.0
+    Root(places::WallRight).GetTransform().SetLocalPosition({2.15f, 0.5f, 0.0f}); // face at 2.0
     Root(places::Chest).GetTransform().SetLocalPosition({1.25f, -1.6f, 0.0f});
     ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
     ASSERT_NE(spawner, nullptr);
