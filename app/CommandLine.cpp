@@ -2,7 +2,7 @@
 
 #include "app/Options.hpp"
 #include "app/Session.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/gameservice/ServiceSettings.hpp"

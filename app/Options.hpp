@@ -1,7 +1,7 @@
 #pragma once
 // What the command line asked for.
 
-#include "engine/RenderBackend.hpp"
+#include "engine/render/RenderBackend.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,15 +3,15 @@
 #include "app/FrameLoop.hpp"
 #include "app/WindowMemory.hpp"
 
-#include "engine/Clock.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Input.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Random.hpp"
-#include "engine/RasterCache.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Clock.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/platform/Random.hpp"
+#include "engine/render/RasterCache.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"
@@ -54,9 +54,9 @@ struct Run {
         if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
             shownAt = frames;
         }
-        simulatedSeconds += engine->unscaledDeltaTime;
+        simulatedSeconds += engine::Time::UnscaledDeltaTime();
         if (simulated) {
-            engine::Clock::Advance(engine->unscaledDeltaTime);
+            engine::Clock::Advance(engine::Time::UnscaledDeltaTime());
             sdk::adkit::AdWorker::WaitIdle();
             sdk::gameservice::GamesService::WaitIdle();
         }

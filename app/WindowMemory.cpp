@@ -1,9 +1,9 @@
 #include "app/WindowMemory.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <SDL2/SDL.h>
 

@@ -2,9 +2,9 @@
 // waits on the networks' worker thread and the overlay is drawn like any other UI, so no frame
 // should stall. The counters give the median and the worst frame against the 60 fps budget.
 
-#include "engine/Engine.hpp"
-#include "engine/Random.hpp"
-#include "engine/Renderer.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/platform/Random.hpp"
+#include "engine/render/Renderer.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdOverlay.hpp"

@@ -1,9 +1,9 @@
 // One headless frame with N live objects that have bodies and trigger colliders.
 
-#include "engine/Body.hpp"
-#include "engine/Collider.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Sprite.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/physics/Collider.hpp"
+#include "engine/render/Sprite.hpp"
 
 #include <benchmark/benchmark.h>
 

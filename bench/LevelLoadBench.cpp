@@ -3,9 +3,9 @@
 // with the software renderer (SDL's offscreen driver). Each load is a first load: a fresh engine per
 // iteration, so no art of the level is rasterised yet; only the menu has been drawn.
 
-#include "engine/Engine.hpp"
-#include "engine/Random.hpp"
-#include "engine/Renderer.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/platform/Random.hpp"
+#include "engine/render/Renderer.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/scenes/GameScenes.hpp"

@@ -3,9 +3,9 @@
 // thread (which writes its file durably) through the main-thread queue. No frame should stall on
 // the service. Counters: median and worst frame against the 60 fps budget, and the calls answered.
 
-#include "engine/Engine.hpp"
-#include "engine/Random.hpp"
-#include "engine/Renderer.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/platform/Random.hpp"
+#include "engine/render/Renderer.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/gameservice/GamesClient.hpp"
 #include "sdk/gameservice/GamesService.hpp"

@@ -1,7 +1,7 @@
 // How long the start-up sound rendering takes. The music loop is the heavy one; the game renders
 // it on a worker thread while the menu is up, and starts the music once it is ready.
 
-#include "engine/Synth.hpp"
+#include "engine/audio/Synth.hpp"
 
 #include <benchmark/benchmark.h>
 

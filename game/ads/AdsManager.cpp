@@ -1,8 +1,8 @@
 #include "game/ads/AdsManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/ads/VideoAdsManager.hpp"
 #include "game/flow/GameManager.hpp"
@@ -17,7 +17,7 @@ void AdsManager::SetInstance(AdsManager* manager) {
 }
 
 void AdsManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 void AdsManager::ShowInterstitial() {

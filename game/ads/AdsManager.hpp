@@ -3,7 +3,7 @@
 // request: the primary network first, the secondary one as the fallback; interstitials only
 // within each network's cap and never before the first run has ended.
 
-#include "engine/Component.hpp"
+#include "engine/core/Component.hpp"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // network's callback; by then the player may have started a new run or gone to the menu, or the
 // callback may come late. The ticket pays the life only while that same run is still over.
 
-#include "engine/Handle.hpp"
+#include "engine/core/Handle.hpp"
 
 #include <cstdint>
 

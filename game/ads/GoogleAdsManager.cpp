@@ -1,8 +1,8 @@
 #include "game/ads/GoogleAdsManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/GameManager.hpp"
 #include "sdk/primaryads/InterstitialAd.hpp"
 #include "sdk/primaryads/MobileAds.hpp"

@@ -3,7 +3,7 @@
 // rewarded advertisement loaded, shows them when the front asks, counts interstitials into the
 // cap and turns an earned reward into a continued run.
 
-#include "engine/Component.hpp"
+#include "engine/core/Component.hpp"
 #include "game/ads/ContinueTicket.hpp"
 #include "sdk/primaryads/AdEvents.hpp"
 

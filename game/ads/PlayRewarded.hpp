@@ -1,7 +1,7 @@
 #pragma once
 // On the watch button of the continue offer: starts the rewarded advertisement.
 
-#include "engine/Component.hpp"
+#include "engine/core/Component.hpp"
 
 #include <cstdint>
 

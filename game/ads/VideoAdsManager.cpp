@@ -1,7 +1,7 @@
 #include "game/ads/VideoAdsManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/GameManager.hpp"
 
 namespace game {

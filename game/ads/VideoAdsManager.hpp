@@ -2,7 +2,7 @@
 // Drives the secondary ad network: starts its SDK, answers whether each placement is ready,
 // shows a placement when the front asks and acts on the SDK's report of how a show ended.
 
-#include "engine/Component.hpp"
+#include "engine/core/Component.hpp"
 #include "game/ads/ContinueTicket.hpp"
 #include "sdk/secondaryads/Advertisement.hpp"
 

@@ -1,8 +1,8 @@
 #include "game/audio/SoundManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/flow/Prefs.hpp"
 
 namespace game {
@@ -20,7 +20,7 @@ bool SoundManager::StoredSwitchOn(const char* key) {
 }
 
 void SoundManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     engine::Preferences& prefs = Prefs();
     if (prefs.HasKey(SoundString)) {
         Sound = prefs.GetInt(SoundString, 0) == 1;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AudioSource.hpp"
-#include "engine/Component.hpp"
-#include "engine/Handle.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Handle.hpp"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "game/audio/ToggleSounds.hpp"
 
-#include "engine/Image.hpp"
-#include "engine/Singleton.hpp"
-#include "engine/Transform.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/core/Transform.hpp"
+#include "engine/ui/Image.hpp"
 #include "game/audio/SoundManager.hpp"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Component.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Math.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Math.hpp"
 
 #include <string>
 #include <vector>

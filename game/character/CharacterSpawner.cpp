@@ -1,8 +1,8 @@
 #include "game/character/CharacterSpawner.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/Prefs.hpp"
 
@@ -19,7 +19,7 @@ void CharacterSpawner::SetInstance(CharacterSpawner* spawner) {
 }
 
 void CharacterSpawner::OnCreated() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 bool CharacterSpawner::IsValid(int32_t index) const {

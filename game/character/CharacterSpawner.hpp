@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Component.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Template.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Template.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Component.hpp"
-#include "engine/Routine.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Routine.hpp"
 
 namespace game {
 

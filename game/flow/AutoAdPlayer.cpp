@@ -1,9 +1,9 @@
 #include "game/flow/AutoAdPlayer.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Input.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "sdk/adkit/AdOverlay.hpp"

@@ -4,7 +4,7 @@
 // to the end or closes it early, and closes interstitials once their close button shows. It only
 // uses the controls on screen.
 
-#include "engine/Handle.hpp"
+#include "engine/core/Handle.hpp"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // goes next and whether the stack goes into the chest. It looks a few catches and deposits ahead and
 // keeps clear of bombs. It touches nothing in the scene; the player acts on what it decides.
 
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
 
 #include <cstdint>
 #include <vector>

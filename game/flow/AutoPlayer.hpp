@@ -8,10 +8,10 @@
 // its time (a menu visit, a deposit, the game-over choice). AutoSight looks at the level for it and
 // AutoPlanner decides where to go; this component presses and releases the controls.
 
-#include "engine/Component.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Routine.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Routine.hpp"
 #include "game/flow/AutoAdPlayer.hpp"
 #include "game/flow/AutoPlanner.hpp"
 #include "game/flow/AutoSight.hpp"

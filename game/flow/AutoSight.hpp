@@ -5,8 +5,8 @@
 // over many frames it also learns how drops speed up as they fall and how fast the character
 // walks. It never reads the random source, the spawner's timer or its list.
 
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
 #include "game/flow/AutoPlanner.hpp"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "game/flow/DataSaver.hpp"
 
-#include "engine/Singleton.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/Prefs.hpp"
 
 namespace game {
@@ -13,7 +13,7 @@ void DataSaver::SetInstance(DataSaver* saver) {
 }
 
 void DataSaver::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 std::string DataSaver::KeepUnreadable(const std::string& key, const std::string& text, const char* why) {

@@ -1,10 +1,10 @@
 #pragma once
 // Writes and reads the game's records as XML text under preference keys.
 
-#include "engine/Component.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/RecordXml.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/store/Preferences.hpp"
+#include "engine/store/RecordXml.hpp"
 #include "game/flow/Prefs.hpp"
 #include "game/flow/SavedData.hpp"
 

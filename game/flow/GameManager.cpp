@@ -1,13 +1,13 @@
 #include "game/flow/GameManager.hpp"
 
-#include "engine/Clock.hpp"
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Network.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Singleton.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Clock.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/platform/Network.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/AdImpressions.hpp"
@@ -37,7 +37,7 @@ void GameManager::SetInstance(GameManager* manager) {
 }
 
 void GameManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     engine::Time::SetTargetFrameRate(60);
     ExitMatch();
 }
@@ -68,7 +68,7 @@ void GameManager::SetFirstTime(bool firstTime) {
 void GameManager::ExitMatch() {
     gameState = MENU;
     engine::Time::SetTimeScale(1.0f);
-    engine::Engine::Current().Scenes().LoadScene("MainMenu");
+    Scenes().LoadScene("MainMenu");
 }
 
 void GameManager::PlayGame() {
@@ -99,8 +99,7 @@ engine::Routine GameManager::LoadGame() {
         SpawnCharacter();
         co_return;
     }
-    std::shared_ptr<engine::AsyncOperation> loading =
-        engine::Engine::Current().Scenes().LoadSceneAsync(scene);
+    std::shared_ptr<engine::AsyncOperation> loading = Scenes().LoadSceneAsync(scene);
     while (!loading->IsDone()) {
         // A newer load (a second Play, or the menu) took this one's place: its character is not placed.
         if (loading->IsSuperseded()) {
@@ -113,7 +112,7 @@ engine::Routine GameManager::LoadGame() {
 }
 
 void GameManager::LoadTutorial() {
-    engine::Engine::Current().Scenes().LoadScene("Tutorial");
+    Scenes().LoadScene("Tutorial");
 }
 
 void GameManager::StartTimer() {

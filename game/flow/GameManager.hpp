@@ -2,8 +2,8 @@
 // The persistent manager that drives the flow of the game: states, level loading, pause,
 // resume and game over, and three saved flags.
 
-#include "engine/Component.hpp"
-#include "engine/Routine.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Routine.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "game/flow/GameOverPanel.hpp"
 
-#include "engine/Image.hpp"
-#include "engine/Label.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/ScoreManager.hpp"

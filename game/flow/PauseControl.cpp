@@ -1,7 +1,7 @@
 #include "game/flow/PauseControl.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Input.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/input/Input.hpp"
 #include "game/flow/GameManager.hpp"
 
 namespace game {
@@ -29,7 +29,7 @@ void PauseControl::ResumeGame() {
 }
 
 void PauseControl::OnUpdate() {
-    engine::Input& input = engine::Engine::Current().GetInput();
+    engine::Input& input = GetInput();
     const bool escape = input.WasPressed(engine::Key::Escape) || input.WasPressed(engine::Key::P);
     const GameManager* gm = GameManager::Instance();
     if (gm == nullptr) {

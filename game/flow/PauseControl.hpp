@@ -2,9 +2,9 @@
 // The level's pause button and pause panel, and the keys and focus loss that press them.
 // Escape and a lost window focus act on the same buttons a finger uses.
 
-#include "engine/Component.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The one way game code reaches the stored preferences.
 
-#include "engine/Engine.hpp"
-#include "engine/Preferences.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/store/Preferences.hpp"
 
 namespace game {
 

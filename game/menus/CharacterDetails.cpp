@@ -1,7 +1,7 @@
 #include "game/menus/CharacterDetails.hpp"
 
-#include "engine/Image.hpp"
-#include "engine/Label.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"

@@ -1,7 +1,7 @@
 #include "game/menus/InformationPanel.hpp"
 
-#include "engine/Label.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/ui/Label.hpp"
 
 namespace game {
 

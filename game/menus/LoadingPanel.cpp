@@ -1,9 +1,9 @@
 #include "game/menus/LoadingPanel.hpp"
 
-#include "engine/Animator.hpp"
-#include "engine/Label.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/ui/Label.hpp"
 
 namespace game {
 

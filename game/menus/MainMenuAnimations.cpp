@@ -1,6 +1,6 @@
 #include "game/menus/MainMenuAnimations.hpp"
 
-#include "engine/Animator.hpp"
+#include "engine/render/Animator.hpp"
 
 namespace game {
 

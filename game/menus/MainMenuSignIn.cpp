@@ -1,7 +1,7 @@
 #include "game/menus/MainMenuSignIn.hpp"
 
-#include "engine/Label.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/ui/Label.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"

@@ -1,7 +1,7 @@
 #include "game/menus/MissionsManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/Mission.hpp"
 
@@ -19,7 +19,7 @@ void MissionsManager::SetInstance(MissionsManager* manager) {
 }
 
 void MissionsManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     const std::optional<SavedData> stored = DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA);
     if (!stored) {
         DataSaver::SaveProgress(SavedData{});

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Component.hpp"
-#include "engine/Handle.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Handle.hpp"
 
 #include <cstdint>
 #include <optional>

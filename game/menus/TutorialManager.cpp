@@ -1,6 +1,6 @@
 #include "game/menus/TutorialManager.hpp"
 
-#include "engine/Engine.hpp"
+#include "engine/core/Engine.hpp"
 
 namespace game {
 
@@ -33,7 +33,7 @@ void TutorialManager::Next() {
 }
 
 void TutorialManager::SkippAll() {
-    engine::Engine::Current().Scenes().LoadScene("MainMenu");
+    Scenes().LoadScene("MainMenu");
 }
 
 } // namespace game

@@ -2,10 +2,10 @@
 // The tutorial slideshow: a next button steps through the slides, the last one turns it into "Play!",
 // and the press after the last slide, like the skip button at any time, goes back to the main menu.
 
-#include "engine/Component.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Label.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/ui/Label.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "game/menus/WrappedText.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Label.hpp"
-#include "engine/TextMetrics.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/render/TextMetrics.hpp"
+#include "engine/ui/Label.hpp"
 
 #include <sstream>
 

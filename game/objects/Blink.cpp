@@ -1,6 +1,6 @@
 #include "game/objects/Blink.hpp"
 
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
 
 namespace game {
 

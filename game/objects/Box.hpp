@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Component.hpp"
-#include "engine/Template.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Template.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "game/objects/ChestController.hpp"
 
-#include "engine/Collider.hpp"
-#include "engine/GameObject.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/physics/Collider.hpp"
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/GameConstants.hpp"
 

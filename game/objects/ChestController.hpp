@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/Animator.hpp"
-#include "engine/Button.hpp"
-#include "engine/Component.hpp"
-#include "engine/Handle.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/ui/Button.hpp"
 
 namespace engine {
 class Collider;

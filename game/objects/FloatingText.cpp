@@ -1,8 +1,8 @@
 #include "game/objects/FloatingText.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/WorldText.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/render/WorldText.hpp"
 #include "game/objects/GameConstants.hpp"
 
 namespace game {

@@ -1,8 +1,8 @@
 #include "game/objects/ObjectSpawner.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Random.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/platform/Random.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>

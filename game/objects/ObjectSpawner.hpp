@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/Component.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Routine.hpp"
-#include "engine/Template.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Routine.hpp"
+#include "engine/core/Template.hpp"
 
 #include <array>
 #include <cstdint>

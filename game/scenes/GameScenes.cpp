@@ -1,7 +1,7 @@
 #include "game/scenes/GameScenes.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
 #include "game/flow/AutoPlayer.hpp"
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/InformationPanel.hpp"
@@ -11,7 +11,7 @@
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
-#include "engine/Label.hpp"
+#include "engine/ui/Label.hpp"
 
 #include <cstdio>
 

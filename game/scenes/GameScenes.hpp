@@ -1,7 +1,7 @@
 #pragma once
 // Registers the game's scenes with the engine and opens the first one.
 
-#include "engine/SceneManager.hpp"
+#include "engine/core/SceneManager.hpp"
 
 #include <memory>
 #include <string>

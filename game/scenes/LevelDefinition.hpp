@@ -3,8 +3,8 @@
 // of its chest, lamps and zones. One builder (BuildLevelScene) makes any level from its definition;
 // the HUD, the controls and the panels are laid out once there and are the same in every level.
 
-#include "engine/Math.hpp"
-#include "engine/Scene.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/core/Scene.hpp"
 
 #include <array>
 #include <span>

@@ -1,4 +1,4 @@
-#include "engine/GameObject.hpp"
+#include "engine/core/GameObject.hpp"
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/scenes/SceneBuilders.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // The builders of every scene and template: what an editor would hold.
 
-#include "engine/Scene.hpp"
-#include "engine/Template.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/core/Template.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "game/scenes/SceneKit.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Sprite.hpp"
-#include "engine/TextMetrics.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/render/TextMetrics.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,13 +1,13 @@
 #pragma once
 // Small building blocks the scene builders share: cameras, sprites, UI panels, labels and buttons.
 
-#include "engine/Camera.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Image.hpp"
-#include "engine/Label.hpp"
-#include "engine/Math.hpp"
-#include "engine/Scene.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 
 #include <functional>
 #include <string>

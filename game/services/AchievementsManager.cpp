@@ -1,9 +1,9 @@
 #include "game/services/AchievementsManager.hpp"
 
-#include "engine/Engine.hpp"
-#include "engine/Handle.hpp"
-#include "engine/Preferences.hpp"
-#include "engine/Singleton.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Singleton.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/Prefs.hpp"
 #include "game/menus/LoadingPanel.hpp"
@@ -56,7 +56,7 @@ void AchievementsManager::OnCreated() {
 }
 
 void AchievementsManager::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
 }
 
 void AchievementsManager::ReplayAndReport() {

@@ -1,6 +1,6 @@
 #include "game/services/AuthenticationController.hpp"
 
-#include "engine/Singleton.hpp"
+#include "engine/core/Singleton.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/GPGSIds.hpp"

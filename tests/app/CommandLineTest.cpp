@@ -1,6 +1,6 @@
 #include "app/Options.hpp"
 #include "app/WindowMemory.hpp"
-#include "engine/Preferences.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/scenes/GameScenes.hpp"
 
 #include <gtest/gtest.h>

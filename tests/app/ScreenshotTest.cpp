@@ -1,13 +1,13 @@
 // Real frames of the real scenes, drawn with SDL's offscreen driver and the software renderer.
 // Each picture is written next to the test binary (screenshots/) and checked for what it must show.
 
-#include "engine/Engine.hpp"
-#include "engine/Input.hpp"
-#include "engine/Locale.hpp"
-#include "engine/Random.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/Time.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/platform/Random.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/AutoPlayer.hpp"

@@ -1,11 +1,11 @@
 // The interface is laid out in the camera's letterboxed viewport, and presses land where it is drawn.
 
-#include "engine/Camera.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Input.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/Scene.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <gtest/gtest.h>
 

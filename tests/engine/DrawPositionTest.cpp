@@ -2,9 +2,9 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/PhysicsWorld.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
 
 #include <cmath>
 #include <vector>
@@ -14,10 +14,10 @@ namespace {
 
 constexpr float Speed = 3.0f; // world units per second
 
-class DrawPositionTest : public EngineTest {
+class DrawPositionTest : public EngineTestFixture {
 protected:
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             mover = &s.CreateObject("Mover");
             BodyDef floating;
             floating.gravityScale = 0.0f;
@@ -25,7 +25,7 @@ protected:
             rider = &mover->CreateChild("Rider");
             rider->GetTransform().SetLocalPosition({0.0f, 1.0f, 0.0f});
         });
-        Frames(3);
+        StepFrames(3);
     }
     float DrawnX(const GameObject& o) { return engine.Physics().DrawPosition(o.GetTransform()).x; }
 
@@ -33,7 +33,7 @@ protected:
     std::vector<float> Track(const GameObject& o, int n) {
         std::vector<float> xs;
         for (int i = 0; i < n; ++i) {
-            Frames(1);
+            StepFrames(1);
             xs.push_back(DrawnX(o));
         }
         return xs;
@@ -48,7 +48,7 @@ TEST_F(DrawPositionTest, ConstantSpeedMovesEveryFrameByTheSameAmount) {
     float lastTrueX = mover->GetTransform().Position().x;
     std::vector<float> drawn;
     for (int i = 0; i < 30; ++i) {
-        Frames(1);
+        StepFrames(1);
         const float trueX = mover->GetTransform().Position().x;
         framesWithoutStep += trueX == lastTrueX ? 1 : 0;
         lastTrueX = trueX;
@@ -77,12 +77,12 @@ TEST_F(DrawPositionTest, ATeleportIsDrawnAtOnceAndNotSmeared) {
 TEST_F(DrawPositionTest, AnObjectPutOnAMovingBodyRidesOnItsDrawnPosition) {
     GameObject& crate = engine.Scenes().Active()->CreateObject("Crate");
     crate.GetTransform().SetPosition({-3.0f, 4.0f, 0.0f});
-    Frames(1);
+    StepFrames(1);
     crate.GetTransform().SetParent(&mover->GetTransform(), true);
     crate.GetTransform().SetLocalPosition({0.0f, 2.0f, 0.0f});
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(DrawnX(crate), DrawnX(*mover), 1e-5f);
-        Frames(1);
+        StepFrames(1);
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(DrawPositionTest, AnObjectMovedByHandEveryFrameIsDrawnWhereItIs) {
     still.gravityScale = 0.0f;
     flying.AddComponent<Body>(still);
     for (int i = 0; i < 6; ++i) {
-        Frames(1);
+        StepFrames(1);
         flying.GetTransform().SetPosition({0.1f * static_cast<float>(i), 0.0f, 0.0f});
         EXPECT_EQ(DrawnX(flying), 0.1f * static_cast<float>(i));
     }

@@ -1,4 +1,4 @@
-#include "engine/GameObject.hpp"
+#include "engine/core/GameObject.hpp"
 
 #include <gtest/gtest.h>
 

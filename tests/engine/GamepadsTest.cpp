@@ -2,15 +2,15 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Gamepads.hpp"
-#include "engine/Input.hpp"
+#include "engine/input/Input.hpp"
+#include "input/Gamepads.hpp"
 
 #include <SDL2/SDL.h>
 
 namespace engine::test {
 namespace {
 
-class GamepadsTest : public EngineTest {
+class GamepadsTest : public EngineTestFixture {
 protected:
     void Button(Uint8 button, bool down) {
         SDL_Event ev{};

@@ -1,9 +1,9 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Input.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <SDL2/SDL.h>
 
@@ -19,7 +19,7 @@ public:
     void OnPointerUp() override { log->push_back(Object().name + " up"); }
 };
 
-class InputTest : public EngineTest {
+class InputTest : public EngineTestFixture {
 protected:
     std::vector<std::string> log;
     GameObject* back = nullptr;
@@ -35,7 +35,7 @@ protected:
         return o;
     }
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             back = &Control(s, "Back", {0, 0}, 0);
             front = &Control(s, "Front", {50, 0}, 1);
             front->AddComponent<Button>([this] { ++clicks; });
@@ -48,31 +48,31 @@ protected:
 TEST_F(InputTest, APressGoesToTheTopmostControlAndTheReleaseToTheSameOne) {
     engine.GetInput().PointerDown(At(40, 0)); // both overlap here; Front is on top
     engine.GetInput().PointerUp(At(-90, 0));  // released over Back only
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Front down", "Front up"}));
     EXPECT_EQ(clicks, 0) << "released elsewhere: no click";
 
     log.clear();
     engine.GetInput().PointerDown(At(-90, 0));
     engine.GetInput().PointerUp(At(-90, 0));
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Back down", "Back up"}));
 }
 
 TEST_F(InputTest, ClickNeedsAnInteractableActiveButton) {
     engine.GetInput().ClickControl(*front);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(clicks, 1);
     front->GetComponent<Button>()->interactable = false;
     engine.GetInput().ClickControl(*front);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(log.size(), 4u) << "a disabled button still hears the pointer";
 
     front->SetActive(false);
     log.clear();
     engine.GetInput().PointerDown(At(40, 0));
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Back down"})) << "an inactive control is not hit";
 }
 
@@ -80,13 +80,13 @@ TEST_F(InputTest, TwoPointersHoldTwoControlsAtOnce) {
     engine.GetInput().PressControl(*back, 1);
     engine.GetInput().PressControl(*front, 2);
     engine.GetInput().ReleaseControl(*back, 1);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Back down", "Front down", "Back up"}));
     EXPECT_TRUE(front->GetComponent<Button>()->Pressed());
 }
 
 // Two hold controls side by side, as the move buttons are, and a plain button above them.
-class SlideTest : public EngineTest {
+class SlideTest : public EngineTestFixture {
 protected:
     std::vector<std::string> log;
     GameObject* left = nullptr;
@@ -103,7 +103,7 @@ protected:
         return o;
     }
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             left = &Control(s, "Left", {-150, 0}, true);
             right = &Control(s, "Right", {150, 0}, true);
             plain = &Control(s, "Plain", {0, 200}, false);
@@ -118,19 +118,19 @@ TEST_F(SlideTest, AFingerSlidingFromOneHoldControlToTheOtherMovesThePress) {
     input.PointerDown(At(-150, 0), 3);
     input.PointerMove(At(-60, 0), 3); // still on Left
     input.PointerMove(At(0, 0), 3);   // in the gap: Left stays held
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down"}));
     EXPECT_TRUE(Pressed(left));
 
     input.PointerMove(At(120, 10), 3); // onto Right
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down"}));
     EXPECT_FALSE(Pressed(left));
     EXPECT_TRUE(Pressed(right));
 
     input.PointerMove(At(-150, 0), 3); // and back
     input.PointerUp(At(-150, 0), 3);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down", "Right up", "Left down",
                                              "Left up"}));
     EXPECT_FALSE(Pressed(left));
@@ -153,10 +153,10 @@ TEST_F(SlideTest, OnlyHoldControlsHandThePressOn) {
         log.clear();
         engine.GetInput().PointerDown(c.from, 4);
         engine.GetInput().PointerMove(c.to, 4);
-        Frames(1);
+        StepFrames(1);
         EXPECT_EQ(log, c.expected) << c.what;
         engine.GetInput().PointerUp(c.from, 4);
-        Frames(1);
+        StepFrames(1);
     }
     EXPECT_FALSE(Pressed(left) || Pressed(right) || Pressed(plain));
 }
@@ -175,10 +175,10 @@ TEST_F(SlideTest, SdlFingerMotionReachesTheControls) {
     Renderer& renderer = engine.GetRenderer();
     input.TranslateSdlEvent(finger(SDL_FINGERDOWN, At(-150, 0).x, At(-150, 0).y), renderer);
     input.TranslateSdlEvent(finger(SDL_FINGERMOTION, At(150, 0).x, At(150, 0).y), renderer);
-    Frames(1);
+    StepFrames(1);
     EXPECT_TRUE(Pressed(right));
     input.TranslateSdlEvent(finger(SDL_FINGERUP, At(150, 0).x, At(150, 0).y), renderer);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Left down", "Left up", "Right down", "Right up"}));
     EXPECT_EQ(clicks, 1) << "lifted over the control it ended on";
 }

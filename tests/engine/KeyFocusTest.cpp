@@ -3,12 +3,12 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Focusable.hpp"
-#include "engine/Input.hpp"
-#include "engine/KeyFocus.hpp"
-#include "engine/KeyShortcut.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/Focusable.hpp"
+#include "engine/ui/KeyFocus.hpp"
+#include "engine/ui/KeyShortcut.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ namespace {
 
 // Four buttons in a 2 x 2 grid, a fifth far up on the right, and a panel that covers everything
 // when shown, with one button of its own.
-class KeyFocusTest : public EngineTest {
+class KeyFocusTest : public EngineTestFixture {
 protected:
     std::vector<std::string> clicks;
     KeyFocus* focus = nullptr;
@@ -33,7 +33,7 @@ protected:
         return b;
     }
     void SetUp() override {
-        Open([this](Scene& scene) {
+        OpenScene([this](Scene& scene) {
             GameObject& canvas = scene.CreateObject("Canvas");
             auto& root = canvas.AddComponent<UiElement>();
             root.stretch = true;
@@ -57,19 +57,14 @@ protected:
             ring.SetActive(false);
             focus->ring = &ring;
         });
-        Frames(1);
-    }
-    void Tap(Key key) {
-        engine.GetInput().KeyDown(key);
-        engine.GetInput().KeyUp(key);
-        Frames(2);
+        StepFrames(1);
     }
     std::string Focused() { return focus->Focused() != nullptr ? focus->Focused()->name : "none"; }
 };
 
 TEST_F(KeyFocusTest, TheFirstKeyShowsTheRingOnThePreferredControlWithoutMoving) {
     EXPECT_FALSE(focus->ring->ActiveSelf()) << "no ring for mouse and touch players";
-    Tap(Key::Right);
+    TapKey(Key::Right, 2);
     EXPECT_EQ(Focused(), "C");
     ASSERT_TRUE(focus->ring->ActiveSelf());
     const Rect ring = focus->ring->GetComponent<UiElement>()->CanvasRect();
@@ -78,7 +73,7 @@ TEST_F(KeyFocusTest, TheFirstKeyShowsTheRingOnThePreferredControlWithoutMoving) 
 }
 
 TEST_F(KeyFocusTest, ArrowsFollowTheGridAndGoNowhereBeyondItsEdge) {
-    Tap(Key::Tab);
+    TapKey(Key::Tab, 2);
     struct Move {
         Key key;
         const char* to;
@@ -87,49 +82,49 @@ TEST_F(KeyFocusTest, ArrowsFollowTheGridAndGoNowhereBeyondItsEdge) {
                           {Key::Down, "D"}, {Key::Left, "C"},  {Key::Left, "C"},
                           {Key::Up, "A"},   {Key::Right, "B"}, {Key::Up, "Far"}};
     for (const Move& m : moves) {
-        Tap(m.key);
+        TapKey(m.key, 2);
         EXPECT_EQ(Focused(), m.to);
     }
 }
 
 TEST_F(KeyFocusTest, TabWalksInReadingOrderAndWrapsAround) {
-    Tap(Key::Tab);
+    TapKey(Key::Tab, 2);
     std::vector<std::string> order;
     for (int i = 0; i < 5; ++i) {
-        Tap(Key::Tab);
+        TapKey(Key::Tab, 2);
         order.push_back(Focused());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"D", "Far", "A", "B", "C"}));
 }
 
 TEST_F(KeyFocusTest, EnterPressesTheFocusedControlOnce) {
-    Tap(Key::Tab);
-    Tap(Key::Up);
-    Tap(Key::Enter);
-    Tap(Key::Space);
+    TapKey(Key::Tab, 2);
+    TapKey(Key::Up, 2);
+    TapKey(Key::Enter, 2);
+    TapKey(Key::Space, 2);
     EXPECT_EQ(clicks, (std::vector<std::string>{"A", "A"}));
 }
 
 TEST_F(KeyFocusTest, AnOpenPanelTakesTheFocusAndGivesItBackWhenClosed) {
-    Tap(Key::Tab);
+    TapKey(Key::Tab, 2);
     panel->SetActive(true);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(Focused(), "Ok");
-    Tap(Key::Left);
-    Tap(Key::Up);
+    TapKey(Key::Left, 2);
+    TapKey(Key::Up, 2);
     EXPECT_EQ(Focused(), "Ok") << "nothing under the panel can be reached";
-    Tap(Key::Enter);
+    TapKey(Key::Enter, 2);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
     panel->SetActive(false);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(Focused(), "C") << "back to the screen's main control";
 }
 
 TEST_F(KeyFocusTest, AControlWithItsOwnShortcutForTheKeyIsNotPressedTwice) {
     panel->SetActive(true);
     panel->FindChild("Ok")->GetComponent<KeyShortcut>()->keys.push_back(Key::Enter);
-    Frames(1);
-    Tap(Key::Enter);
+    StepFrames(1);
+    TapKey(Key::Enter, 2);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
 }
 

@@ -2,10 +2,10 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Input.hpp"
-#include "engine/KeyShortcut.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/KeyShortcut.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@ public:
 
 // A level button under Left and Space, and a panel that covers the whole canvas when shown, with
 // its own button under Enter.
-class KeyShortcutTest : public EngineTest {
+class KeyShortcutTest : public EngineTestFixture {
 protected:
     std::vector<std::string> log;
     std::vector<std::string> clicks;
@@ -40,7 +40,7 @@ protected:
         return b;
     }
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             GameObject& canvas = s.CreateObject("Canvas");
             auto& root = canvas.AddComponent<UiElement>();
             root.stretch = true;
@@ -51,65 +51,60 @@ protected:
             ok = &Button(*panel, "Ok", {0.5f, 0.5f}, {Key::Enter});
             panel->SetActive(false);
         });
-        Frames(1);
-    }
-    void Tap(Key key) {
-        engine.GetInput().KeyDown(key);
-        engine.GetInput().KeyUp(key);
-        Frames(1);
+        StepFrames(1);
     }
 };
 
 TEST_F(KeyShortcutTest, AKeyTappedWithinOneFramePressesReleasesAndClicks) {
-    Tap(Key::Space);
+    TapKey(Key::Space);
     EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
     EXPECT_EQ(clicks, (std::vector<std::string>{"Control"}));
-    Tap(Key::Left);
+    TapKey(Key::Left);
     EXPECT_EQ(clicks.size(), 2u) << "every key of the control acts on it";
 }
 
 TEST_F(KeyShortcutTest, AHeldKeyHoldsTheControlFromThePressOn) {
     engine.GetInput().KeyDown(Key::Left);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Control down"}));
     EXPECT_TRUE(control->GetComponent<engine::Button>()->Pressed());
-    Frames(5);
+    StepFrames(5);
     engine.GetInput().KeyUp(Key::Left);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
     EXPECT_EQ(clicks, (std::vector<std::string>{"Control"}));
 }
 
 TEST_F(KeyShortcutTest, UnderAPanelKeysReachOnlyThePanelsButtons) {
     panel->SetActive(true);
-    Frames(1);
+    StepFrames(1);
     EXPECT_FALSE(Input::Reachable(*control));
     EXPECT_TRUE(Input::Reachable(*ok));
     for (Key k : {Key::Left, Key::Space}) {
-        Tap(k);
+        TapKey(k);
     }
     EXPECT_TRUE(log.empty()) << "the covered control heard a key";
-    Tap(Key::Enter);
+    TapKey(Key::Enter);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
 
     panel->SetActive(false);
-    Frames(1);
-    Tap(Key::Enter);
+    StepFrames(1);
+    TapKey(Key::Enter);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"})) << "a hidden panel's button takes no key";
-    Tap(Key::Space);
+    TapKey(Key::Space);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Ok", "Control"}));
 }
 
 TEST_F(KeyShortcutTest, APanelOpeningOverAHeldControlLetsItGoWithoutAClick) {
     engine.GetInput().KeyDown(Key::Left);
-    Frames(2);
+    StepFrames(2);
     panel->SetActive(true);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
     EXPECT_FALSE(control->GetComponent<engine::Button>()->Pressed());
     engine.GetInput().KeyUp(Key::Left);
     panel->SetActive(false);
-    Frames(2);
+    StepFrames(2);
     EXPECT_EQ(log.size(), 2u) << "letting go of the key later does nothing more";
     EXPECT_TRUE(clicks.empty());
 }
@@ -122,16 +117,16 @@ TEST_F(KeyShortcutTest, APanelOpenedByAKeyTakesTheKeysThatFollowInTheSameFrame) 
     engine.GetInput().KeyDown(Key::Left); // now covered
     engine.GetInput().KeyDown(Key::Enter);
     engine.GetInput().KeyUp(Key::Enter);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(clicks, (std::vector<std::string>{"Control", "Ok"}));
     EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up", "Ok down", "Ok up"}));
 }
 
 TEST_F(KeyShortcutTest, LosingTheFocusLetsGoOfHeldKeysWithoutAClick) {
     engine.GetInput().KeyDown(Key::Space);
-    Frames(1);
+    StepFrames(1);
     engine.GetInput().FocusLost();
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
     EXPECT_TRUE(clicks.empty());
     EXPECT_FALSE(engine.GetInput().IsHeld(Key::Space));

@@ -1,4 +1,4 @@
-#include "engine/Locale.hpp"
+#include "engine/platform/Locale.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Component.hpp"
-#include "engine/MainThreadQueue.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Component.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/core/Time.hpp"
 
 #include <atomic>
 #include <stdexcept>
@@ -14,7 +14,7 @@
 namespace engine::test {
 namespace {
 
-class MainThreadQueueTest : public EngineTest {};
+class MainThreadQueueTest : public EngineTestFixture {};
 
 // Notes the frame in which its per-frame hook last ran, to see where the drain sits in the frame.
 class FrameWitness final : public Component {
@@ -24,7 +24,7 @@ public:
 };
 
 TEST_F(MainThreadQueueTest, ACallbackFromAnotherThreadRunsOnTheMainThreadInTheNextFrame) {
-    Frames(1);
+    StepFrames(1);
     const std::thread::id mainThread = std::this_thread::get_id();
     std::thread::id ranOn;
     unsigned long long ranInFrame = 0;
@@ -37,18 +37,18 @@ TEST_F(MainThreadQueueTest, ACallbackFromAnotherThreadRunsOnTheMainThreadInTheNe
     });
     worker.join();
     EXPECT_EQ(ranInFrame, 0u) << "nothing runs on the posting thread";
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(ranOn, mainThread);
     EXPECT_EQ(ranInFrame, postedInFrame + 1);
 }
 
 TEST_F(MainThreadQueueTest, TheDrainComesAfterInputAndBeforeThePerFrameHooks) {
     FrameWitness* witness = nullptr;
-    Open([&](Scene& s) { witness = &s.CreateObject("W").AddComponent<FrameWitness>(); });
-    Frames(1);
+    OpenScene([&](Scene& s) { witness = &s.CreateObject("W").AddComponent<FrameWitness>(); });
+    StepFrames(1);
     unsigned long long updatedBefore = 99;
     MainThreadQueue::Post([&] { updatedBefore = witness->lastUpdate; });
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(updatedBefore, Time::FrameCount() - 1) << "the hooks of this frame have not run yet";
 }
 
@@ -69,7 +69,7 @@ TEST_F(MainThreadQueueTest, ManyThreadsKeepEachOnesOrderAndWorkPostedWhileDraini
     }
     bool later = false;
     MainThreadQueue::Post([&] { MainThreadQueue::Post([&] { later = true; }); });
-    Frames(1);
+    StepFrames(1);
     for (int t = 0; t < Threads; ++t) {
         ASSERT_EQ(seen[static_cast<size_t>(t)].size(), static_cast<size_t>(Each));
         for (int i = 0; i < Each; ++i) {
@@ -77,7 +77,7 @@ TEST_F(MainThreadQueueTest, ManyThreadsKeepEachOnesOrderAndWorkPostedWhileDraini
         }
     }
     EXPECT_FALSE(later);
-    Frames(1);
+    StepFrames(1);
     EXPECT_TRUE(later);
 }
 
@@ -85,7 +85,7 @@ TEST_F(MainThreadQueueTest, AnErrorEndsOnlyItsOwnCallback) {
     int ran = 0;
     MainThreadQueue::Post([] { throw std::runtime_error("late callback failed"); });
     MainThreadQueue::Post([&] { ++ran; });
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(MainThreadQueue::Pending(), 0u);
 }

@@ -2,17 +2,17 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/Button.hpp"
-#include "engine/Input.hpp"
-#include "engine/UiElement.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
 
 namespace engine::test {
 namespace {
 
-class ModalLayerTest : public EngineTest {
+class ModalLayerTest : public EngineTestFixture {
 protected:
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             GameObject& b = s.CreateObject("GameButton");
             b.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{200.0f, 100.0f});
             b.AddComponent<Button>([this] { ++gameClicks; });
@@ -28,7 +28,7 @@ protected:
         inside.AddComponent<Button>([this] { ++layerClicks; });
         modal = &layer;
         closeButton = &inside;
-        Frames(1);
+        StepFrames(1);
     }
 
     GameObject* gameButton = nullptr;
@@ -43,17 +43,17 @@ TEST_F(ModalLayerTest, PressesOnControlsBelowAreDroppedWhetherByPointerOrByName)
     engine.GetInput().PointerDown(centre);
     engine.GetInput().PointerUp(centre);
     engine.GetInput().ClickControl(*gameButton); // key shortcuts and the autoplayer press by name
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(gameClicks, 0);
     engine.GetInput().ClickControl(*closeButton);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(layerClicks, 1) << "controls on the layer itself work";
 }
 
 TEST_F(ModalLayerTest, OnceTheLayerIsGoneTheGameGetsItsPressesAgain) {
     modal->SetActive(false);
     engine.GetInput().ClickControl(*gameButton);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(gameClicks, 1);
 }
 

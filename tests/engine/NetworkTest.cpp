@@ -1,4 +1,4 @@
-#include "engine/Network.hpp"
+#include "engine/platform/Network.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "EngineTestFixture.hpp"
 
-#include "engine/AudioClip.hpp"
-#include "engine/AudioDevice.hpp"
-#include "engine/AudioSource.hpp"
-#include "engine/Synth.hpp"
+#include "engine/audio/AudioClip.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/audio/Synth.hpp"
 
 #include <future>
 #include <stdexcept>
@@ -15,15 +15,15 @@
 namespace engine::test {
 namespace {
 
-class PendingClipTest : public EngineTest {
+class PendingClipTest : public EngineTestFixture {
 protected:
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             source = &s.CreateObject("Music").AddComponent<AudioSource>();
             source->loop = true;
             source->clip = std::make_shared<AudioClip>("music", made.get_future());
         });
-        Frames(1);
+        StepFrames(1);
     }
     long Started() const {
         const auto& log = const_cast<Engine&>(engine).Audio().PlayLog();
@@ -36,14 +36,14 @@ protected:
 TEST_F(PendingClipTest, PlayWaitsForTheClipThenStartsOnce) {
     source->Play();
     EXPECT_TRUE(source->IsPlaying()) << "asked to play: on its way";
-    Frames(3);
+    StepFrames(3);
     EXPECT_EQ(Started(), 0) << "nothing to play yet";
     made.set_value(std::vector<int16_t>(44100 * 2, 100));
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(Started(), 1) << "started in the frame after the clip arrived";
     EXPECT_TRUE(source->IsPlaying());
     EXPECT_DOUBLE_EQ(source->clip->Seconds(), 1.0);
-    Frames(3);
+    StepFrames(3);
     EXPECT_EQ(Started(), 1);
 }
 
@@ -52,7 +52,7 @@ TEST_F(PendingClipTest, StoppedWhileWaitingStaysSilent) {
     source->Stop();
     EXPECT_FALSE(source->IsPlaying());
     made.set_value(std::vector<int16_t>(100, 1));
-    Frames(2);
+    StepFrames(2);
     EXPECT_EQ(Started(), 0);
     EXPECT_FALSE(source->IsPlaying());
 }
@@ -61,7 +61,7 @@ TEST_F(PendingClipTest, AClipThatFailedIsNeverPlayed) {
     source->Play();
     made.set_exception(std::make_exception_ptr(std::runtime_error("line 3: bad pitch")));
     testing::internal::CaptureStderr();
-    Frames(2);
+    StepFrames(2);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("sound \"music\" unavailable: line 3: bad pitch"), std::string::npos) << err;
     EXPECT_EQ(Started(), 0);

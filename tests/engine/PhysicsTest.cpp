@@ -1,8 +1,8 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/Body.hpp"
-#include "engine/Collider.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/physics/Collider.hpp"
 
 #include <string>
 #include <vector>
@@ -28,11 +28,11 @@ struct World {
     GameObject* wall = nullptr;    // a static trigger without a body
 };
 
-class PhysicsTest : public EngineTest {
+class PhysicsTest : public EngineTestFixture {
 protected:
     World w;
     void SetUp() override {
-        Open([this](Scene& s) {
+        OpenScene([this](Scene& s) {
             w.carrier = &s.CreateObject("Carrier");
             BodyDef still;
             still.gravityScale = 0.0f;
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(PhysicsTest, TriggerContactsReachBothObjectsAfterTheStep) {
     w.carrier->GetComponent<Body>()->SetVelocity({10.0f, 0.0f});
-    Frames(30);
+    StepFrames(30);
     EXPECT_EQ(Of(w.carrier).met, (std::vector<std::string>{"Wall"}));
     EXPECT_EQ(Of(w.wall).met, (std::vector<std::string>{"Carrier"}));
     EXPECT_GT(w.carrier->GetTransform().Position().x, 3.0f) << "body motion moves the transform";
@@ -66,7 +66,7 @@ TEST_F(PhysicsTest, TriggerContactsReachBothObjectsAfterTheStep) {
 TEST_F(PhysicsTest, NothingMovesOrMeetsWhileFrozen) {
     w.carrier->GetComponent<Body>()->SetVelocity({10.0f, 0.0f});
     Time::SetTimeScale(0.0f);
-    Frames(60);
+    StepFrames(60);
     EXPECT_EQ(w.carrier->GetTransform().Position().x, 0.0f);
     EXPECT_TRUE(Of(w.wall).met.empty());
 }
@@ -79,7 +79,7 @@ TEST_F(PhysicsTest, RemovingABodyReattachesTheColliderToTheNearestAncestorBody) 
     EXPECT_EQ(w.rider->GetComponent<Collider>()->AttachedBody(), w.carrier->GetComponent<Body>());
 
     w.carrier->GetComponent<Body>()->SetVelocity({10.0f, 0.0f});
-    Frames(30);
+    StepFrames(30);
     EXPECT_NEAR(w.rider->GetTransform().Position().x, w.carrier->GetTransform().Position().x, 1e-4);
     // The wall is 10 high: both the carrier and its rider cross it.
     EXPECT_EQ(Of(w.rider).met, (std::vector<std::string>{"Wall"}));
@@ -90,7 +90,7 @@ TEST_F(PhysicsTest, ContactsOfSwitchedOffOrDestroyedCollidersAreSkipped) {
     // The carrier switches the wall's collider off in its own handler: the wall hears nothing.
     Of(w.carrier).destroyOtherOnContact = true;
     w.carrier->GetComponent<Body>()->SetVelocity({10.0f, 0.0f});
-    Frames(30);
+    StepFrames(30);
     EXPECT_EQ(Of(w.carrier).met.size(), 1u);
     EXPECT_TRUE(Of(w.wall).met.empty());
 }
@@ -104,7 +104,7 @@ TEST_F(PhysicsTest, StopBelowSpeedBringsDampedMotionToExactlyZero) {
     def.lockY = true;
     o = &engine.Scenes().Active()->CreateObject("Slider");
     o->AddComponent<Body>(def).SetVelocity({4.0f, 1.0f});
-    Frames(60);
+    StepFrames(60);
     EXPECT_EQ(o->GetComponent<Body>()->Velocity().x, 0.0f);
     EXPECT_EQ(o->GetTransform().Position().y, 0.0f);
 }
@@ -122,7 +122,7 @@ TEST_F(PhysicsTest, ABodyUnderAMovingBodyFollowsItAndKeepsItsOwnMotion) {
     w.carrier->GetComponent<Body>()->SetVelocity({3.0f, 0.0f});
     const Vec3 carrier0 = w.carrier->GetTransform().Position();
     const Vec3 text0 = text.GetTransform().Position();
-    Frames(60);
+    StepFrames(60);
     const Vec3 carrierMoved = w.carrier->GetTransform().Position() - carrier0;
     const Vec3 textMoved = text.GetTransform().Position() - text0;
     EXPECT_NEAR(carrierMoved.x, 3.0f, 0.1f);

@@ -1,4 +1,4 @@
-#include "engine/Preferences.hpp"
+#include "engine/store/Preferences.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

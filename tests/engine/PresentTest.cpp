@@ -1,18 +1,18 @@
 // A picture that did not change is not drawn or presented again; any change is presented in the
 // frame that made it. Skipping frames on screen changes nothing of the game's time.
 
-#include "engine/Camera.hpp"
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Image.hpp"
-#include "engine/Label.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/Routine.hpp"
-#include "engine/Scene.hpp"
-#include "engine/Sprite.hpp"
-#include "engine/Time.hpp"
-#include "engine/UiElement.hpp"
-#include "engine/WorldText.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Routine.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/render/WorldText.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -239,7 +239,7 @@ Timeline TwoSeconds(bool headless) {
     if (!headless) {
         EXPECT_LT(engine.GetRenderer().PresentedFrames(), 5u);
     }
-    return {engine.gameTime, engine.realTime, engine.frameCount, clock->updates, clock->woke};
+    return {Time::GameTime(), Time::RealTime(), Time::FrameCount(), clock->updates, clock->woke};
 }
 
 TEST(PresentTimingTest, SkippedPresentsLeaveGameTimeRealTimeAndRoutinesAlone) {

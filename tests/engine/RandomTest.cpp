@@ -1,4 +1,4 @@
-#include "engine/Random.hpp"
+#include "engine/platform/Random.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Rasterised art on disk: a second start finds it; anything damaged or stale is ignored, never trusted.
 
-#include "engine/RasterCache.hpp"
-#include "engine/Camera.hpp"
-#include "engine/Engine.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Renderer.hpp"
-#include "engine/Scene.hpp"
-#include "engine/Sprite.hpp"
+#include "engine/render/RasterCache.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

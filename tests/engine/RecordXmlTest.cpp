@@ -1,4 +1,4 @@
-#include "engine/RecordXml.hpp"
+#include "engine/store/RecordXml.hpp"
 
 #include <gtest/gtest.h>
 

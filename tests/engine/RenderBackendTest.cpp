@@ -1,4 +1,4 @@
-#include "engine/RenderBackend.hpp"
+#include "engine/render/RenderBackend.hpp"
 
 #include <gtest/gtest.h>
 

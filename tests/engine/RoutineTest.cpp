@@ -1,7 +1,7 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/RoutineScheduler.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/RoutineScheduler.hpp"
+#include "engine/core/Time.hpp"
 
 #include <string>
 #include <vector>
@@ -58,37 +58,37 @@ public:
     }
 };
 
-class RoutineTest : public EngineTest {
+class RoutineTest : public EngineTestFixture {
 protected:
     Recorder* rec = nullptr;
     void SetUp() override {
-        Open([this](Scene& s) { rec = &s.CreateObject("R").AddComponent<Recorder>(); });
+        OpenScene([this](Scene& s) { rec = &s.CreateObject("R").AddComponent<Recorder>(); });
     }
 };
 
 TEST_F(RoutineTest, FirstStepRunsInsideStartThenOncePerFrame) {
     rec->StartRoutine(rec->Frames());
     EXPECT_EQ(rec->log, (std::vector<std::string>{"a@0"}));
-    Frames(2);
+    StepFrames(2);
     EXPECT_EQ(rec->log, (std::vector<std::string>{"a@0", "b@1", "c@2"}));
 }
 
 TEST_F(RoutineTest, EndOfFrameWaitsRunAfterTheFrameAndGoOnWhileFrozen) {
     Time::SetTimeScale(0.0f);
     rec->StartRoutine(rec->EndOfFrames());
-    Frames(2);
+    StepFrames(2);
     EXPECT_EQ(rec->log, (std::vector<std::string>{"a@0", "b@1", "c@2"}));
 }
 
 TEST_F(RoutineTest, GameTimeWaitsStopWhileTheTimeScaleIsZero) {
     rec->StartRoutine(rec->GameWait(0.5));
     Time::SetTimeScale(0.0f);
-    Frames(120);
+    StepFrames(120);
     EXPECT_EQ(rec->log.size(), 1u);
     Time::SetTimeScale(1.0f);
-    Frames(29);
+    StepFrames(29);
     EXPECT_EQ(rec->log.size(), 1u);
-    Frames(2);
+    StepFrames(2);
     ASSERT_EQ(rec->log.size(), 2u);
 }
 
@@ -97,9 +97,9 @@ TEST_F(RoutineTest, RealTimeWaitsIgnoreTheTimeScale) {
         rec->log.clear();
         Time::SetTimeScale(scale);
         rec->StartRoutine(rec->RealWait(0.5));
-        Frames(29);
+        StepFrames(29);
         EXPECT_EQ(rec->log.size(), 1u) << "scale " << scale;
-        Frames(2);
+        StepFrames(2);
         EXPECT_EQ(rec->log.size(), 2u) << "scale " << scale;
     }
 }
@@ -115,17 +115,17 @@ TEST_F(RoutineTest, ConditionsAreTestedAtOnceThenOncePerFrame) {
         rec->log.clear();
         rec->flag = false;
         rec->StartRoutine(rec->Until());
-        Frames(3);
+        StepFrames(3);
         EXPECT_EQ(rec->log.size(), 1u);
         rec->flag = true;
-        Frames(1);
+        StepFrames(1);
         EXPECT_EQ(rec->log.size(), 2u);
 
         rec->log.clear();
         rec->StartRoutine(rec->While());
         EXPECT_EQ(rec->log.size(), 1u);
         rec->flag = false;
-        Frames(1);
+        StepFrames(1);
         EXPECT_EQ(rec->log.size(), 2u);
     }
 }
@@ -134,13 +134,13 @@ TEST_F(RoutineTest, StoppingThroughHandleComponentOrDeactivation) {
     RoutineHandle h = rec->StartRoutine(rec->Frames());
     EXPECT_TRUE(h.Running());
     h.Stop();
-    Frames(3);
+    StepFrames(3);
     EXPECT_EQ(rec->log.size(), 1u);
 
     rec->log.clear();
     RoutineHandle h2 = rec->StartRoutine(rec->Frames());
     rec->StopAllRoutines();
-    Frames(3);
+    StepFrames(3);
     EXPECT_FALSE(h2.Running());
     EXPECT_EQ(rec->log.size(), 1u);
 
@@ -148,7 +148,7 @@ TEST_F(RoutineTest, StoppingThroughHandleComponentOrDeactivation) {
     rec->StartRoutine(rec->Frames());
     rec->Object().SetActive(false);
     rec->Object().SetActive(true);
-    Frames(3);
+    StepFrames(3);
     EXPECT_EQ(rec->log.size(), 1u) << "deactivation stops routines for good";
 
     rec->log.clear();
@@ -159,7 +159,7 @@ TEST_F(RoutineTest, StoppingThroughHandleComponentOrDeactivation) {
 TEST_F(RoutineTest, DestroyingTheObjectStopsItsRoutines) {
     rec->StartRoutine(rec->GameWait(0.1));
     GameObject::Destroy(&rec->Object());
-    Frames(30);
+    StepFrames(30);
     EXPECT_EQ(engine.Routines().RunningCount(), 0u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(RoutineTest, AnEscapingErrorEndsOnlyThatRoutine) {
     testing::internal::CaptureStderr();
     rec->StartRoutine(rec->Throws());
     rec->StartRoutine(rec->GameWait(0.05));
-    Frames(10);
+    StepFrames(10);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("boom"), std::string::npos);
     EXPECT_EQ(rec->log.back().substr(0, 1), "b");

@@ -1,8 +1,8 @@
 #include "EngineTestFixture.hpp"
 
-#include "engine/Routine.hpp"
-#include "engine/Template.hpp"
-#include "engine/Time.hpp"
+#include "engine/core/Routine.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/core/Time.hpp"
 
 #include <vector>
 
@@ -32,29 +32,29 @@ public:
     }
 };
 
-class SceneLifetimeTest : public EngineTest {
+class SceneLifetimeTest : public EngineTestFixture {
 protected:
     void SetUp() override { hooks.clear(); }
 };
 
 TEST_F(SceneLifetimeTest, CreatedHooksRunWhenBuiltAndStartBeforeTheFirstFrame) {
-    Open([](Scene& s) {
+    OpenScene([](Scene& s) {
         s.CreateObject("A").AddComponent<Hooked>("a");
         GameObject& off = s.CreateObject("Off");
         off.AddComponent<Hooked>("off");
         off.SetActive(false);
     });
     EXPECT_EQ(hooks, (std::vector<std::string>{"created a"}));
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(hooks, (std::vector<std::string>{"created a", "start a"}));
     engine.Scenes().Active()->Find("Off")->SetActive(true);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(hooks.back(), "start off");
 }
 
 TEST_F(SceneLifetimeTest, DestroyIsDeferredToTheEndOfTheUpdatePhaseAndEmptiesHandles) {
     GameObject* a = nullptr;
-    Open([&](Scene& s) {
+    OpenScene([&](Scene& s) {
         a = &s.CreateObject("A");
         a->AddComponent<Hooked>("a");
         a->CreateChild("Child").AddComponent<Hooked>("child");
@@ -64,7 +64,7 @@ TEST_F(SceneLifetimeTest, DestroyIsDeferredToTheEndOfTheUpdatePhaseAndEmptiesHan
     Handle<GameObject> child = a->FindChild("Child");
     GameObject::Destroy(a);
     EXPECT_TRUE(h) << "still there until the frame's destruction phase";
-    Frames(1);
+    StepFrames(1);
     EXPECT_FALSE(h);
     EXPECT_FALSE(hc);
     EXPECT_FALSE(child);
@@ -73,16 +73,16 @@ TEST_F(SceneLifetimeTest, DestroyIsDeferredToTheEndOfTheUpdatePhaseAndEmptiesHan
 
 TEST_F(SceneLifetimeTest, DelayedDestroyCountsGameTime) {
     GameObject* a = nullptr;
-    Open([&](Scene& s) { a = &s.CreateObject("A"); });
+    OpenScene([&](Scene& s) { a = &s.CreateObject("A"); });
     Handle<GameObject> h = a;
     GameObject::Destroy(a, 1.0);
     Time::SetTimeScale(0.0f);
-    Frames(120);
+    StepFrames(120);
     EXPECT_TRUE(h);
     Time::SetTimeScale(1.0f);
-    Frames(59);
+    StepFrames(59);
     EXPECT_TRUE(h);
-    Frames(2);
+    StepFrames(2);
     EXPECT_FALSE(h);
 }
 
@@ -90,7 +90,7 @@ TEST_F(SceneLifetimeTest, LoadingReplacesTheSceneButKeepsPersistentObjects) {
     engine.Scenes().Register("Next", [](Scene& s) { s.CreateObject("B").AddComponent<Hooked>("b"); });
     GameObject* keep = nullptr;
     GameObject* gone = nullptr;
-    Open([&](Scene& s) {
+    OpenScene([&](Scene& s) {
         keep = &s.CreateObject("Keep");
         keep->AddComponent<Hooked>("keep");
         gone = &s.CreateObject("Gone");
@@ -101,7 +101,7 @@ TEST_F(SceneLifetimeTest, LoadingReplacesTheSceneButKeepsPersistentObjects) {
     Handle<GameObject> hg = gone;
     engine.Scenes().LoadScene("Next");
     EXPECT_TRUE(hg) << "the swap waits for the frame boundary";
-    Frames(1);
+    StepFrames(1);
     EXPECT_TRUE(hk);
     EXPECT_FALSE(hg);
     EXPECT_EQ(engine.Scenes().Active()->Name(), "Next");
@@ -111,15 +111,15 @@ TEST_F(SceneLifetimeTest, LoadingReplacesTheSceneButKeepsPersistentObjects) {
 TEST_F(SceneLifetimeTest, AsyncLoadIsSeenDoneByAPollingRoutineTheFrameAfter) {
     engine.Scenes().Register("Next", [](Scene&) {});
     Poller* p = nullptr;
-    Open([&](Scene& s) { p = &s.CreateObject("P").AddComponent<Poller>(); });
+    OpenScene([&](Scene& s) { p = &s.CreateObject("P").AddComponent<Poller>(); });
     engine.Scenes().KeepAcrossLoads(p->Object());
     p->op = engine.Scenes().LoadSceneAsync("Next");
     p->StartRoutine(p->Poll());
     EXPECT_FALSE(p->op->IsDone());
-    Frames(1); // frame 1: the swap happens in its destruction phase
+    StepFrames(1); // frame 1: the swap happens in its destruction phase
     EXPECT_TRUE(p->op->IsDone());
     EXPECT_EQ(p->doneSeenInFrame, 0u);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(p->doneSeenInFrame, 2u);
 }
 
@@ -128,12 +128,12 @@ TEST_F(SceneLifetimeTest, ANewerLoadInTheSameFrameReplacesTheOlderOne) {
     int builtSecond = 0;
     engine.Scenes().Register("First", [&](Scene&) { ++builtFirst; });
     engine.Scenes().Register("Second", [&](Scene&) { ++builtSecond; });
-    Open([](Scene&) {});
+    OpenScene([](Scene&) {});
     const std::shared_ptr<AsyncOperation> older = engine.Scenes().LoadSceneAsync("First");
     const std::shared_ptr<AsyncOperation> newer = engine.Scenes().LoadSceneAsync("Second");
     EXPECT_TRUE(older->IsSuperseded());
     EXPECT_FALSE(newer->IsSuperseded());
-    Frames(3);
+    StepFrames(3);
     EXPECT_EQ(engine.Scenes().Active()->Name(), "Second");
     EXPECT_EQ(builtFirst, 0);
     EXPECT_EQ(builtSecond, 1);
@@ -143,7 +143,7 @@ TEST_F(SceneLifetimeTest, ANewerLoadInTheSameFrameReplacesTheOlderOne) {
     // A load at once asked for after an asynchronous one also takes its place.
     const std::shared_ptr<AsyncOperation> replaced = engine.Scenes().LoadSceneAsync("First");
     engine.Scenes().LoadScene("Second");
-    Frames(3);
+    StepFrames(3);
     EXPECT_EQ(engine.Scenes().Active()->Name(), "Second");
     EXPECT_EQ(builtFirst, 0);
     EXPECT_TRUE(replaced->IsSuperseded());
@@ -151,14 +151,14 @@ TEST_F(SceneLifetimeTest, ANewerLoadInTheSameFrameReplacesTheOlderOne) {
 
     // A later load leaves an operation that is already done as it is.
     engine.Scenes().LoadScene("First");
-    Frames(1);
+    StepFrames(1);
     EXPECT_TRUE(newer->IsDone());
     EXPECT_FALSE(newer->IsSuperseded());
 }
 
 TEST_F(SceneLifetimeTest, InstantiatePlacesACopyAndRunsItsCreatedHooks) {
     GameObject* parent = nullptr;
-    Open([&](Scene& s) {
+    OpenScene([&](Scene& s) {
         parent = &s.CreateObject("Parent");
         parent->GetTransform().SetLocalPosition({10, 0, 0});
         parent->GetTransform().SetLocalScale({2, 2, 1});
@@ -179,7 +179,7 @@ TEST_F(SceneLifetimeTest, InstantiatePlacesACopyAndRunsItsCreatedHooks) {
 TEST_F(SceneLifetimeTest, ReparentingKeepsTheWorldPlacement) {
     GameObject* a = nullptr;
     GameObject* b = nullptr;
-    Open([&](Scene& s) {
+    OpenScene([&](Scene& s) {
         a = &s.CreateObject("A");
         a->GetTransform().SetLocalPosition({5, 5, 0});
         a->GetTransform().SetLocalScale({0.5f, 0.5f, 1});

@@ -1,6 +1,6 @@
 // Stored dates the system clock cannot hold are unreadable, never an overflowing time point.
 
-#include "engine/Locale.hpp"
+#include "engine/platform/Locale.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SvgDocument.hpp"
+#include "render/SvgDocument.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Synth.hpp"
+#include "engine/audio/Synth.hpp"
 
 #include <gtest/gtest.h>
 

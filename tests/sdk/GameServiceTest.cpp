@@ -4,11 +4,11 @@
 #include "../engine/EngineTestFixture.hpp"
 #include "StandInService.hpp"
 
-#include "engine/AudioDevice.hpp"
-#include "engine/GameObject.hpp"
-#include "engine/Input.hpp"
-#include "engine/MainThreadQueue.hpp"
-#include "engine/Transform.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/core/Transform.hpp"
+#include "engine/input/Input.hpp"
 #include "sdk/gameservice/AchievementsScreen.hpp"
 #include "sdk/gameservice/LeaderboardScreen.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
@@ -140,7 +140,7 @@ TEST(PlayerNameLengthTest, CountsCharactersAndDropsTheLastWhole) {
 
 // ---- The client over the service -----------------------------------------------------------------
 
-class GameServiceTest : public engine::test::EngineTest {
+class GameServiceTest : public engine::test::EngineTestFixture {
 protected:
     GameServiceTest() : service(Answering(0.3)) { StandInService::StartClient(); }
 

@@ -4,9 +4,9 @@
 
 #include "StandInAds.hpp"
 
-#include "engine/AudioDevice.hpp"
-#include "engine/Input.hpp"
-#include "engine/Time.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
 #include "sdk/primaryads/InterstitialAd.hpp"
 #include "sdk/primaryads/RewardedAd.hpp"
 #include "tests/engine/EngineTestFixture.hpp"
@@ -19,20 +19,20 @@ namespace {
 
 using namespace sdk::primaryads;
 
-class PrimaryAdsTest : public engine::test::EngineTest {
+class PrimaryAdsTest : public engine::test::EngineTestFixture {
 protected:
     void SetUp() override {
-        Open([](engine::Scene&) {});
-        Frames(1);
+        OpenScene([](engine::Scene&) {});
+        StepFrames(1);
     }
     void Settle() { StandInAds::Settle(engine); }
     /// Frames until the advertisement on screen has run `seconds`.
-    void Watch(double seconds) { Frames(static_cast<int>(seconds * 60.0) + 1); }
+    void Watch(double seconds) { StepSeconds(seconds); }
     void CloseAd() {
         adkit::AdOverlay* ad = adkit::AdOverlay::Showing();
         ASSERT_NE(ad, nullptr);
         engine.GetInput().ClickControl(*ad->CloseButton());
-        Frames(1);
+        StepFrames(1);
     }
 
     std::vector<std::string> events;
@@ -53,7 +53,7 @@ TEST_F(PrimaryAdsTest, LoadingTakesTheLatencyOffTheMainThreadAndAnswersInTheNext
     engine::Clock::Advance(0.2);
     adkit::AdWorker::WaitIdle();
     EXPECT_FALSE(ad->IsLoaded()) << "the answer waits for the main thread";
-    Frames(1);
+    StepFrames(1);
     EXPECT_TRUE(ad->IsLoaded());
     EXPECT_EQ(events, std::vector<std::string>{"loaded"});
 }
@@ -85,7 +85,7 @@ TEST_F(PrimaryAdsTest, AShownInterstitialOpensNextFrameCoversTheScreenAndIsUsedU
     EXPECT_TRUE(events.empty()) << "events never run inside the call";
     EXPECT_NE(adkit::AdOverlay::Showing(), nullptr);
     EXPECT_FALSE(ad->IsLoaded()) << "not loaded once shown";
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(events, std::vector<std::string>{"opening"});
     ad->Show(); // not loaded: nothing
     Watch(1.0);
@@ -125,11 +125,11 @@ TEST_F(PrimaryAdsTest, TheCloseButtonWaitsAFewSecondsAndTheAdSaysItIsOne) {
     ad->Show();
     adkit::AdOverlay* overlay = adkit::AdOverlay::Showing();
     ASSERT_NE(overlay, nullptr);
-    Frames(30);
+    StepFrames(30);
     EXPECT_FALSE(overlay->CloseButton()->ActiveSelf());
     overlay->Close();
     EXPECT_NE(adkit::AdOverlay::Showing(), nullptr) << "no closing before the button shows";
-    Frames(40);
+    StepFrames(40);
     EXPECT_TRUE(overlay->CloseButton()->ActiveSelf());
     EXPECT_NE(
         engine.Scenes().Persistent().Find(adkit::AdOverlay::ObjectName)->GetTransform().Children().size(),
@@ -159,7 +159,7 @@ TEST_F(PrimaryAdsTest, AFailedShowReportsAndShowsNothing) {
     Settle();
     ad->Show();
     EXPECT_EQ(adkit::AdOverlay::Showing(), nullptr);
-    Frames(1);
+    StepFrames(1);
     EXPECT_EQ(events, std::vector<std::string>{"failed"});
 }
 

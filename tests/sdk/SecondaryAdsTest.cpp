@@ -4,7 +4,7 @@
 
 #include "StandInAds.hpp"
 
-#include "engine/Input.hpp"
+#include "engine/input/Input.hpp"
 #include "tests/engine/EngineTestFixture.hpp"
 
 #include <string>
@@ -36,11 +36,11 @@ public:
     bool offMainThread = false;
 };
 
-class SecondaryAdsTest : public engine::test::EngineTest {
+class SecondaryAdsTest : public engine::test::EngineTestFixture {
 protected:
     void SetUp() override {
-        Open([](engine::Scene&) {});
-        Frames(1);
+        OpenScene([](engine::Scene&) {});
+        StepFrames(1);
     }
     void Start(const adkit::AdSettings& s) {
         ads.emplace(s);
@@ -50,11 +50,11 @@ protected:
     void TearDown() override { ads.reset(); }
     void Settle() { StandInAds::Settle(engine); }
     void WatchAndClose(double seconds) {
-        Frames(static_cast<int>(seconds * 60.0) + 1);
+        StepSeconds(seconds);
         adkit::AdOverlay* ad = adkit::AdOverlay::Showing();
         ASSERT_NE(ad, nullptr);
         engine.GetInput().ClickControl(*ad->CloseButton());
-        Frames(1);
+        StepFrames(1);
         Settle();
     }
 

@@ -3,9 +3,9 @@
 // stopped at a fixed local time, the networks' behaviour as the test asks, nothing left over from
 // an earlier test, and the worker thread stopped at the end.
 
-#include "engine/Clock.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Locale.hpp"
+#include "engine/core/Clock.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/platform/Locale.hpp"
 #include "sdk/adkit/AdOverlay.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"

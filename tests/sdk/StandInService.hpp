@@ -3,9 +3,9 @@
 // stopped at a fixed local time, a store in memory (or the one given), the game's registration,
 // the behaviour the test asks for, and the service's thread stopped at the end.
 
-#include "engine/Clock.hpp"
-#include "engine/Engine.hpp"
-#include "engine/Locale.hpp"
+#include "engine/core/Clock.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/platform/Locale.hpp"
 #include "sdk/gameservice/GamesClient.hpp"
 #include "sdk/gameservice/GamesService.hpp"
 

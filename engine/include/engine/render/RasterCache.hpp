@@ -1,0 +1,51 @@
+#pragma once
+// Rasterised art kept on disk, so a second start does not rasterise its SVG files again.
+//
+// An entry is keyed by the content of the source file and the pixel size. Each file carries a
+// header (magic, version, size, pixel format, the source's hash) and a checksum of its pixels; a
+// file that is short, damaged, of another version or for another source is ignored and rebuilt,
+// never trusted. Entries are written to a temporary name and renamed, and the folder is kept to a
+// bounded size by dropping the entries used longest ago.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+struct SDL_Surface;
+
+namespace engine {
+
+/// A value that holds only the folder; the renderer keeps one and uses it on the main thread.
+class RasterCache final {
+public:
+    /// A cache in `folder`; an empty path turns it off (nothing is read or written).
+    explicit RasterCache(std::filesystem::path folder = {});
+
+    /// The user's cache folder: $XDG_CACHE_HOME/cratefall (when absolute), else ~/.cache/cratefall (empty
+    /// if neither).
+    static std::filesystem::path DefaultFolder();
+
+    /// True when a folder was given.
+    bool Enabled() const { return !folder.empty(); }
+    /// The folder entries go into (empty when off).
+    const std::filesystem::path& Folder() const { return folder; }
+
+    /// A hash of a source file's bytes, the first half of a key.
+    static uint64_t HashSource(std::string_view bytes);
+
+    /// The stored raster for a source at w x h pixels as a new surface (the caller frees it with
+    /// SDL_FreeSurface), or null when absent, damaged or off.
+    SDL_Surface* Load(uint64_t sourceHash, int w, int h) const;
+    /// Stores a 32-bit raster (the caller keeps it); failures only cost the next start its speed-up.
+    void Store(uint64_t sourceHash, const SDL_Surface& raster) const;
+
+    /// Upper bound on the folder's size in bytes; older entries go when it is passed.
+    static constexpr uintmax_t MaxBytes = 64u * 1024u * 1024u;
+
+private:
+    std::filesystem::path EntryPath(uint64_t sourceHash, int w, int h) const;
+    void Prune() const;
+    std::filesystem::path folder;
+};
+
+} // namespace engine

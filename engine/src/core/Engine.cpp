@@ -1,0 +1,266 @@
+#include "engine/core/Engine.hpp"
+
+#include "core/SafeCall.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/core/RoutineScheduler.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/TextMetrics.hpp"
+#include "engine/store/Preferences.hpp"
+#include "platform/PlatformState.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+Engine* current = nullptr;
+
+void CollectComponents(GameObject& o, std::vector<Component*>& out) {
+    if (!o.ActiveSelf() || o.IsDestroyed()) {
+        return;
+    }
+    for (const auto& c : o.Components()) {
+        if (!c->IsDestroyed()) {
+            out.push_back(c.get());
+        }
+    }
+    for (Transform* child : o.GetTransform().Children()) {
+        CollectComponents(child->Object(), out);
+    }
+}
+} // namespace
+
+Engine::Engine(EngineDef def)
+    : headless(def.headless), fixedFrameTime(def.fixedFrameTime), preferences(std::move(def.preferences)) {
+    if (current != nullptr) {
+        std::fprintf(stderr, "cratefall: a second engine was started while one runs\n");
+    }
+    current = this;
+    MainThreadQueue::Clear(); // work left over from an engine that has gone
+    if (!preferences) {
+        preferences = Preferences::OpenInMemory();
+    }
+    routines = std::make_unique<RoutineScheduler>();
+    physics = std::make_unique<PhysicsWorld>();
+    input = std::make_unique<Input>();
+    renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
+                                          def.resizable, def.title, def.renderer, def.verbose);
+    if (renderer->Headless()) {
+        headless = true; // the window could not be opened
+    }
+    renderer->SetRasterCacheFolder(def.rasterCache);
+    audio = std::make_unique<AudioDevice>(headless);
+    if (renderer->Window() != nullptr) {
+        input->EnableGamepads();
+    }
+    metrics = std::make_unique<TextMetrics>();
+    lastTicks = SDL_GetPerformanceCounter();
+}
+
+Engine::~Engine() {
+    // Scenes go first: their components still talk to physics, audio and the scheduler.
+    scenes.Shutdown();
+    routines.reset();
+    audio.reset();
+    metrics.reset();
+    renderer.reset();
+    input.reset();
+    physics.reset();
+    MainThreadQueue::Clear(); // nothing is left for late callbacks to touch
+    if (current == this) {
+        current = nullptr;
+        platform::ResetAll();
+    }
+}
+
+Engine& Engine::Current() {
+    return *current;
+}
+bool Engine::HasCurrent() {
+    return current != nullptr;
+}
+
+void Engine::ReportError(const char* where, const std::exception* error) {
+    std::fprintf(stderr, "cratefall: error in %s: %s\n", where,
+                 error != nullptr ? error->what() : "unknown error");
+}
+
+void Engine::Step() {
+    double real = fixedFrameTime;
+    const unsigned long long now = SDL_GetPerformanceCounter();
+    if (real <= 0.0) {
+        real = static_cast<double>(now - lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+    lastTicks = now;
+    StepFrame(real);
+}
+
+void Engine::WaitForNextFrame() {
+    // Frames are due on a steady schedule, so the whole milliseconds of a wait do not add up to a
+    // faster frame rate; a frame that ran late starts the schedule afresh.
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const auto frameTicks = static_cast<unsigned long long>(frequency / std::max(1, targetFrameRate));
+    const unsigned long long now = SDL_GetPerformanceCounter();
+    nextFrameTicks = nextFrameTicks + frameTicks;
+    if (nextFrameTicks < now || nextFrameTicks > now + 2 * frameTicks) {
+        nextFrameTicks = std::max(now, lastTicks + frameTicks);
+    }
+    // Sleep in the event queue: an idle window costs nothing, and events that come in are kept for
+    // the next frame, which still starts on time.
+    for (;;) {
+        const unsigned long long at = SDL_GetPerformanceCounter();
+        if (at >= nextFrameTicks) {
+            return;
+        }
+        const int ms = static_cast<int>(static_cast<double>(nextFrameTicks - at) * 1000.0 / frequency);
+        if (ms < 1) {
+            return; // less than a millisecond early: the schedule absorbs it
+        }
+        SDL_Event ev;
+        if (renderer->Window() != nullptr && SDL_WaitEventTimeout(&ev, ms) == 1) {
+            waitingEvents.push_back(ev);
+        } else if (renderer->Window() == nullptr) {
+            SDL_Delay(static_cast<Uint32>(ms));
+        }
+    }
+}
+
+void Engine::HandleSdlEvent(const SDL_Event& ev) {
+    if (ev.type == SDL_QUIT) {
+        quit = true;
+    }
+    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET ||
+        ev.type == SDL_RENDER_DEVICE_RESET) {
+        renderer->Invalidate(); // exposed, resized, restored or lost its contents: show the frame again
+    }
+    input->TranslateSdlEvent(ev, *renderer);
+}
+
+void Engine::StepFrame(double realSeconds) {
+    unscaledDeltaTime = static_cast<float>(std::clamp(realSeconds, 0.0, Time::MaxFrameTime));
+    deltaTime = unscaledDeltaTime * timeScale;
+    ++frameCount;
+    realTime += unscaledDeltaTime;
+    gameTime += deltaTime;
+
+    if (renderer->Window() != nullptr) {
+        for (const SDL_Event& ev : waitingEvents) {
+            HandleSdlEvent(ev);
+        }
+        waitingEvents.clear();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            HandleSdlEvent(ev);
+        }
+    }
+    input->Dispatch();            // 1
+    MainThreadQueue::Drain();     // 1b
+    RunFixedSteps();              // 2
+    RunUpdates();                 // 3
+    routines->ResumeFrame();      // 4
+    ProcessDestruction();         // 5
+    renderer->Render();           // 6
+    routines->ResumeEndOfFrame(); // 7
+}
+
+void Engine::RunFixedSteps() {
+    if (timeScale <= 0.0f) {
+        return;
+    }
+    fixedAccumulator += deltaTime;
+    // A little slack so that 1/60 s frames add up to whole steps without drifting.
+    constexpr double slack = 1e-7;
+    int steps = 0;
+    while (fixedAccumulator + slack >= Time::FixedDeltaTime && steps < 8) {
+        fixedAccumulator -= Time::FixedDeltaTime;
+        physics->Step(static_cast<float>(Time::FixedDeltaTime));
+        ++steps;
+    }
+    if (steps == 8) {
+        fixedAccumulator = 0.0; // far behind: drop the rest instead of spiralling
+    }
+    // What is left over places this frame's picture between the last two steps.
+    physics->SetStepFraction(static_cast<float>(fixedAccumulator / Time::FixedDeltaTime));
+}
+
+void Engine::RunUpdates() {
+    updateList.clear();
+    for (Scene* s : scenes.Loaded()) {
+        for (const auto& root : s->Roots()) {
+            CollectComponents(*root, updateList);
+        }
+    }
+    for (Component* c : updateList) {
+        if (!c->started && !c->destroyed && c->created && c->owner->ActiveInHierarchy()) {
+            c->started = true;
+            SafeCall("start", [&] { c->OnStart(); });
+        }
+    }
+    for (Component* c : updateList) {
+        if (c->started && !c->destroyed && c->owner->ActiveInHierarchy()) {
+            SafeCall("update", [&] { c->OnUpdate(); });
+        }
+    }
+}
+
+void Engine::ScheduleDestroy(GameObject& object, double delay) {
+    if (delay > 0.0) {
+        delayed.push_back({&object, gameTime + delay});
+        return;
+    }
+    object.destroyed = true;
+    pendingDestroy.push_back(&object);
+}
+
+void Engine::QueueComponentFree(GameObject& object) {
+    componentGarbage.push_back(&object);
+}
+
+void Engine::ProcessDestruction() {
+    for (auto it = delayed.begin(); it != delayed.end();) {
+        GameObject* o = it->object.Get();
+        if (o == nullptr) {
+            it = delayed.erase(it);
+        } else if (gameTime >= it->at) {
+            o->destroyed = true;
+            pendingDestroy.push_back(o);
+            it = delayed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Destroy hooks may destroy more objects; keep going until none is left.
+    while (!pendingDestroy.empty()) {
+        std::vector<Handle<GameObject>> batch;
+        batch.swap(pendingDestroy);
+        for (auto& h : batch) {
+            GameObject* o = h.Get();
+            if (o == nullptr) {
+                continue;
+            }
+            o->MarkDestroyed();
+            std::unique_ptr<GameObject> owned;
+            if (Transform* p = o->GetTransform().Parent()) {
+                owned = p->Object().TakeChild(o);
+            } else if (Scene* s = o->GetScene()) {
+                owned = s->Take(o);
+            }
+        }
+    }
+    for (auto& h : componentGarbage) {
+        if (GameObject* o = h.Get()) {
+            o->FreeDestroyedComponents();
+        }
+    }
+    componentGarbage.clear();
+    scenes.ApplyPending();
+}
+
+} // namespace engine

@@ -1,0 +1,55 @@
+#include "engine/core/MainThreadQueue.hpp"
+
+#include "core/SafeCall.hpp"
+
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+namespace {
+// The queue is shared by every thread, so it lives beside the engine rather than in it: a worker
+// thread never needs to reach the engine object to hand work back.
+struct Shared {
+    std::mutex lock;
+    std::vector<std::function<void()>> items;
+};
+
+Shared& Queue() {
+    // Never destroyed: a worker thread may still post while the program's statics are torn down.
+    static Shared* shared = new Shared;
+    return *shared;
+}
+} // namespace
+
+void MainThreadQueue::Post(std::function<void()> work) {
+    Shared& q = Queue();
+    const std::lock_guard<std::mutex> guard(q.lock);
+    q.items.push_back(std::move(work));
+}
+
+void MainThreadQueue::Drain() {
+    std::vector<std::function<void()>> batch;
+    {
+        Shared& q = Queue();
+        const std::lock_guard<std::mutex> guard(q.lock);
+        batch.swap(q.items);
+    }
+    for (auto& work : batch) {
+        SafeCall("main-thread callback", [&] { work(); });
+    }
+}
+
+void MainThreadQueue::Clear() {
+    Shared& q = Queue();
+    const std::lock_guard<std::mutex> guard(q.lock);
+    q.items.clear();
+}
+
+size_t MainThreadQueue::Pending() {
+    Shared& q = Queue();
+    const std::lock_guard<std::mutex> guard(q.lock);
+    return q.items.size();
+}
+
+} // namespace engine

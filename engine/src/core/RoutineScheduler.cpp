@@ -1,0 +1,159 @@
+#include "engine/core/RoutineScheduler.hpp"
+#include "engine/core/Time.hpp"
+
+#include "engine/core/Component.hpp"
+#include "engine/core/Engine.hpp"
+
+#include <algorithm>
+
+namespace engine {
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Engine::ReportError("routine", &e);
+    } catch (...) {
+        Engine::ReportError("routine", nullptr);
+    }
+    if (state != nullptr) {
+        state->done = true;
+    }
+}
+
+void RoutineHandle::Stop() {
+    if (auto s = state.lock()) {
+        s->stopped = true;
+    }
+    state.reset();
+}
+
+void detail::Suspend(coro::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds,
+                     std::function<bool()> condition) {
+    RoutineState* s = h.promise().state;
+    s->wait = kind;
+    s->suspendedInFrame = Time::FrameCount();
+    s->condition = std::move(condition);
+    if (kind == WaitKind::GameSeconds) {
+        s->until = Time::GameTime() + seconds;
+    } else if (kind == WaitKind::RealSeconds) {
+        s->until = Time::RealTime() + seconds;
+    }
+}
+
+RoutineScheduler::~RoutineScheduler() {
+    for (auto& s : routines) {
+        if (s->coroutine) {
+            s->coroutine.destroy();
+            s->coroutine = nullptr;
+        }
+    }
+}
+
+RoutineHandle RoutineScheduler::Start(const Component& owner, Routine routine) {
+    auto h = routine.Release();
+    auto state = std::make_shared<RoutineState>();
+    state->coroutine = h;
+    state->owner = &owner;
+    state->ownerLife = owner.Life().Observe();
+    h.promise().state = state.get();
+    routines.push_back(state);
+    RoutineHandle handle{state};
+    Resume(state);
+    return handle;
+}
+
+void RoutineScheduler::StopAll(const Component* owner) {
+    for (auto& s : routines) {
+        if (s->owner == owner) {
+            s->stopped = true;
+        }
+    }
+}
+
+void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
+    if (s->stopped || s->done || s->ownerLife.expired()) {
+        return;
+    }
+    s->wait = WaitKind::None;
+    s->condition = nullptr;
+    s->running = true;
+    s->coroutine.resume();
+    s->running = false;
+    if (s->coroutine.done()) {
+        s->done = true;
+    }
+}
+
+void RoutineScheduler::ResumeFrame() {
+    Engine& e = Engine::Current();
+    // Routines started during this pass wait for their own next frame; index loop keeps it safe.
+    const size_t count = routines.size();
+    for (size_t i = 0; i < count && i < routines.size(); ++i) {
+        auto s = routines[i];
+        if (s->stopped || s->done || s->running) {
+            continue;
+        }
+        bool ready = false;
+        switch (s->wait) {
+        case WaitKind::NextFrame:
+            ready = s->suspendedInFrame < e.frameCount;
+            break;
+        case WaitKind::GameSeconds:
+            ready = s->suspendedInFrame < e.frameCount && e.gameTime >= s->until;
+            break;
+        case WaitKind::RealSeconds:
+            ready = s->suspendedInFrame < e.frameCount && e.realTime >= s->until;
+            break;
+        case WaitKind::Until:
+        case WaitKind::While:
+            if (s->suspendedInFrame < e.frameCount) {
+                try {
+                    const bool holds = s->condition();
+                    ready = (s->wait == WaitKind::Until) ? holds : !holds;
+                } catch (const std::exception& ex) {
+                    Engine::ReportError("routine condition", &ex);
+                    s->done = true;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        if (ready) {
+            Resume(s);
+        }
+    }
+    Collect();
+}
+
+void RoutineScheduler::ResumeEndOfFrame() {
+    const size_t count = routines.size();
+    for (size_t i = 0; i < count && i < routines.size(); ++i) {
+        auto s = routines[i];
+        if (!s->stopped && !s->done && !s->running && s->wait == WaitKind::EndOfFrame) {
+            Resume(s);
+        }
+    }
+    Collect();
+}
+
+void RoutineScheduler::Collect() {
+    for (auto& s : routines) {
+        if (!s->running && (s->done || s->stopped || s->ownerLife.expired()) && s->coroutine) {
+            s->done = true;
+            auto h = s->coroutine;
+            s->coroutine = nullptr;
+            h.destroy();
+        }
+    }
+    std::erase_if(routines, [](const std::shared_ptr<RoutineState>& s) { return !s->coroutine; });
+}
+
+size_t RoutineScheduler::RunningCount() const {
+    return static_cast<size_t>(std::count_if(routines.begin(), routines.end(), [](const auto& s) {
+        return !s->done && !s->stopped && !s->ownerLife.expired();
+    }));
+}
+
+} // namespace engine

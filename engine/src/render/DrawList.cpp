@@ -1,0 +1,224 @@
+#include "render/DrawList.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+bool Same(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+bool Same(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool Same(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool Same(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && Same(a.color, b.color) &&
+           a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
+}
+} // namespace
+
+bool DrawList::Command::operator==(const Command& o) const {
+    if (kind != o.kind) {
+        return false;
+    }
+    switch (kind) {
+    case Kind::ClearTarget:
+        return Same(color, o.color);
+    case Kind::Clip:
+        return Same(src, o.src);
+    case Kind::Unclip:
+        return true;
+    case Kind::Fill:
+        return blend == o.blend && Same(color, o.color) && Same(dst, o.dst);
+    case Kind::Copy:
+        return texture == o.texture && flip == o.flip && whole == o.whole && Same(color, o.color) &&
+               Same(dst, o.dst) && (whole || Same(src, o.src));
+    case Kind::Geometry:
+        return texture == o.texture && vertexCount == o.vertexCount; // the vertices are compared apart
+    }
+    return false;
+}
+
+void DrawList::Clear() {
+    commands.clear();
+    vertices.clear();
+}
+
+void DrawList::ClearTarget(SDL_Color color) {
+    Command c;
+    c.kind = Kind::ClearTarget;
+    c.color = color;
+    commands.push_back(c);
+}
+
+void DrawList::Clip(const SDL_Rect* rect) {
+    Command c;
+    c.kind = rect != nullptr ? Kind::Clip : Kind::Unclip;
+    if (rect != nullptr) {
+        c.src = *rect;
+    }
+    commands.push_back(c);
+}
+
+void DrawList::Fill(const SDL_FRect& rect, SDL_Color color, SDL_BlendMode blend) {
+    Command c;
+    c.kind = Kind::Fill;
+    c.dst = rect;
+    c.color = color;
+    c.blend = blend;
+    commands.push_back(c);
+}
+
+void DrawList::Copy(SDL_Texture* texture, SDL_Color tint, const SDL_Rect* src, const SDL_FRect& dst,
+                    bool flip) {
+    Command c;
+    c.kind = Kind::Copy;
+    c.texture = texture;
+    c.color = tint;
+    c.whole = src == nullptr;
+    if (src != nullptr) {
+        c.src = *src;
+    }
+    c.dst = dst;
+    c.flip = flip;
+    commands.push_back(c);
+}
+
+void DrawList::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& verts) {
+    Command c;
+    c.kind = Kind::Geometry;
+    c.texture = texture;
+    c.firstVertex = vertices.size();
+    c.vertexCount = verts.size();
+    vertices.insert(vertices.end(), verts.begin(), verts.end());
+    commands.push_back(c);
+}
+
+void DrawList::Replay(SDL_Renderer* renderer, const SDL_Rect* area) const {
+    SDL_RenderSetViewport(renderer, nullptr);
+    SDL_RenderSetClipRect(renderer, area);
+    for (const Command& c : commands) {
+        switch (c.kind) {
+        case Kind::ClearTarget:
+            SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
+            if (area != nullptr) {
+                // SDL_RenderClear ignores the clip rectangle.
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+                SDL_RenderFillRect(renderer, area);
+            } else {
+                SDL_RenderClear(renderer);
+            }
+            break;
+        case Kind::Clip:
+            if (area != nullptr) {
+                SDL_Rect both{0, 0, 0, 0};
+                SDL_IntersectRect(&c.src, area, &both);
+                SDL_RenderSetClipRect(renderer, &both);
+            } else {
+                SDL_RenderSetClipRect(renderer, &c.src);
+            }
+            break;
+        case Kind::Unclip:
+            SDL_RenderSetClipRect(renderer, area);
+            break;
+        case Kind::Fill:
+            SDL_SetRenderDrawBlendMode(renderer, c.blend);
+            SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderFillRectF(renderer, &c.dst);
+            break;
+        case Kind::Copy:
+            SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+            SDL_SetTextureAlphaMod(c.texture, c.color.a);
+            if (c.flip) {
+                SDL_RenderCopyExF(renderer, c.texture, c.whole ? nullptr : &c.src, &c.dst, 0.0, nullptr,
+                                  SDL_FLIP_HORIZONTAL);
+            } else {
+                SDL_RenderCopyF(renderer, c.texture, c.whole ? nullptr : &c.src, &c.dst);
+            }
+            break;
+        case Kind::Geometry:
+            SDL_RenderGeometry(renderer, c.texture, vertices.data() + c.firstVertex,
+                               static_cast<int>(c.vertexCount), nullptr, 0);
+            break;
+        }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+SDL_FRect DrawList::Extent(const Command& c) const {
+    if (c.kind != Kind::Geometry) {
+        return c.dst;
+    }
+    if (c.vertexCount == 0) {
+        return {0, 0, 0, 0};
+    }
+    float x0 = vertices[c.firstVertex].position.x;
+    float y0 = vertices[c.firstVertex].position.y;
+    float x1 = x0;
+    float y1 = y0;
+    for (size_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i) {
+        x0 = std::min(x0, vertices[i].position.x);
+        y0 = std::min(y0, vertices[i].position.y);
+        x1 = std::max(x1, vertices[i].position.x);
+        y1 = std::max(y1, vertices[i].position.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool DrawList::ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const {
+    if (commands.size() != shown.commands.size()) {
+        return false;
+    }
+    float x0 = static_cast<float>(width);
+    float y0 = static_cast<float>(height);
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    auto include = [&](const SDL_FRect& r) {
+        if (r.w > 0.0f && r.h > 0.0f) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        }
+    };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& now = commands[i];
+        const Command& before = shown.commands[i];
+        const bool geometrySame =
+            now.kind != Kind::Geometry || before.kind != Kind::Geometry ||
+            std::equal(vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
+                       vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
+                       shown.vertices.begin() + static_cast<std::ptrdiff_t>(before.firstVertex),
+                       shown.vertices.begin() +
+                           static_cast<std::ptrdiff_t>(before.firstVertex + before.vertexCount),
+                       [](const SDL_Vertex& a, const SDL_Vertex& b) { return Same(a, b); });
+        if (now == before && geometrySame) {
+            continue;
+        }
+        if (now.kind != before.kind || now.kind == Kind::ClearTarget || now.kind == Kind::Clip ||
+            now.kind == Kind::Unclip) {
+            return false;
+        }
+        include(Extent(now));
+        include(Extent(before));
+    }
+    // Whole pixels, with one to spare for the edges of scaled and filtered copies.
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int right = std::min(width, static_cast<int>(std::ceil(x1)) + 1);
+    const int bottom = std::min(height, static_cast<int>(std::ceil(y1)) + 1);
+    area = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    return true;
+}
+
+bool DrawList::operator==(const DrawList& other) const {
+    return commands == other.commands && vertices.size() == other.vertices.size() &&
+           std::equal(vertices.begin(), vertices.end(), other.vertices.begin(),
+                      [](const SDL_Vertex& a, const SDL_Vertex& b) { return Same(a, b); });
+}
+
+} // namespace engine

@@ -1,0 +1,138 @@
+#include "engine/ui/UiElement.hpp"
+
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/render/Renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+CanvasMetrics::Area CanvasMetrics::AreaFor(int windowW, int windowH) {
+    // Rounded as the camera rounds its viewport, so the interface and the world line up.
+    const int ww = std::max(1, windowW);
+    const int wh = std::max(1, windowH);
+    const float aspect = ReferenceWidth / ReferenceHeight;
+    if (static_cast<float>(ww) / static_cast<float>(wh) > aspect) {
+        const int w = static_cast<int>(std::lround(static_cast<float>(wh) * aspect));
+        return {(ww - w) / 2, 0, w, wh};
+    }
+    const int h = static_cast<int>(std::lround(static_cast<float>(ww) / aspect));
+    return {0, (wh - h) / 2, ww, h};
+}
+
+Vec2 CanvasMetrics::CanvasSize(int, int) {
+    return {ReferenceWidth, ReferenceHeight};
+}
+
+float CanvasMetrics::Scale(int windowW, int windowH) {
+    const float w = static_cast<float>(std::max(1, windowW));
+    const float h = static_cast<float>(std::max(1, windowH));
+    return std::min(w / ReferenceWidth, h / ReferenceHeight);
+}
+
+Vec2 CanvasMetrics::ToCanvas(Vec2 windowPixel, int windowW, int windowH) {
+    const Area a = AreaFor(windowW, windowH);
+    const float s = Scale(windowW, windowH);
+    return {(windowPixel.x - static_cast<float>(a.x)) / s,
+            (static_cast<float>(a.y + a.h) - windowPixel.y) / s};
+}
+
+Vec2 CanvasMetrics::ToWindow(Vec2 canvasPoint, int windowW, int windowH) {
+    const Area a = AreaFor(windowW, windowH);
+    const float s = Scale(windowW, windowH);
+    return {static_cast<float>(a.x) + canvasPoint.x * s, static_cast<float>(a.y + a.h) - canvasPoint.y * s};
+}
+
+namespace {
+const UiElement* ParentElement(const UiElement& e) {
+    for (const Transform* t = e.GetTransform().Parent(); t != nullptr; t = t->Parent()) {
+        if (const auto* p = t->Object().GetComponent<UiElement>()) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+Vec2 UiElement::CanvasScale() const {
+    const Vec3 s = GetTransform().LossyScale();
+    return {s.x, s.y};
+}
+
+Rect UiElement::CanvasRect() const {
+    Rect parentRect;
+    Vec2 parentScale{1.0f, 1.0f};
+    if (const UiElement* p = ParentElement(*this)) {
+        parentRect = p->CanvasRect();
+        parentScale = p->CanvasScale();
+    } else {
+        Renderer& r = Engine::Current().GetRenderer();
+        const Vec2 size = CanvasMetrics::CanvasSize(r.Width(), r.Height());
+        parentRect = {size * 0.5f, size};
+    }
+    if (stretch) {
+        return parentRect;
+    }
+    const Vec2 corner = parentRect.center - parentRect.size * 0.5f;
+    const Vec2 anchorPoint{corner.x + anchor.x * parentRect.size.x, corner.y + anchor.y * parentRect.size.y};
+    const Vec3 lp = GetTransform().LocalPosition();
+    const Vec2 scale = CanvasScale();
+    return {{anchorPoint.x + lp.x * parentScale.x, anchorPoint.y + lp.y * parentScale.y},
+            {size.x * std::abs(scale.x), size.y * std::abs(scale.y)}};
+}
+
+namespace {
+void Collect(GameObject& o, std::vector<UiElement*>& out, std::vector<GameObject*>& scratch) {
+    if (!o.ActiveSelf() || o.IsDestroyed()) {
+        return;
+    }
+    if (auto* e = o.GetComponent<UiElement>()) {
+        out.push_back(e);
+    }
+    const auto& kids = o.GetTransform().Children();
+    if (kids.empty()) {
+        return;
+    }
+    const size_t base = scratch.size();
+    for (Transform* k : kids) {
+        scratch.push_back(&k->Object());
+    }
+    std::stable_sort(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end(),
+                     [](GameObject* a, GameObject* b) {
+                         const auto* ea = a->GetComponent<UiElement>();
+                         const auto* eb = b->GetComponent<UiElement>();
+                         return (ea != nullptr ? ea->order : 0) < (eb != nullptr ? eb->order : 0);
+                     });
+    std::vector<GameObject*> mine(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
+    scratch.resize(base);
+    for (GameObject* k : mine) {
+        Collect(*k, out, scratch);
+    }
+}
+} // namespace
+
+void UiElement::DrawOrder(std::vector<UiElement*>& out) {
+    out.clear();
+    std::vector<GameObject*> scratch;
+    auto loaded = Engine::Current().Scenes().Loaded();
+    // The persistent scene holds overlays: it draws last, on top of the level.
+    std::rotate(loaded.begin(), loaded.begin() + 1, loaded.end());
+    for (Scene* s : loaded) {
+        std::vector<GameObject*> roots;
+        for (const auto& r : s->Roots()) {
+            roots.push_back(r.get());
+        }
+        std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
+            const auto* ea = a->GetComponent<UiElement>();
+            const auto* eb = b->GetComponent<UiElement>();
+            return (ea != nullptr ? ea->order : 0) < (eb != nullptr ? eb->order : 0);
+        });
+        for (GameObject* r : roots) {
+            Collect(*r, out, scratch);
+        }
+    }
+}
+
+} // namespace engine

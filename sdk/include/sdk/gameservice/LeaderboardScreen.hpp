@@ -1,0 +1,62 @@
+#pragma once
+// The service's screen of one leaderboard: the top scores with their ranks and player names, and
+// the player's own rank and score highlighted, also when it is outside the top. Opens at once and
+// fills in when the service answers; closes with its button or Escape.
+
+#include "engine/core/Component.hpp"
+#include "engine/core/Handle.hpp"
+#include "sdk/gameservice/ServiceStore.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class GameObject;
+class Label;
+} // namespace engine
+
+namespace sdk::gameservice {
+
+/// A component on the screen's own layer object in the persistent scene. Main thread only.
+class LeaderboardScreen final : public engine::Component {
+public:
+    /// Name of the screen's object (tests and the autoplayer look for it).
+    static constexpr const char* ObjectName = "GameServiceLeaderboard";
+    /// Name of the close button's object.
+    static constexpr const char* CloseButtonName = "GameServiceClose";
+    /// Top rows shown.
+    static constexpr int Rows = 8;
+
+    /// Opens the screen over the game with the leaderboard's `title`. Answers the screen, owned by its
+    /// object: valid until it is closed and freed at the end of the frame.
+    static LeaderboardScreen& Open(const std::string& title);
+    /// The screen on show, or null; not owned, do not keep it past the frame.
+    static LeaderboardScreen* Showing();
+
+    /// Shows the `top` rows and the player's entry `mine` (highlighted, added below the top when it is
+    /// not in it); `player` is the signed-in account, whose rows are highlighted; `ok` false: the
+    /// service could not say.
+    void Fill(const std::vector<ServiceStore::Entry>& top, const std::optional<ServiceStore::Entry>& mine,
+              int64_t player, bool ok);
+    /// The rows shown as "rank name score" lines, top first (tests).
+    const std::vector<std::string>& Lines() const { return lines; }
+    /// Index in Lines() of the highlighted row, or -1.
+    int Highlighted() const { return highlighted; }
+    /// Closes the screen (its layer goes at the end of the frame); a second call does nothing.
+    void Close();
+
+    /// Closes on Escape.
+    void OnUpdate() override;
+
+private:
+    void AddRow(const ServiceStore::Entry& entry, float y, bool own);
+
+    engine::Handle<engine::GameObject> list;
+    engine::Handle<engine::Label> status;
+    std::vector<std::string> lines;
+    int highlighted = -1;
+    bool closed = false;
+};
+
+} // namespace sdk::gameservice

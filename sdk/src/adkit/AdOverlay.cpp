@@ -1,0 +1,230 @@
+#include "sdk/adkit/AdOverlay.hpp"
+
+#include "common/ModalLayer.hpp"
+#include "common/UiKit.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
+#include "sdk/adkit/AdWorker.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sdk::adkit {
+
+namespace {
+constexpr engine::Color MarkYellow{1.0f, 0.82f, 0.1f, 1.0f};
+constexpr engine::Color Dark{0.1f, 0.08f, 0.14f, 1.0f};
+constexpr engine::Color Light{1.0f, 1.0f, 1.0f, 1.0f};
+
+// The house ads the stand-in networks take turns with: our own art and a line for each.
+struct HouseAd {
+    const char* art;
+    const char* headline;
+};
+constexpr HouseAd HouseAds[] = {
+    {"sdk/house_ad_winter.svg", "Snow is falling on the crates: play the Winter level!"},
+    {"sdk/house_ad_friends.svg", "New friends to carry your stack: unlock them with gold!"},
+};
+unsigned nextHouseAd = 0; // main thread only
+
+// The layer's parts, in reference pixels (the art and the close button; the backdrop fills the window).
+constexpr engine::Vec2 ArtSize{1040.0f, 520.0f};
+constexpr engine::Vec2 CloseSize{70.0f, 70.0f};
+// One opaque colour: the renderer fills it unblended, and it needs no picture held in memory.
+constexpr engine::Color Backdrop{0.07f, 0.06f, 0.12f, 1.0f};
+constexpr const char* CloseArt = "sdk/close.svg";
+const void* preparedFor = nullptr; // the renderer, window size and house ad the art was last prepared for
+int preparedWidth = 0;             // (main thread only)
+int preparedHeight = 0;
+unsigned preparedAd = ~0u;
+
+using common::Ui;
+
+engine::Label& Text(engine::GameObject& ui, const std::string& text, float size, engine::Color color) {
+    ui.GetComponent<engine::UiElement>()->raycastTarget = false;
+    auto& label = ui.AddComponent<engine::Label>(text, size);
+    label.color = color;
+    return label;
+}
+} // namespace
+
+AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> onClosed) {
+    // A press anywhere lands on the advertisement, never on the game; the sound waits meanwhile.
+    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
+    engine::GameObject& root = layer.Object();
+    auto& backdrop = root.AddComponent<engine::Image>();
+    backdrop.color = Backdrop;
+    backdrop.preserveAspect = false;
+
+    const HouseAd& ad = HouseAds[nextHouseAd++ % std::size(HouseAds)];
+    // A bar across the top for the marks, the countdown and the close button, the headline below it.
+    engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -40.0f}, ArtSize);
+    art.AddComponent<engine::Image>(ad.art);
+    art.GetComponent<engine::UiElement>()->raycastTarget = false;
+    Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -108.0f}, {1000.0f, 50.0f}), ad.headline, 36.0f, Light);
+
+    engine::GameObject& mark = Ui(root, "AdMark", {0.0f, 1.0f}, {62.0f, -40.0f}, {84.0f, 46.0f});
+    auto& markBack = mark.AddComponent<engine::Image>();
+    markBack.color = MarkYellow;
+    markBack.preserveAspect = false;
+    mark.GetComponent<engine::UiElement>()->raycastTarget = false;
+    Text(Ui(mark, "Text", {0.5f, 0.5f}, {0.0f, 1.0f}, {84.0f, 46.0f}), "Ad", 32.0f, Dark).outline = {0, 0, 0,
+                                                                                                     0};
+    if (content.testAd) {
+        Text(Ui(root, "TestMark", {0.0f, 1.0f}, {190.0f, -40.0f}, {160.0f, 40.0f}), "test ad", 26.0f,
+             MarkYellow);
+    }
+
+    if (!content.network.empty()) {
+        Text(Ui(root, "Network", {0.0f, 0.0f}, {200.0f, 28.0f}, {360.0f, 32.0f}), "ads by " + content.network,
+             22.0f, {0.75f, 0.75f, 0.85f, 1.0f})
+            .align = engine::TextAlign::Left;
+    }
+
+    auto* self = &root.AddComponent<AdOverlay>();
+    self->content = content;
+    self->onClosed = std::move(onClosed);
+    self->countdown =
+        &Text(Ui(root, "Countdown", {1.0f, 1.0f}, {-290.0f, -40.0f}, {330.0f, 46.0f}), "", 30.0f, Light);
+    self->countdown->align = engine::TextAlign::Right;
+
+    engine::GameObject& close = Ui(root, CloseButtonName, {1.0f, 1.0f}, {-62.0f, -42.0f}, CloseSize);
+    close.AddComponent<engine::Image>(CloseArt);
+    close.AddComponent<engine::Button>([h = engine::Handle<AdOverlay>(self)] {
+        if (AdOverlay* o = h.Get()) {
+            o->Close();
+        }
+    });
+    close.SetActive(false);
+    self->closeButton = &close;
+
+    self->layer = &layer;
+    self->Refresh();
+    return *self;
+}
+
+void AdOverlay::PrepareAhead() {
+    engine::Engine& engine = engine::Engine::Current();
+    engine::Renderer& renderer = engine.GetRenderer();
+    // Only the house ad that shows next: the others are drawn when their turn comes.
+    const unsigned next = nextHouseAd % std::size(HouseAds);
+    if (engine.Headless() || (&renderer == preparedFor && renderer.Width() == preparedWidth &&
+                              renderer.Height() == preparedHeight && next == preparedAd)) {
+        return;
+    }
+    preparedFor = &renderer;
+    preparedWidth = renderer.Width();
+    preparedHeight = renderer.Height();
+    preparedAd = next;
+    const float scale = engine::CanvasMetrics::Scale(preparedWidth, preparedHeight);
+    auto px = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
+    struct Job {
+        std::string asset;
+        int w, h;
+    };
+    const std::vector<Job> jobs{{CloseArt, px(CloseSize.x), px(CloseSize.y)},
+                                {HouseAds[next].art, px(ArtSize.x), px(ArtSize.y)}};
+    AdWorker::After(0.0, [jobs] {
+        for (const Job& j : jobs) {
+            // Freed with the last copy of the callback, whether it ran or the engine dropped it.
+            std::shared_ptr<SDL_Surface> raster(engine::Renderer::Rasterise(j.asset, j.w, j.h),
+                                                SDL_FreeSurface);
+            engine::MainThreadQueue::Post([j, raster] {
+                if (engine::Engine::HasCurrent()) {
+                    engine::Engine::Current().GetRenderer().Adopt(j.asset, j.w, j.h, raster.get());
+                }
+            });
+        }
+    });
+}
+
+AdOverlay* AdOverlay::Showing() {
+    for (const auto& root : Scenes().Persistent().Roots()) {
+        if (root->IsDestroyed()) {
+            continue;
+        }
+        if (auto* o = root->GetComponent<AdOverlay>(); o != nullptr && !o->closed) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+bool AdOverlay::CloseVisible() const {
+    return elapsed >= content.closeAfter || WatchedToEnd();
+}
+
+double AdOverlay::Remaining() const {
+    return std::max(0.0, content.length - elapsed);
+}
+
+engine::GameObject* AdOverlay::CloseButton() const {
+    return closeButton.Get();
+}
+
+void AdOverlay::Close() {
+    if (closed || !CloseVisible()) {
+        return;
+    }
+    closed = true;
+    if (common::ModalLayer* l = layer.Get()) {
+        l->Close(); // the sound goes on again
+    }
+    if (onClosed) {
+        auto done = std::move(onClosed);
+        done(WatchedToEnd());
+    }
+}
+
+void AdOverlay::OnUpdate() {
+    if (closed) {
+        return;
+    }
+    elapsed += engine::Time::UnscaledDeltaTime();
+    // The back key closes it once the close button shows, as on a phone.
+    if (CloseVisible() && GetInput().WasPressed(engine::Key::Escape)) {
+        Close();
+        return;
+    }
+    Refresh();
+}
+
+void AdOverlay::Refresh() {
+    if (engine::GameObject* close = closeButton.Get();
+        close != nullptr && CloseVisible() != close->ActiveSelf()) {
+        close->SetActive(CloseVisible());
+    }
+    engine::Label* label = countdown.Get();
+    if (label == nullptr) {
+        return;
+    }
+    const int seconds = static_cast<int>(std::ceil(Remaining()));
+    if (content.rewarded) {
+        label->text = WatchedToEnd() ? "Reward earned" : "Reward in " + std::to_string(seconds) + " s";
+    } else {
+        label->text = WatchedToEnd() ? "" : std::to_string(seconds);
+    }
+}
+
+void AdOverlay::OnDestroyed() {
+    // Gone without a close (the program ends): the layer lets the sound go on by itself.
+    closed = true;
+}
+
+} // namespace sdk::adkit

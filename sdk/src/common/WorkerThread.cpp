@@ -1,0 +1,167 @@
+#include "sdk/common/WorkerThread.hpp"
+
+#include "engine/core/Clock.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/core/Threads.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sdk::common {
+
+struct WorkerThread::State {
+    struct Job {
+        double due;
+        std::function<void()> work;
+    };
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::vector<Job> jobs;
+    std::thread thread;
+    bool stopping = false;
+    bool busy = false;
+    // Without threads (a browser build without shared memory) the jobs run on the main thread, from a
+    // poll that the frame's main-thread queue runs while any job waits.
+    bool pollPosted = false;
+    std::shared_ptr<char> alive = std::make_shared<char>(0); // the posted poll's way to tell we are gone
+
+    bool AnyDue(double now) const {
+        for (const Job& j : jobs) {
+            if (j.due <= now) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The job that is due first, or jobs.end() when none is due yet. Caller holds the lock.
+    std::vector<Job>::iterator EarliestDue() {
+        const double now = engine::Clock::Seconds();
+        auto due = jobs.end();
+        for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+            if (it->due <= now && (due == jobs.end() || it->due < due->due)) {
+                due = it;
+            }
+        }
+        return due;
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> guard(lock);
+        while (!stopping) {
+            const auto due = EarliestDue();
+            if (due == jobs.end()) {
+                idle.notify_all();
+                // The clock may be stopped and moved by hand, so look again now and then.
+                wake.wait_for(guard, std::chrono::milliseconds(5));
+                continue;
+            }
+            std::function<void()> work = std::move(due->work);
+            jobs.erase(due);
+            busy = true;
+            guard.unlock();
+            work();
+            guard.lock();
+            busy = false;
+        }
+        idle.notify_all();
+    }
+
+    // Runs the jobs that are due, one at a time, on the calling thread. Answers whether any job waits.
+    bool RunDueHere() {
+        std::unique_lock<std::mutex> guard(lock);
+        while (true) {
+            const auto due = EarliestDue();
+            if (due == jobs.end()) {
+                return !jobs.empty();
+            }
+            std::function<void()> work = std::move(due->work);
+            jobs.erase(due);
+            guard.unlock();
+            work();
+            guard.lock();
+        }
+    }
+
+    void PostPoll() {
+        if (pollPosted) {
+            return;
+        }
+        pollPosted = true;
+        engine::MainThreadQueue::Post([this, token = std::weak_ptr<char>(alive)] {
+            if (token.expired()) {
+                return;
+            }
+            pollPosted = false;
+            if (RunDueHere()) {
+                PostPoll(); // the rest is not due yet: look again next frame
+            }
+        });
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        if (thread.joinable()) {
+            thread.join();
+        }
+        stopping = false;
+    }
+};
+
+WorkerThread::WorkerThread() : state(std::make_unique<State>()) {}
+
+WorkerThread::~WorkerThread() {
+    state->Stop();
+}
+
+void WorkerThread::After(double seconds, std::function<void()> job) {
+    State& w = *state;
+    {
+        const std::lock_guard<std::mutex> guard(w.lock);
+        w.jobs.push_back({engine::Clock::Seconds() + seconds, std::move(job)});
+        if (engine::Threads::Available() && !w.thread.joinable()) {
+            w.thread = std::thread([&w] { w.Run(); });
+        }
+    }
+    if (!engine::Threads::Available()) {
+        w.PostPoll();
+        return;
+    }
+    w.wake.notify_all();
+}
+
+void WorkerThread::WaitIdle() {
+    State& w = *state;
+    if (!engine::Threads::Available()) {
+        w.RunDueHere();
+        return;
+    }
+    std::unique_lock<std::mutex> guard(w.lock);
+    if (!w.thread.joinable()) {
+        return;
+    }
+    w.wake.notify_all();
+    w.idle.wait(guard, [&] { return !w.busy && !w.AnyDue(engine::Clock::Seconds()); });
+}
+
+void WorkerThread::Shutdown() {
+    state->Stop();
+}
+
+int WorkerThread::Waiting() {
+    State& w = *state;
+    const std::lock_guard<std::mutex> guard(w.lock);
+    return static_cast<int>(w.jobs.size());
+}
+
+} // namespace sdk::common

@@ -1,0 +1,413 @@
+#include "sdk/gameservice/GamesClient.hpp"
+
+#include "engine/core/Clock.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/MainThreadQueue.hpp"
+#include "engine/platform/Locale.hpp"
+#include "sdk/gameservice/AchievementsScreen.hpp"
+#include "sdk/gameservice/GamesService.hpp"
+#include "sdk/gameservice/LeaderboardScreen.hpp"
+#include "sdk/gameservice/PlayerName.hpp"
+#include "sdk/gameservice/SignInScreen.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace sdk::gameservice {
+
+namespace {
+// One sign-in attempt. Only the main thread reads or changes it; the service's thread only carries
+// the pointer back.
+struct Attempt {
+    std::function<void(bool)> onResult;
+    bool done = false;
+    int wait = 0; // which wait the armed timeout belongs to; a new wait disarms the older timeout
+};
+
+struct Client {
+    ClientConfiguration config;
+    bool debugLog = true;
+    bool activated = false;
+    std::optional<int64_t> account; // the signed-in player
+    std::string name;
+};
+
+Client& TheClient() {
+    static Client client;
+    return client;
+}
+
+ServiceSettings& Settings() {
+    return GamesService::Settings();
+}
+
+// Runs `job` on the service's thread after the service's latency.
+void OnService(std::function<void()> job) {
+    GamesService::Worker().After(Settings().latency, std::move(job));
+}
+
+// Hands `work` to the main thread.
+void Answer(std::function<void()> work) {
+    engine::MainThreadQueue::Post(std::move(work));
+}
+
+// A result for a caller who asked when nothing could be done: still later, still on the main thread.
+void AnswerLater(std::function<void(bool)> onResult, bool success) {
+    if (onResult) {
+        Answer([onResult = std::move(onResult), success] { onResult(success); });
+    }
+}
+
+void Finish(const std::shared_ptr<Attempt>& attempt, std::optional<int64_t> account,
+            const std::string& name) {
+    if (attempt->done) {
+        return; // the timeout came first, or the screen was cancelled
+    }
+    attempt->done = true;
+    if (account) {
+        Client& c = TheClient();
+        c.account = account;
+        c.name = PlayerName::Clean(name);
+        GamesService::Log("signed in as " + c.name);
+    }
+    if (attempt->onResult) {
+        auto onResult = std::move(attempt->onResult);
+        onResult(account.has_value());
+    }
+}
+
+// From now on the attempt fails unless the service answers within the timeout.
+void ArmTimeout(const std::shared_ptr<Attempt>& attempt) {
+    const int wait = ++attempt->wait;
+    GamesService::Worker().After(Settings().timeout, [attempt, wait] {
+        Answer([attempt, wait] {
+            if (!attempt->done && attempt->wait == wait) {
+                GamesService::Log("authentication timed out");
+                Finish(attempt, std::nullopt, "");
+            }
+        });
+    });
+}
+
+void SignInWithName(const std::shared_ptr<Attempt>& attempt, const std::string& typed) {
+    const std::string name = PlayerName::Clean(typed);
+    ArmTimeout(attempt);
+    const bool fails = GamesService::Roll(Settings().fail) || name.empty();
+    OnService([attempt, name, fails] {
+        if (fails) {
+            Answer([attempt] { Finish(attempt, std::nullopt, ""); });
+            return;
+        }
+        try {
+            ServiceStore& store = GamesService::Store();
+            const int64_t account = store.FindOrCreateAccount(name);
+            store.RememberOnDevice(account);
+            Answer([attempt, account, name] { Finish(attempt, account, name); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+            Answer([attempt] { Finish(attempt, std::nullopt, ""); });
+        }
+    });
+}
+
+void OpenSignInScreen(const std::shared_ptr<Attempt>& attempt, std::vector<std::string> names,
+                      std::string suggested) {
+    ++attempt->wait; // the player takes their time on the screen: no timeout meanwhile
+    SignInScreen::Open(std::move(names), std::move(suggested), [attempt](std::optional<std::string> chosen) {
+        if (!chosen) {
+            GamesService::Log("sign-in cancelled");
+            Finish(attempt, std::nullopt, "");
+            return;
+        }
+        SignInWithName(attempt, *chosen);
+    });
+}
+
+std::string Percent(double p) {
+    std::ostringstream text;
+    text << p;
+    return text.str();
+}
+} // namespace
+
+ClientConfigurationBuilder& ClientConfigurationBuilder::RequestServerAuthCode(bool forceRefresh) {
+    config.requestServerAuthCode = true;
+    config.forceRefresh = forceRefresh;
+    return *this;
+}
+
+ClientConfigurationBuilder& ClientConfigurationBuilder::EnableSavedGames() {
+    config.savedGames = true;
+    return *this;
+}
+
+void GamesClient::InitializeInstance(const ClientConfiguration& config) {
+    TheClient().config = config;
+}
+
+const ClientConfiguration& GamesClient::Configuration() {
+    return TheClient().config;
+}
+
+void GamesClient::SetDebugLogEnabled(bool enabled) {
+    TheClient().debugLog = enabled;
+}
+
+bool GamesClient::DebugLogEnabled() {
+    return TheClient().debugLog;
+}
+
+void GamesClient::Activate() {
+    TheClient().activated = true;
+}
+
+bool GamesClient::Activated() {
+    return TheClient().activated;
+}
+
+bool GamesClient::IsAuthenticated() {
+    return TheClient().account.has_value();
+}
+
+std::string GamesClient::PlayerName() {
+    return TheClient().name;
+}
+
+void GamesClient::Authenticate(bool silent, std::function<void(bool)> onResult) {
+    GamesService::Log(silent ? "authenticate silent" : "authenticate interactive");
+    if (!TheClient().activated || !GamesService::Running()) {
+        AnswerLater(std::move(onResult), false);
+        return;
+    }
+    auto attempt = std::make_shared<Attempt>();
+    attempt->onResult = std::move(onResult);
+    ArmTimeout(attempt);
+    if (silent) {
+        const bool fails = GamesService::Roll(Settings().fail);
+        OnService([attempt, fails] {
+            std::optional<int64_t> account;
+            std::string name;
+            if (!fails) {
+                try {
+                    ServiceStore& store = GamesService::Store();
+                    account = store.DeviceAccount();
+                    name = account ? store.AccountName(*account) : "";
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "cratefall: %s\n", e.what());
+                    account.reset();
+                }
+            }
+            Answer([attempt, account, name] { Finish(attempt, account, name); });
+        });
+        return;
+    }
+    OnService([attempt] {
+        std::vector<std::string> names;
+        std::string suggested;
+        try {
+            ServiceStore& store = GamesService::Store();
+            for (const ServiceStore::Account& a : store.Accounts()) {
+                names.push_back(PlayerName::Clean(a.name)); // shown safely, whatever the file holds
+            }
+            const std::optional<int64_t> device = store.DeviceAccount();
+            suggested = device ? PlayerName::Clean(store.AccountName(*device)) : "";
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+        }
+        if (suggested.empty()) {
+            suggested = "Player " + std::to_string(names.size() + 1);
+        }
+        Answer([attempt, names = std::move(names), suggested = std::move(suggested)]() mutable {
+            if (!attempt->done) {
+                OpenSignInScreen(attempt, std::move(names), std::move(suggested));
+            }
+        });
+    });
+}
+
+void GamesClient::SignOut() {
+    GamesService::Log("sign out");
+    Client& c = TheClient();
+    c.account.reset();
+    c.name.clear();
+    if (GamesService::Running()) {
+        GamesService::Worker().After(0.0, [] {
+            try {
+                GamesService::Store().ForgetDevice();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cratefall: %s\n", e.what());
+            }
+        });
+    }
+}
+
+void GamesClient::ReportProgress(const std::string& achievementId, double percent,
+                                 std::function<void(bool)> onResult) {
+    GamesService::Log("progress " + achievementId + " " + Percent(percent));
+    const Client& c = TheClient();
+    if (!c.account || !GamesService::Running()) {
+        AnswerLater(std::move(onResult), false);
+        return;
+    }
+    const bool known = GamesService::Games().FindAchievement(achievementId) != nullptr;
+    const bool fails = GamesService::Roll(Settings().fail) || !known;
+    const std::string when = engine::Locale::FormatStoredDate(engine::Clock::Now());
+    OnService([account = *c.account, achievementId, percent, fails, when, onResult = std::move(onResult)] {
+        bool ok = !fails;
+        if (ok && percent >= 100.0) {
+            try {
+                GamesService::Store().Unlock(account, achievementId, when);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cratefall: %s\n", e.what());
+                ok = false;
+            }
+        }
+        AnswerLater(onResult, ok);
+    });
+}
+
+void GamesClient::ReportScore(int64_t score, const std::string& leaderboardId,
+                              std::function<void(bool)> onResult) {
+    GamesService::Log("score " + leaderboardId + " " + std::to_string(score));
+    const Client& c = TheClient();
+    if (!c.account || !GamesService::Running()) {
+        AnswerLater(std::move(onResult), false);
+        return;
+    }
+    const bool known = GamesService::Games().FindLeaderboard(leaderboardId) != nullptr;
+    const bool fails = GamesService::Roll(Settings().fail) || !known;
+    OnService([account = *c.account, leaderboardId, score, fails, onResult = std::move(onResult)] {
+        bool ok = !fails;
+        if (ok) {
+            try {
+                GamesService::Store().SubmitScore(leaderboardId, account, score);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cratefall: %s\n", e.what());
+                ok = false;
+            }
+        }
+        AnswerLater(onResult, ok);
+    });
+}
+
+void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
+                             LeaderboardCollection /*collection*/, LeaderboardTimeSpan /*span*/,
+                             std::function<void(const LeaderboardScoreData&)> onResult) {
+    GamesService::Log("load " + leaderboardId +
+                      (start == LeaderboardStart::PlayerCentered ? " player" : " top") + " " +
+                      std::to_string(rows));
+    const Client& c = TheClient();
+    const auto deliver = [onResult](LeaderboardScoreData data) {
+        if (onResult) {
+            Answer([onResult, data = std::move(data)] { onResult(data); });
+        }
+    };
+    if (!c.account || !GamesService::Running() || rows < 1) {
+        LeaderboardScoreData none;
+        none.leaderboardId = leaderboardId;
+        deliver(std::move(none));
+        return;
+    }
+    const bool fails = GamesService::Roll(Settings().fail) ||
+                       GamesService::Games().FindLeaderboard(leaderboardId) == nullptr;
+    OnService([account = *c.account, leaderboardId, start, rows, fails, deliver] {
+        LeaderboardScoreData data;
+        data.leaderboardId = leaderboardId;
+        if (!fails) {
+            try {
+                ServiceStore& store = GamesService::Store();
+                const auto toScore = [](const ServiceStore::Entry& e) {
+                    return LeaderboardScore{e.rank, PlayerName::Clean(e.name), e.score};
+                };
+                const std::optional<ServiceStore::Entry> mine = store.EntryOf(leaderboardId, account);
+                if (mine) {
+                    data.playerScore = toScore(*mine);
+                }
+                if (start == LeaderboardStart::TopScores) {
+                    for (const ServiceStore::Entry& e : store.TopScores(leaderboardId, rows)) {
+                        data.scores.push_back(toScore(e));
+                    }
+                } else if (mine) {
+                    // The rows around the player's own, the player's in the middle.
+                    const int64_t from = std::max<int64_t>(0, mine->rank - 1 - (rows - 1) / 2);
+                    const auto all = store.TopScores(leaderboardId, static_cast<int>(from) + rows + 1);
+                    for (size_t i = static_cast<size_t>(from);
+                         i < all.size() && data.scores.size() < size_t(rows); ++i) {
+                        data.scores.push_back(toScore(all[i]));
+                    }
+                }
+                data.valid = true;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cratefall: %s\n", e.what());
+            }
+        }
+        deliver(std::move(data));
+    });
+}
+
+void GamesClient::ShowAchievementsUI() {
+    GamesService::Log("show achievements");
+    const Client& c = TheClient();
+    if (!c.account || !GamesService::Running()) {
+        return;
+    }
+    AchievementsScreen& screen = AchievementsScreen::Open(GamesService::Games().achievements);
+    OnService([account = *c.account, screen = engine::Handle<AchievementsScreen>(&screen)] {
+        std::vector<ServiceStore::Unlocked> unlocked;
+        bool ok = true;
+        try {
+            unlocked = GamesService::Store().UnlockedBy(account);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+            ok = false;
+        }
+        Answer([screen, unlocked = std::move(unlocked), ok] {
+            if (AchievementsScreen* s = screen.Get()) {
+                s->Fill(unlocked, ok);
+            }
+        });
+    });
+}
+
+void GamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
+    GamesService::Log("show leaderboard " + leaderboardId);
+    const Client& c = TheClient();
+    if (!c.account || !GamesService::Running()) {
+        return;
+    }
+    const Registration::Leaderboard* board = GamesService::Games().FindLeaderboard(leaderboardId);
+    LeaderboardScreen& screen = LeaderboardScreen::Open(board != nullptr ? board->name : "Leaderboard");
+    const bool known = board != nullptr;
+    OnService(
+        [account = *c.account, leaderboardId, known, screen = engine::Handle<LeaderboardScreen>(&screen)] {
+            std::vector<ServiceStore::Entry> top;
+            std::optional<ServiceStore::Entry> mine;
+            bool ok = known;
+            if (ok) {
+                try {
+                    ServiceStore& store = GamesService::Store();
+                    top = store.TopScores(leaderboardId, LeaderboardScreen::Rows);
+                    mine = store.EntryOf(leaderboardId, account);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "cratefall: %s\n", e.what());
+                    ok = false;
+                }
+            }
+            Answer([screen, top = std::move(top), mine, account, ok] {
+                if (LeaderboardScreen* s = screen.Get()) {
+                    s->Fill(top, mine, account, ok);
+                }
+            });
+        });
+}
+
+void GamesClient::Reset() {
+    Client& c = TheClient();
+    const bool debugLog = c.debugLog;
+    c = Client{};
+    c.debugLog = debugLog;
+}
+
+} // namespace sdk::gameservice

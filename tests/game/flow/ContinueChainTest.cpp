@@ -1,0 +1,155 @@
+// The continue chain through the real scenes and controls: game over, the offer, the watch button,
+// the rewarded advertisement and, only when it was watched to the end, one life back and play on.
+
+#include "tests/game/GameTestFixture.hpp"
+
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/platform/Random.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/GameOverPanel.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/scenes/GameScenes.hpp"
+#include "tests/sdk/StandInAds.hpp"
+
+#include <string_view>
+
+namespace game::test {
+namespace {
+
+using sdk::adkit::AdOverlay;
+using sdk::test::StandInAds;
+
+class ContinueChainTest : public GameTestFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    /// The whole game with one network serving (the primary one, or the secondary when `secondary`).
+    void Start(bool secondary) {
+        sdk::adkit::AdSettings s = sdk::test::AlwaysServing();
+        (secondary ? s.primary : s.secondary).fill = 0.0;
+        s.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
+        sdk::adkit::AdSettings::Current() = s;
+        engine::Random::Seed(5);
+        StartGame();
+        Settle();
+        Settle();
+        Click("PlayButton");
+        ASSERT_TRUE(StepUntil([] { return CharacterController::Instance() != nullptr; }, 10));
+        StepFrames(2);
+    }
+    void Settle() { StandInAds::Settle(engine); }
+    void Click(std::string_view name) {
+        engine::GameObject* control = FindInScene(name);
+        ASSERT_NE(control, nullptr) << name;
+        engine.GetInput().ClickControl(*control);
+        StepFrames(1);
+    }
+    GameManager& Gm() { return *GameManager::Instance(); }
+    /// Standing still with one life left, the next miss ends the run.
+    void LoseTheLastLife() {
+        CharacterController::Instance()->SetLifes(1);
+        ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::GAMEOVER; }, 60 * 60));
+        StepFrames(1);
+    }
+    bool OfferShown() { return GameOverPanel::Instance->WatchAdPanel->ActiveSelf(); }
+    /// Lets the advertisement on screen run `seconds`, then presses its close button.
+    void WatchThenClose(double seconds) {
+        ASSERT_NE(AdOverlay::Showing(), nullptr);
+        StepSeconds(seconds);
+        engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
+        StepFrames(1);
+    }
+
+    StandInAds networks;
+};
+
+TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
+    Start(GetParam());
+    LoseTheLastLife();
+    ASSERT_TRUE(OfferShown());
+    CharacterController* lost = CharacterController::Instance();
+    Click("WatchButton");
+    ASSERT_NE(AdOverlay::Showing(), nullptr);
+    EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
+    engine.GetInput().ClickControl(*FindInScene("PlayAgainButton")); // covered by the advertisement
+    StepFrames(1);
+    EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
+    WatchThenClose(3.1);
+    StepFrames(1);
+    EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
+    EXPECT_EQ(CharacterController::Instance(), lost);
+    EXPECT_EQ(lost->Lifes(), 1);
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_FALSE(GameOverPanel::Instance->Panel->ActiveSelf());
+    EXPECT_TRUE(ObjectSpawner::Instance->ObjectsInScene.empty() ||
+                ObjectSpawner::Instance->ObjectsInScene.size() <= 1)
+        << "the falling objects were cleared";
+}
+
+TEST_P(ContinueChainTest, ClosedEarlyTheRunStaysOver) {
+    Start(GetParam());
+    LoseTheLastLife();
+    Click("WatchButton");
+    WatchThenClose(1.5);
+    Settle();
+    EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
+    EXPECT_EQ(CharacterController::Instance()->Lifes(), 0);
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_TRUE(GameOverPanel::Instance->Panel->ActiveSelf());
+    EXPECT_EQ(Gm().RewardedImpressionsShown, 1) << "it counts all the same";
+}
+
+TEST_P(ContinueChainTest, ARunGetsTwoRewardedAdsAtMostAndPlayAgainRestoresTheOffer) {
+    Start(GetParam());
+    for (int shown = 1; shown <= 2; ++shown) {
+        LoseTheLastLife();
+        ASSERT_TRUE(OfferShown()) << shown;
+        Click("WatchButton");
+        WatchThenClose(3.1);
+        Settle();
+        StepFrames(1);
+        ASSERT_EQ(Gm().GameState(), GameManager::INGAME) << shown;
+    }
+    LoseTheLastLife();
+    EXPECT_FALSE(OfferShown()) << "no third offer";
+    Click("PlayAgainButton");
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::INGAME; }, 10));
+    LoseTheLastLife();
+    EXPECT_TRUE(OfferShown());
+}
+
+TEST_P(ContinueChainTest, ARewardAfterTheRunWasLeftGivesNoLifeAndNoResume) {
+    Start(GetParam());
+    LoseTheLastLife();
+    Click("WatchButton");
+    StepFrames(static_cast<int>(3.1 * 60.0));
+    // The player got past the advertisement to the menu (or a late callback finds the menu open).
+    Gm().ExitMatch();
+    StepFrames(1);
+    ASSERT_EQ(Gm().GameState(), GameManager::MENU);
+    engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
+    StepFrames(2);
+    EXPECT_EQ(Gm().GameState(), GameManager::MENU) << "no Resume";
+}
+
+TEST_P(ContinueChainTest, ARewardArrivingAsPlayAgainLoadsTheNextRunIsIgnored) {
+    Start(GetParam());
+    LoseTheLastLife();
+    CharacterController* lost = CharacterController::Instance();
+    Click("WatchButton");
+    StepFrames(static_cast<int>(3.1 * 60.0));
+    GameOverPanel::Instance->PlayAgain(); // the new level is still loading in the next frame
+    engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
+    StepFrames(1);
+    EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER) << "no Resume in the old scene";
+    EXPECT_NE(CharacterController::Instance(), lost);
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::INGAME; }, 10));
+    EXPECT_EQ(CharacterController::Instance()->Lifes(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, ContinueChainTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Secondary" : "Primary");
+                         });
+
+} // namespace
+} // namespace game::test
