@@ -12,6 +12,7 @@
 #include "game/scenes/GameScenes.hpp"
 
 #include <cmath>
+#include <functional>
 
 namespace game::test {
 namespace {
@@ -42,35 +43,41 @@ AutoPlanner::Drop Falling(float x, float y, float speed, bool bomb = false) {
     return d;
 }
 
-TEST(AutoPlannerTest, AFullStackGoesToTheChest) {
-    AutoPlanner::Snapshot view = Level();
-    view.load = 10;
-    view.falling.push_back(Falling(-1.0f, 2.0f, 0.5f)); // a crate it could catch, if it had room
-    AutoPlanner planner;
-    const AutoPlanner::Decision d = planner.Decide(view);
-    EXPECT_TRUE(d.deposit);
-    EXPECT_FLOAT_EQ(d.target, AutoPlanner::DepositSpot(view));
-}
-
-TEST(AutoPlannerTest, ItWalksUnderACrateItCanReachInTime) {
-    AutoPlanner::Snapshot view = Level();
-    view.falling.push_back(Falling(1.5f, 2.0f, 0.5f)); // lands in about 7 s, 1.5 away
-    AutoPlanner planner;
-    const AutoPlanner::Decision d = planner.Decide(view);
-    EXPECT_FALSE(d.deposit);
-    EXPECT_FLOAT_EQ(d.target, 1.5f);
-}
-
-TEST(AutoPlannerTest, WithNothingToCatchItWaitsInTheMiddleOfTheSpawnLine) {
-    AutoPlanner::Snapshot view = Level();
-    view.x = -2.0f;
-    view.dropLeft = -1.0f; // a spawn line off the middle of the level
-    view.dropRight = 2.0f;
-    view.falling.push_back(Falling(-2.0f, -1.5f, 1.0f)); // already past the top of the stack
-    AutoPlanner planner;
-    const AutoPlanner::Decision d = planner.Decide(view);
-    EXPECT_FALSE(d.deposit);
-    EXPECT_FLOAT_EQ(d.target, 0.5f);
+// Where the plan sends the character, and whether to the chest.
+TEST(AutoPlannerTest, TheNextStepOfThePlan) {
+    struct Case {
+        const char* what;
+        std::function<void(AutoPlanner::Snapshot&)> change;
+        bool deposit;
+        float target;
+    };
+    const Case cases[] = {
+        {"a full stack goes to the chest, even past a crate it could catch",
+         [](AutoPlanner::Snapshot& v) {
+             v.load = 10;
+             v.falling.push_back(Falling(-1.0f, 2.0f, 0.5f));
+         },
+         true, 3.5f - 0.3f},
+        {"it walks under a crate it can reach in time (lands in about 7 s, 1.5 away)",
+         [](AutoPlanner::Snapshot& v) { v.falling.push_back(Falling(1.5f, 2.0f, 0.5f)); }, false, 1.5f},
+        {"with nothing to catch it waits in the middle of the spawn line",
+         [](AutoPlanner::Snapshot& v) {
+             v.x = -2.0f;
+             v.dropLeft = -1.0f; // a spawn line off the middle of the level
+             v.dropRight = 2.0f;
+             v.falling.push_back(Falling(-2.0f, -1.5f, 1.0f)); // already past the top of the stack
+         },
+         false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoPlanner::Snapshot view = Level();
+        c.change(view);
+        AutoPlanner planner;
+        const AutoPlanner::Decision d = planner.Decide(view);
+        EXPECT_EQ(d.deposit, c.deposit);
+        EXPECT_FLOAT_EQ(d.target, c.target);
+    }
 }
 
 TEST(AutoPlannerTest, ItStepsAwayFromABombComingDownOnIt) {
