@@ -4,12 +4,17 @@
 // button, Play Again), and it decides only from what is on the screen: the falling objects and
 // their motion, the character, the chest, the carried stack, the HUD (hearts, load) and whether
 // the deposit button is lit. It never reads the random source, the spawner's timer or its list.
+// It plays as routines: one for the session, one pass a frame, and one for each thing that takes
+// its time (a menu visit, a deposit, the game-over choice). AutoSight looks at the level for it and
+// AutoPlanner decides where to go; this component presses and releases the controls.
 
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
 #include "engine/core/Routine.hpp"
 #include "game/flow/AutoAdPlayer.hpp"
+#include "game/flow/AutoPlanner.hpp"
+#include "game/flow/AutoSight.hpp"
 #include "game/flow/AutoSignIn.hpp"
 
 #include <cstdint>
@@ -26,8 +31,8 @@ public:
     bool pressPlay = true; ///< press Play whenever the main menu shows
     bool steer = true;     ///< play the level (else only press Play)
 
+    /// Keeps the player across scene loads and starts its session.
     void OnStart() override;
-    void OnUpdate() override;
 
     /// What the player did so far.
     struct Summary {
@@ -53,69 +58,39 @@ public:
     std::string MissionsPart() const;
 
 private:
-    /// A falling object as the player sees it.
-    struct Seen {
-        engine::Handle<engine::GameObject> object;
-        bool bomb = false;
-        bool bonus = false;
-        float x = 0.0f;
-        float y = 0.0f;
-        float fallSpeed = 0.0f; ///< units per second, downwards positive
-    };
-
-    // One frame's look at the screen.
-    struct View {
-        std::vector<Seen> falling; ///< on screen, still falling, not caught
-        float x = 0.0f;            ///< the character
-        float y = 0.0f;
-        float vx = 0.0f;
-        float cruise = 2.0f;   ///< a speed the character keeps while a button is held
-        float stackTop = 0.0f; ///< height at which the next caught object is taken
-        float layer = 0.3f;    ///< height one carried object adds to the stack
-        float minX = -4.0f;    ///< where the character can walk
-        float maxX = 4.0f;
-        float chestX = 0.0f;
-        int load = 0; ///< HUD load "n/capacity"
-        int capacity = 10;
-        int lives = 3;           ///< hearts shown
-        bool depositLit = false; ///< the deposit button is usable
-        bool flying = false;     ///< a deposit is on its way into the chest
-    };
+    /// The whole session, one pass per frame: an advertisement or the continue offer comes first,
+    /// then signing in on the menu; the rest of the frame goes to the screen that shows.
+    engine::Routine Play();
 
     // The three screens.
     void InMenu();
+    engine::Routine PressPlay();
+    engine::Routine VisitMenu();
     void InLevel();
     /// Game over decisions; after them the player presses Play Again. A continue offer, when one
-    /// shows, is decided here too.
+    /// shows, is decided by the advertisement player.
     void AtGameOver();
     engine::Routine AfterGameOver();
-    engine::Routine VisitMenu();
 
     // Bookkeeping of runs, lives and spawns (reporting only, never decisions).
     void Track();
     void RunEnded();
 
-    // Playing.
-    bool Look();
-    float ChooseTarget(bool& deposit);
-    struct Choice;
-    Choice Plan(float x, double t, int load, uint32_t used, int depth) const;
-    float BombRisk(float fromX, float toX, double start, double until) const;
-    float SafeTarget(float target) const;
-    double TimeToLevel(const Seen& s, float level) const;
-    double TravelTime(float from, float to) const;
-    double DepositSeconds(int load) const;
-    float DepositSpot() const;
+    // Acting through the controls.
     engine::Routine Deposit();
     void Hold(engine::GameObject* button, bool down);
 
     Summary stats;
     AutoAdPlayer adPlayer; // advertisements and the continue offer
     AutoSignIn signIn;     // the games service, on the first menu
+    AutoSight sight;       // what the player sees of the level
+    AutoPlanner planner;   // and what it makes of it
+    AutoPlanner::Snapshot view;
     engine::Handle<engine::GameObject> leftButton;
     engine::Handle<engine::GameObject> rightButton;
     bool holdingLeft = false;
     bool holdingRight = false;
+    int heldFrames = 0;       // frames the same move button has been held
     bool runOver = false;     // the game-over panel of this run is showing
     bool runRecorded = false; // this run's length is in the summary (a continue extends it)
     double runClock = 0.0;
@@ -126,24 +101,6 @@ private:
     engine::RoutineHandle depositRoutine;
     engine::RoutineHandle menuRoutine;
     std::vector<engine::Handle<engine::GameObject>> counted;
-    // Learned by watching: how falling objects speed up, and how fast the character walks.
-    struct Watch {
-        engine::Handle<engine::GameObject> object;
-        double firstSeen;
-        float firstSpeed;
-    };
-    std::vector<Watch> watched;
-    float pull = 0.0f;
-    float cruise = 0.0f;
-    double depositStart = 0.1;     // seconds from the press until the first crate flies
-    double depositPerObject = 0.1; // and for each deposited object
-    float lastX = 0.0f;
-    int heldFrames = 0;
-    float dropLeft = 0.0f; // where drops have been seen so far
-    float dropRight = 0.0f;
-    View view;
-    std::vector<size_t> candidates; // indexes into view.falling worth planning for
-    double nextMenuPress = 0.0;
 };
 
 } // namespace game

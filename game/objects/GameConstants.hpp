@@ -31,6 +31,13 @@ inline constexpr std::string_view NormalBox = "Normal Box"; ///< the falling cra
 inline constexpr std::string_view Bonus = "Bonus";          ///< the bonus item's object name
 } // namespace names
 
+/// Names of the level's places, as the builder makes them and the built-in player finds them.
+namespace places {
+inline constexpr std::string_view Chest = "Chest";          ///< the chest on the ground
+inline constexpr std::string_view WallLeft = "Wall Left";   ///< the wall at the left edge of play
+inline constexpr std::string_view WallRight = "Wall Right"; ///< and at the right edge
+} // namespace places
+
 /// The sprite layer in front of everything in play: deposited objects and rising texts.
 inline constexpr std::string_view GroundLayer = "Ground";
 

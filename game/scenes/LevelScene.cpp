@@ -44,9 +44,9 @@ void Call(void (GameManager::*op)()) {
     }
 }
 
-GameObject& StaticCollider(engine::Scene& scene, const char* name, std::string_view tag, Vec3 at, Vec2 size,
-                           bool trigger) {
-    GameObject& o = scene.CreateObject(name);
+GameObject& StaticCollider(engine::Scene& scene, std::string_view name, std::string_view tag, Vec3 at,
+                           Vec2 size, bool trigger) {
+    GameObject& o = scene.CreateObject(std::string(name));
     o.tag = tag;
     o.GetTransform().SetLocalPosition(at);
     o.AddComponent<engine::Collider>(
@@ -66,8 +66,8 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
                     {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
 
     // Walls keep the character on screen; the line below the ground ends every falling object.
-    StaticCollider(scene, "Wall Left", "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
-    StaticCollider(scene, "Wall Right", "Untagged", {WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
+    StaticCollider(scene, places::WallLeft, "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
+    StaticCollider(scene, places::WallRight, "Untagged", {WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
     StaticCollider(scene, "Destroyer", tags::Destroyer, {0.0f, GroundTop - 0.2f, 0.0f},
                    {ViewHalfWidth * 2.0f + 2.0f, 0.3f}, true);
 
@@ -97,7 +97,7 @@ Chest BuildChest(engine::Scene& scene, const LevelDefinition& level) {
     const float w = 0.95f;
     const float h = w * 130.0f / 160.0f;
     GameObject& chest =
-        kit::MakeSprite(scene, "Chest", level.art.chestClosed, {w, h},
+        kit::MakeSprite(scene, std::string(places::Chest), level.art.chestClosed, {w, h},
                         {level.chestX, layout::GroundTop + h * 0.5f - 0.02f, 0.0f}, "Scenery", 5);
     auto& anim = chest.AddComponent<engine::Animator>();
     anim.states = {

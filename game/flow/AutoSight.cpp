@@ -1,0 +1,208 @@
+#include "game/flow/AutoSight.hpp"
+
+#include "engine/core/Engine.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/physics/Body.hpp"
+#include "engine/physics/Collider.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/Label.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/objects/GameConstants.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/ScoreManager.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace game {
+
+namespace {
+constexpr float WallMargin = 0.34f; // how far the character keeps from a wall's face
+
+// Shown on screen: drawn and not yet burst.
+bool Showing(const engine::GameObject& o) {
+    const auto* sprite = o.GetComponent<engine::Sprite>();
+    const auto* collider = o.GetComponent<engine::Collider>();
+    return o.ActiveInHierarchy() && sprite != nullptr && sprite->visible && collider != nullptr &&
+           collider->Enabled();
+}
+
+float HeightOf(const engine::GameObject& o) {
+    const auto* sprite = o.GetComponent<engine::Sprite>();
+    return sprite != nullptr ? sprite->size.y * o.GetTransform().LossyScale().y : 0.3f;
+}
+
+// The highest carried object under the character, or null when it carries nothing.
+const engine::GameObject* TopCarried(const engine::GameObject& o, const engine::GameObject* best) {
+    for (engine::Transform* c : o.GetTransform().Children()) {
+        const engine::GameObject& child = c->Object();
+        if (child.IsDestroyed()) {
+            continue;
+        }
+        if (AutoSight::IsFalling(child) && Showing(child) &&
+            (best == nullptr || child.GetTransform().Position().y > best->GetTransform().Position().y)) {
+            best = &child;
+        }
+        best = TopCarried(child, best);
+    }
+    return best;
+}
+
+// Where a wall's collider faces the middle of the level: its side towards `inwards` (+1 right).
+float FaceOf(const engine::GameObject& wall, float inwards) {
+    const auto* collider = wall.GetComponent<engine::Collider>();
+    const float scale = wall.GetTransform().LossyScale().x;
+    const float centre = wall.GetTransform().Position().x;
+    if (collider == nullptr) {
+        return centre;
+    }
+    return centre + (collider->Def().offset.x + inwards * 0.5f * collider->Def().size.x) * scale;
+}
+
+// "3/10" on the load display.
+bool ReadLoad(const std::string& text, int& load, int& capacity) {
+    return std::sscanf(text.c_str(), "%d/%d", &load, &capacity) == 2 && capacity > 0;
+}
+} // namespace
+
+engine::GameObject* AutoSight::FindControl(std::string_view name) {
+    engine::Scene* scene = engine::Engine::Current().Scenes().Active();
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    for (const auto& root : scene->Roots()) {
+        if (engine::GameObject* hit = root->FindInSubtree(name)) {
+            return hit->ActiveInHierarchy() ? hit : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool AutoSight::IsFalling(const engine::GameObject& o) {
+    return o.CompareTag(tags::NormalBox) || o.CompareTag(tags::Bomb) || o.CompareTag(tags::Bonus);
+}
+
+void AutoSight::NewRun() {
+    cruise = 0.0f;
+    watched.clear();
+}
+
+bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
+    CharacterController* me = CharacterController::Instance();
+    engine::Scene* scene = engine::Engine::Current().Scenes().Active();
+    const engine::Camera* camera = engine::Camera::Main();
+    if (me == nullptr || scene == nullptr || camera == nullptr) {
+        return false;
+    }
+    AutoPlanner::Snapshot v;
+    const engine::GameObject& body = me->Object();
+    v.x = body.GetTransform().Position().x;
+    v.y = body.GetTransform().Position().y;
+    if (const auto* b = body.GetComponent<engine::Body>()) {
+        v.vx = b->Velocity().x;
+    }
+    const engine::Vec3 eye = camera->GetTransform().Position();
+    const float viewTop = eye.y + camera->halfHeight;
+    const float viewBottom = eye.y - camera->halfHeight;
+
+    // Learn the walking speed from the character's own motion while a button is held.
+    const float dt = engine::Time::DeltaTime();
+    if (walking && dt > 0.0f) {
+        const float seen = std::abs(v.x - lastX) / dt;
+        if (seen > 0.5f) {
+            cruise = cruise <= 0.0f ? seen : 0.95f * cruise + 0.05f * seen;
+        }
+    }
+    lastX = v.x;
+    v.cruise = cruise > 0.0f ? cruise : 0.8f * me->GetMaxSpeed(); // the menu's speed bar
+
+    // The level's places: the chest, and the walls the character walks between.
+    for (const auto& root : scene->Roots()) {
+        if (root->name == places::Chest) {
+            v.chestX = root->GetTransform().Position().x;
+        } else if (root->name == places::WallLeft) {
+            v.minX = FaceOf(*root, 1.0f) + WallMargin;
+        } else if (root->name == places::WallRight) {
+            v.maxX = FaceOf(*root, -1.0f) - WallMargin;
+        }
+    }
+    // Where the drops come from: the level's spawn line.
+    if (const ObjectSpawner* spawner = ObjectSpawner::Instance.Get()) {
+        v.dropLeft = spawner->LeftX;
+        v.dropRight = spawner->RightX;
+    }
+    if (engine::GameObject* deposit = FindControl("DepositButton")) {
+        const auto* button = deposit->GetComponent<engine::Button>();
+        v.depositLit = button != nullptr && button->interactable;
+    }
+    if (engine::GameObject* grid = FindControl("Grid")) {
+        v.flying = !grid->GetTransform().Children().empty();
+    }
+
+    // The HUD: load and hearts.
+    v.capacity = me->GetLiftCapacity();
+    v.load = me->GetTotalObjects();
+    v.lives = me->Lifes();
+    if (ScoreManager* hud = ScoreManager::Instance()) {
+        if (const engine::Label* weight = hud->WeightText.Get()) {
+            ReadLoad(weight->text, v.load, v.capacity);
+        }
+        if (!hud->Hearts.empty()) {
+            v.lives = static_cast<int>(std::count_if(hud->Hearts.begin(), hud->Hearts.end(),
+                                                     [](const auto& h) { return h && h->ActiveSelf(); }));
+        }
+    }
+
+    // Where the next catch happens: on the character's head, or on the top carried object.
+    if (const engine::GameObject* top = TopCarried(body, nullptr)) {
+        v.layer = HeightOf(*top);
+        v.stackTop = top->GetTransform().Position().y + 0.92f * v.layer;
+    } else {
+        v.stackTop = v.y + 0.08f + 0.46f * v.layer;
+    }
+
+    // The falling objects on screen, and how they speed up as they fall.
+    const double now = engine::Time::GameTime();
+    float pulls = 0.0f;
+    int pullCount = 0;
+    std::erase_if(watched, [](const Watch& w) { return !w.object; });
+    for (const auto& root : scene->Roots()) {
+        engine::GameObject& o = *root;
+        const auto* b = o.GetComponent<engine::Body>();
+        if (!IsFalling(o) || b == nullptr || o.IsDestroyed() || !Showing(o)) {
+            continue;
+        }
+        const engine::Vec3 p = o.GetTransform().Position();
+        if (p.y - 0.5f * HeightOf(o) > viewTop || p.y + 0.5f * HeightOf(o) < viewBottom) {
+            continue; // not in sight
+        }
+        AutoPlanner::Drop s;
+        s.object = &o;
+        s.bomb = o.CompareTag(tags::Bomb);
+        s.bonus = o.CompareTag(tags::Bonus);
+        s.x = p.x;
+        s.y = p.y;
+        s.fallSpeed = std::max(0.0f, -b->Velocity().y);
+        v.falling.push_back(s);
+
+        auto w = std::find_if(watched.begin(), watched.end(),
+                              [&](const Watch& x) { return x.object == s.object; });
+        if (w == watched.end()) {
+            watched.push_back({s.object, now, s.fallSpeed});
+        } else if (now - w->firstSeen > 0.3) {
+            pulls += (s.fallSpeed - w->firstSpeed) / static_cast<float>(now - w->firstSeen);
+            ++pullCount;
+        }
+    }
+    if (pullCount > 0) {
+        pull = std::max(0.0f, 0.9f * pull + 0.1f * (pulls / static_cast<float>(pullCount)));
+    }
+    v.pull = pull;
+    out = std::move(v);
+    return true;
+}
+
+} // namespace game

@@ -1,0 +1,44 @@
+#pragma once
+// What the built-in player sees of a level, frame by frame: the falling objects and their motion,
+// the character, the carried stack, the HUD (hearts, load) and whether the deposit button is lit,
+// and the level's places as its objects have them (the chest, the walls, the spawn line). Watching
+// over many frames it also learns how drops speed up as they fall and how fast the character
+// walks. It never reads the random source, the spawner's timer or its list.
+
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "game/flow/AutoPlanner.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+class AutoSight final {
+public:
+    /// Looks at the level into `out`; false (and `out` left as it was) when no level shows.
+    /// `walking` says that a move button has been held for a while, so the character's motion
+    /// shows its walking speed.
+    bool Look(AutoPlanner::Snapshot& out, bool walking);
+    /// A new character: what was learned about the last one's walk and drops no longer holds.
+    void NewRun();
+
+    /// The first control of that name in the active scene, when it shows (null otherwise).
+    static engine::GameObject* FindControl(std::string_view name);
+    /// A crate, a bomb or a bonus item.
+    static bool IsFalling(const engine::GameObject& o);
+
+private:
+    // A falling object followed since it came into sight.
+    struct Watch {
+        engine::Handle<engine::GameObject> object;
+        double firstSeen;
+        float firstSpeed;
+    };
+    std::vector<Watch> watched;
+    float pull = 0.0f;   // learned speed-up of falling objects
+    float cruise = 0.0f; // learned walking speed, 0 until seen
+    float lastX = 0.0f;
+};
+
+} // namespace game

@@ -1,0 +1,156 @@
+// The built-in player's parts on their own: the planner decides from a hand-made snapshot, and the
+// sight reads the level's places from the level's objects.
+
+#include "tests/game/GameTestFixture.hpp"
+
+#include "engine/platform/Random.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/flow/AutoPlanner.hpp"
+#include "game/flow/AutoSight.hpp"
+#include "game/objects/GameConstants.hpp"
+#include "game/objects/ObjectSpawner.hpp"
+#include "game/scenes/GameScenes.hpp"
+
+#include <cmath>
+#include <functional>
+
+namespace game::test {
+namespace {
+
+// A summer level as the player sees it: the character at x 0 on the ground, nothing carried.
+AutoPlanner::Snapshot Level() {
+    AutoPlanner::Snapshot view;
+    view.x = 0.0f;
+    view.y = -1.6f;
+    view.cruise = 2.0f;
+    view.pull = 0.0f;
+    view.stackTop = -1.38f;
+    view.minX = -5.3f;
+    view.maxX = 5.3f;
+    view.dropLeft = -2.3f;
+    view.dropRight = 2.3f;
+    view.chestX = 3.5f;
+    view.capacity = 10;
+    return view;
+}
+
+AutoPlanner::Drop Falling(float x, float y, float speed, bool bomb = false) {
+    AutoPlanner::Drop d;
+    d.x = x;
+    d.y = y;
+    d.fallSpeed = speed;
+    d.bomb = bomb;
+    return d;
+}
+
+// Where the plan sends the character, and whether to the chest.
+TEST(AutoPlannerTest, TheNextStepOfThePlan) {
+    struct Case {
+        const char* what;
+        std::function<void(AutoPlanner::Snapshot&)> change;
+        bool deposit;
+        float target;
+    };
+    const Case cases[] = {
+        {"a full stack goes to the chest, even past a crate it could catch",
+         [](AutoPlanner::Snapshot& v) {
+             v.load = 10;
+             v.falling.push_back(Falling(-1.0f, 2.0f, 0.5f));
+         },
+         true, 3.5f - 0.3f},
+        {"it walks under a crate it can reach in time (lands in about 7 s, 1.5 away)",
+         [](AutoPlanner::Snapshot& v) { v.falling.push_back(Falling(1.5f, 2.0f, 0.5f)); }, false, 1.5f},
+        {"with nothing to catch it waits in the middle of the spawn line",
+         [](AutoPlanner::Snapshot& v) {
+             v.x = -2.0f;
+             v.dropLeft = -1.0f; // a spawn line off the middle of the level
+             v.dropRight = 2.0f;
+             v.falling.push_back(Falling(-2.0f, -1.5f, 1.0f)); // already past the top of the stack
+         },
+         false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoPlanner::Snapshot view = Level();
+        c.change(view);
+        AutoPlanner planner;
+        const AutoPlanner::Decision d = planner.Decide(view);
+        EXPECT_EQ(d.deposit, c.deposit);
+        EXPECT_FLOAT_EQ(d.target, c.target);
+    }
+}
+
+TEST(AutoPlannerTest, ItStepsAwayFromABombComingDownOnIt) {
+    AutoPlanner::Snapshot view = Level();
+    view.falling.push_back(Falling(0.0f, 0.0f, 1.0f, true)); // on the head in a second and a half
+    AutoPlanner planner;
+    const AutoPlanner::Decision d = planner.Decide(view);
+    EXPECT_GE(std::abs(d.target - 0.0f), 0.4f) << "clear of the bomb, not under it";
+    EXPECT_LE(std::abs(d.target), 1.0f) << "and not further than it has to";
+}
+
+TEST(AutoPlannerTest, ItNeverAimsPastTheWalls) {
+    AutoPlanner::Snapshot view = Level();
+    view.x = 1.0f;
+    view.minX = 0.5f; // a narrow level
+    view.maxX = 1.5f;
+    view.falling.push_back(Falling(1.0f, 0.0f, 1.0f, true));
+    view.falling.push_back(Falling(4.0f, 2.0f, 0.3f)); // a crate beyond the right wall
+    AutoPlanner planner;
+    const AutoPlanner::Decision d = planner.Decide(view);
+    EXPECT_GE(d.target, view.minX);
+    EXPECT_LE(d.target, view.maxX);
+}
+
+class AutoSightTest : public GameTestFixture {
+protected:
+    // The real summer level with a character placed, as Play makes it.
+    void OpenLevel() {
+        engine::Random::Seed(3);
+        SessionSettings settings;
+        settings.pressPlay = true;
+        StartGame(settings, 0);
+        ASSERT_TRUE(StepUntil([] { return CharacterController::Instance() != nullptr; }, 120));
+    }
+    engine::GameObject& Root(std::string_view name) {
+        engine::GameObject* found = FindInScene(name);
+        if (found == nullptr) {
+            ADD_FAILURE() << "no " << name << " in the level";
+            throw std::runtime_error("missing object");
+        }
+        return *found;
+    }
+};
+
+// Moved walls, a moved chest and another spawn line are what the player then plays with.
+TEST_F(AutoSightTest, TheLevelsPlacesAreReadFromItsObjects) {
+    OpenLevel();
+    Root(places::WallLeft).GetTransform().SetLocalPosition({-3.15f, 0.5f, 0.0f}); // face at -3.0
+    Root(places::WallRight).GetTransform().SetLocalPosition({2.15f, 0.5f, 0.0f}); // face at 2.0
+    Root(places::Chest).GetTransform().SetLocalPosition({1.25f, -1.6f, 0.0f});
+    ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
+    ASSERT_NE(spawner, nullptr);
+    spawner->LeftX = -1.5f;
+    spawner->RightX = 0.5f;
+
+    AutoSight sight;
+    AutoPlanner::Snapshot view;
+    ASSERT_TRUE(sight.Look(view, false));
+    EXPECT_NEAR(view.minX, -3.0f + 0.34f, 1e-4f);
+    EXPECT_NEAR(view.maxX, 2.0f - 0.34f, 1e-4f);
+    EXPECT_FLOAT_EQ(view.chestX, 1.25f);
+    EXPECT_FLOAT_EQ(view.dropLeft, -1.5f);
+    EXPECT_FLOAT_EQ(view.dropRight, 0.5f);
+}
+
+TEST_F(AutoSightTest, WithoutACharacterThereIsNothingToSeeAndTheSnapshotStays) {
+    OpenScene([](engine::Scene&) {});
+    AutoSight sight;
+    AutoPlanner::Snapshot view;
+    view.chestX = 7.0f;
+    EXPECT_FALSE(sight.Look(view, false));
+    EXPECT_FLOAT_EQ(view.chestX, 7.0f);
+}
+
+} // namespace
+} // namespace game::test
