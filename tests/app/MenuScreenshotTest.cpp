@@ -134,6 +134,5 @@ INSTANTIATE_TEST_SUITE_P(Panels, MenuScreenshotTest,
                                     "x" + std::to_string(info.param.h);
                          });
 
-
 } // namespace
 } // namespace game::test
