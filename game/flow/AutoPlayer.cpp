@@ -78,7 +78,7 @@ AutoPlayer* AutoPlayer::Instance() {
 }
 
 void AutoPlayer::OnStart() {
-    engine::Engine::Current().Scenes().KeepAcrossLoads(Object());
+    KeepAcrossLoads();
     StartRoutine(Play());
 }
 
@@ -120,7 +120,7 @@ void AutoPlayer::InMenu() {
 
 engine::Routine AutoPlayer::PressPlay() {
     if (engine::GameObject* play = AutoSight::FindControl("PlayButton")) {
-        engine::Engine::Current().GetInput().ClickControl(*play);
+        GetInput().ClickControl(*play);
         co_await engine::WaitRealSeconds(1.0); // one press per menu visit
     }
 }
@@ -128,7 +128,7 @@ engine::Routine AutoPlayer::PressPlay() {
 // A visit to the menu, as a player makes it: unlock the cheapest locked character the balance pays
 // for, choose the character the mission names when it is ours (else Sleepy), then Play.
 engine::Routine AutoPlayer::VisitMenu() {
-    engine::Input& input = engine::Engine::Current().GetInput();
+    engine::Input& input = GetInput();
     const auto press = [&input](const char* name) {
         engine::GameObject* control = FindShown(name);
         if (control != nullptr) {
@@ -202,12 +202,12 @@ void AutoPlayer::Track() {
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
-    if (engine::Scene* scene = engine::Engine::Current().Scenes().Active()) {
+    if (engine::Scene* scene = Scenes().Active()) {
         stats.level = scene->Name();
     }
 
     std::erase_if(counted, [](const engine::Handle<engine::GameObject>& h) { return !h; });
-    if (engine::Scene* scene = engine::Engine::Current().Scenes().Active()) {
+    if (engine::Scene* scene = Scenes().Active()) {
         for (const auto& root : scene->Roots()) {
             if (AutoSight::IsFalling(*root) && root->GetComponent<engine::Body>() != nullptr &&
                 !root->IsDestroyed()) {
@@ -272,12 +272,12 @@ engine::Routine AutoPlayer::AfterGameOver() {
     // A mission paid out: back to the menu, where the gold can be spent.
     if (steer && FindShown("MissionCompletePanel") != nullptr) {
         if (engine::GameObject* home = FindShown("MenuButton")) {
-            engine::Engine::Current().GetInput().ClickControl(*home);
+            GetInput().ClickControl(*home);
             co_return;
         }
     }
     if (engine::GameObject* again = AutoSight::FindControl("PlayAgainButton")) {
-        engine::Engine::Current().GetInput().ClickControl(*again);
+        GetInput().ClickControl(*again);
     }
 }
 
@@ -288,7 +288,7 @@ void AutoPlayer::Hold(engine::GameObject* button, bool down) {
     if (button == nullptr || holding == down) {
         return;
     }
-    engine::Input& input = engine::Engine::Current().GetInput();
+    engine::Input& input = GetInput();
     const int pointer = button == leftButton.Get() ? 301 : 302;
     if (down) {
         input.PressControl(*button, pointer);
@@ -302,7 +302,7 @@ engine::Routine AutoPlayer::Deposit() {
     const int load = view.load;
     const int capacity = view.capacity;
     if (engine::GameObject* deposit = AutoSight::FindControl("DepositButton")) {
-        engine::Engine::Current().GetInput().ClickControl(*deposit);
+        GetInput().ClickControl(*deposit);
     }
     co_await engine::NextFrame();
     co_await engine::NextFrame();
