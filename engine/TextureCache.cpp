@@ -1,0 +1,213 @@
+#include "engine/TextureCache.hpp"
+
+#include "engine/Assets.hpp"
+#include "engine/CacheEviction.hpp"
+#include "engine/SvgDocument.hpp"
+#include "engine/Threads.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace engine {
+
+namespace {
+constexpr size_t MaxTextures = 384;
+
+bool IsSvg(const std::string& asset) {
+    return asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
+}
+
+bool FullyOpaque(SDL_Surface* s) {
+    if (s->format->Amask == 0) {
+        return true;
+    }
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) {
+        return false;
+    }
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Reads the whole SVG text and closes `rw`. Only a text that can be drawn reaches SDL_image, whose
+// loader leaks on one it cannot parse.
+SDL_Surface* LoadSvg(SDL_RWops* rw, int w, int h) {
+    size_t size = 0;
+    void* text = SDL_LoadFile_RW(rw, &size, 1);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    SDL_Surface* s = nullptr;
+    if (size > static_cast<size_t>(INT_MAX)) {
+        SDL_SetError("not a drawable SVG: too large");
+    } else if (const auto problem = SvgDocument::Problem({static_cast<const char*>(text), size})) {
+        SDL_SetError("not a drawable SVG: %s", problem->c_str());
+    } else if (SDL_RWops* memory = SDL_RWFromConstMem(text, static_cast<int>(size))) {
+        s = IMG_LoadSizedSVG_RW(memory, w, h);
+        SDL_RWclose(memory);
+    }
+    SDL_free(text);
+    return s;
+}
+
+std::optional<Vec2> SvgSize(const std::string& asset) {
+    if (!IsSvg(asset)) {
+        return std::nullopt;
+    }
+    try {
+        return SvgDocument::Size(Assets::ReadText(asset));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
+TextureCache::~TextureCache() {
+    for (auto& [k, t] : textures) {
+        SDL_DestroyTexture(t.tex);
+    }
+}
+
+// Rasters are made at the whole-pixel size they are drawn at, so a copy is a plain blit (the
+// software renderer is slow at scaling); sizes that animate make a few more, which the cache evicts.
+int TextureCache::PixelSize(float px) {
+    return std::clamp(static_cast<int>(std::lround(px)), 1, 4096);
+}
+
+SDL_Surface* TextureCache::Load(const std::string& asset, int w, int h) {
+    const std::string path = Assets::Path(asset).string();
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (rw == nullptr) {
+        return nullptr;
+    }
+    return IsSvg(asset) ? LoadSvg(rw, w, h) : IMG_Load_RW(rw, 1);
+}
+
+// Rasterises an asset at w x h, through the disk cache for SVG art. Small rasters are quicker
+// to make than to look up.
+SDL_Surface* TextureCache::Raster(const std::string& asset, int w, int h) {
+    if (!IsSvg(asset) || !rasterCache.Enabled() || w * h < 64 * 64) {
+        return Load(asset, w, h);
+    }
+    auto it = sourceHashes.find(asset);
+    if (it == sourceHashes.end()) {
+        try {
+            it = sourceHashes.emplace(asset, RasterCache::HashSource(Assets::ReadText(asset))).first;
+        } catch (const std::exception&) {
+            return Load(asset, w, h); // unreadable: Load says why
+        }
+    }
+    if (SDL_Surface* cached = rasterCache.Load(it->second, w, h)) {
+        return cached;
+    }
+    SDL_Surface* s = Load(asset, w, h);
+    if (s != nullptr) {
+        storeNext = it->second;
+    }
+    return s;
+}
+
+// Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
+// a worker, so that the frame does not wait for the disk.
+void TextureCache::Release(SDL_Surface* s) {
+    if (!storeNext) {
+        SDL_FreeSurface(s);
+        return;
+    }
+    const uint64_t source = *storeNext;
+    storeNext.reset();
+    std::erase_if(storing, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    storing.push_back(Threads::RunAside([cache = rasterCache, source, s] {
+        cache.Store(source, *s);
+        SDL_FreeSurface(s);
+    }));
+}
+
+void TextureCache::MakeRoom() {
+    if (textures.size() >= MaxTextures) {
+        EvictOlderHalf(textures, frame, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+        freed = true; // a freed texture's address may come back for another picture
+    }
+}
+
+// Opaque art (backgrounds) is copied without blending: much cheaper for big images.
+SDL_Texture* TextureCache::Insert(Key key, SDL_Surface* s) {
+    const bool opaque = FullyOpaque(s);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
+    if (tex != nullptr) {
+        SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    textures[std::move(key)] = {tex, frame};
+    return tex;
+}
+
+SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
+    if (sdl == nullptr || asset.empty() || missing.count(asset) != 0) {
+        return nullptr;
+    }
+    Key key{asset, PixelSize(pw), PixelSize(ph)};
+    auto it = textures.find(key);
+    if (it != textures.end()) {
+        it->second.lastUsed = frame;
+        return it->second.tex;
+    }
+    MakeRoom();
+    SDL_Surface* s = Raster(asset, std::get<1>(key), std::get<2>(key));
+    if (s == nullptr) {
+        std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(), IMG_GetError());
+        missing.insert(asset);
+        return nullptr;
+    }
+    SDL_Texture* tex = Insert(std::move(key), s);
+    Release(s);
+    return tex;
+}
+
+void TextureCache::Adopt(const std::string& asset, int w, int h, SDL_Surface* raster) {
+    Key key{asset, PixelSize(static_cast<float>(w)), PixelSize(static_cast<float>(h))};
+    if (sdl == nullptr || textures.count(key) != 0) {
+        return;
+    }
+    MakeRoom();
+    Insert(std::move(key), raster);
+}
+
+// SVG files state their size on their root element, so there is no need to rasterise them for it.
+Vec2 TextureCache::Intrinsic(const std::string& asset) {
+    auto it = intrinsic.find(asset);
+    if (it != intrinsic.end()) {
+        return it->second;
+    }
+    Vec2 size{1.0f, 1.0f};
+    if (auto svg = SvgSize(asset)) {
+        size = *svg;
+    } else if (SDL_Surface* s = Load(asset, 0, 0)) {
+        size = {static_cast<float>(s->w), static_cast<float>(s->h)};
+        SDL_FreeSurface(s);
+    }
+    intrinsic[asset] = size;
+    return size;
+}
+
+bool TextureCache::TakeFreed() {
+    return std::exchange(freed, false);
+}
+
+} // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+// The renderer's pictures: each image asset rasterised at the whole-pixel size it is drawn at and
+// kept as a texture, SVG art through the disk cache of rasters. A picture that cannot be loaded is
+// reported once and then skipped.
+
+#include "engine/Math.hpp"
+#include "engine/RasterCache.hpp"
+
+#include <cstdint>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+class TextureCache final {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// The renderer that owns the textures (none: nothing is made).
+    void SetRenderer(SDL_Renderer* renderer) { sdl = renderer; }
+    /// Keeps rasterised SVG art on disk across runs (an empty folder turns that off).
+    void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
+    /// Starts a frame: what is used from now on counts as used in it.
+    void BeginFrame() { ++frame; }
+
+    /// The texture of `asset` at pw x ph pixels (rounded), made on first use; null if it cannot load.
+    SDL_Texture* Get(const std::string& asset, float pw, float ph);
+    /// Takes a copy of a raster made elsewhere as the asset's texture at w x h (the caller keeps `raster`).
+    void Adopt(const std::string& asset, int w, int h, SDL_Surface* raster);
+    /// The natural size of an image, for its proportions.
+    Vec2 Intrinsic(const std::string& asset);
+    /// True (once) when textures were freed since the last call: their addresses may come back.
+    bool TakeFreed();
+
+    /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null.
+    static SDL_Surface* Load(const std::string& asset, int w, int h);
+    /// The whole-pixel size a picture drawn `px` wide is made at.
+    static int PixelSize(float px);
+
+private:
+    struct Texture {
+        SDL_Texture* tex = nullptr;
+        unsigned long long lastUsed = 0;
+    };
+    using Key = std::tuple<std::string, int, int>;
+
+    SDL_Surface* Raster(const std::string& asset, int w, int h);
+    void Release(SDL_Surface* s);
+    SDL_Texture* Insert(Key key, SDL_Surface* s);
+    void MakeRoom();
+
+    SDL_Renderer* sdl = nullptr;
+    std::map<Key, Texture> textures;
+    std::map<std::string, Vec2> intrinsic; // natural size of each asset (for its aspect)
+    std::set<std::string> missing;
+    RasterCache rasterCache;                      // off unless the program names a folder
+    std::map<std::string, uint64_t> sourceHashes; // content hash of each SVG file, the cache key
+    std::optional<uint64_t> storeNext;            // the raster just made goes to the disk cache
+    std::vector<std::future<void>> storing;       // rasters being written; waited for on shutdown
+    unsigned long long frame = 0;
+    bool freed = false;
+};
+
+} // namespace engine
