@@ -11,35 +11,42 @@
 namespace engine {
 
 FontCache::~FontCache() {
-    for (auto& [k, f] : fonts) {
-        TTF_CloseFont(f);
+    if (font != nullptr) {
+        TTF_CloseFont(font);
     }
-    for (auto& [k, f] : outlineFonts) {
-        TTF_CloseFont(f);
-    }
+}
+
+int FontCache::OutlineFor(int px) {
+    return std::max(1, px / 12);
 }
 
 TTF_Font* FontCache::Get(int px, bool outline) {
     if (failed) {
         return nullptr;
     }
-    auto& cache = outline ? outlineFonts : fonts;
-    auto it = cache.find(px);
-    if (it != cache.end()) {
-        return it->second;
+    if (font == nullptr) {
+        const std::string path = Assets::FontFile().string();
+        font = TTF_OpenFont(path.c_str(), px);
+        if (font == nullptr) {
+            std::fprintf(stderr, "cratefall: cannot open font %s: %s\n", path.c_str(), TTF_GetError());
+            failed = true;
+            return nullptr;
+        }
+        size = px;
     }
-    const std::string path = Assets::FontFile().string();
-    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
-    if (f == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot open font %s: %s\n", path.c_str(), TTF_GetError());
-        failed = true;
-        return nullptr;
+    if (px != size) {
+        if (TTF_SetFontSize(font, px) != 0) {
+            std::fprintf(stderr, "cratefall: cannot size the font to %d pixels: %s\n", px, TTF_GetError());
+            return nullptr;
+        }
+        size = px;
     }
-    if (outline) {
-        TTF_SetFontOutline(f, std::max(1, px / 12));
+    const int wanted = outline ? OutlineFor(px) : 0;
+    if (wanted != outlinePx) {
+        TTF_SetFontOutline(font, wanted);
+        outlinePx = wanted;
     }
-    cache[px] = f;
-    return f;
+    return font;
 }
 
 } // namespace engine

@@ -1,8 +1,8 @@
 #pragma once
-// The game's font at each pixel size the renderer draws text at, plain or outlined. A font that
-// cannot be opened is reported once; texts are then skipped.
-
-#include <map>
+// The game's font for the renderer's texts: one face, opened once and set to the pixel size and
+// outline each text is made at (a face of its own per size and outline cost about a quarter of a
+// megabyte and a file opening each). A font that cannot be opened is reported once; texts are
+// then skipped.
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -16,11 +16,16 @@ public:
     FontCache& operator=(const FontCache&) = delete;
 
     /// The font at `px` pixels, with its outline on when `outline`; null if it cannot be opened.
+    /// It stays so until the next call: render with it before asking for another size.
     TTF_Font* Get(int px, bool outline);
 
+    /// The outline width a font at `px` pixels is drawn with.
+    static int OutlineFor(int px);
+
 private:
-    std::map<int, TTF_Font*> fonts;
-    std::map<int, TTF_Font*> outlineFonts;
+    TTF_Font* font = nullptr;
+    int size = 0;
+    int outlinePx = 0;
     bool failed = false;
 };
 

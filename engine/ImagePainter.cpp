@@ -162,8 +162,8 @@ SDL_Texture* ImagePainter::VeilStrip(int w, SDL_Color c) {
     freed = true; // the old strip's address may come back for another picture
     veilStripWidth = std::max(w, 1024);
     veilStripColour = colour;
-    veilStrip = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth,
-                                  VeilRows);
+    veilStrip =
+        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
     if (veilStrip != nullptr) {
         const std::vector<Uint32> rows(static_cast<size_t>(veilStripWidth) * VeilRows, colour);
         SDL_UpdateTexture(veilStrip, nullptr, rows.data(), veilStripWidth * 4);
