@@ -216,6 +216,15 @@ SDL_Surface* Renderer::Rasterise(const std::string& asset, int pixelW, int pixel
                               PixelSize(static_cast<float>(pixelH)));
 }
 
+std::filesystem::path Renderer::RasterCacheFolder() const {
+    return impl->textures.DiskCache().Folder();
+}
+
+bool Renderer::PrepareOnDisk(const std::filesystem::path& folder, const std::string& asset, int pixelW,
+                             int pixelH) {
+    return TextureCache::PrepareOnDisk(RasterCache(folder), asset, pixelW, pixelH);
+}
+
 void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
     if (raster != nullptr && sdl != nullptr) {
         impl->textures.Adopt(asset, pixelW, pixelH, raster);

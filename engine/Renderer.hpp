@@ -57,6 +57,14 @@ public:
     /// Rasterises an asset at a pixel size into a new surface the caller owns, or null. Safe on any
     /// thread: big art can be prepared off the main thread and handed to Adopt.
     static SDL_Surface* Rasterise(const std::string& asset, int pixelW, int pixelH);
+    /// Where this renderer keeps rasterised art on disk (empty: nowhere).
+    std::filesystem::path RasterCacheFolder() const;
+    /// Makes the raster of an asset at a pixel size ready in the disk cache `folder` (one that a
+    /// renderer's RasterCacheFolder() named), so that its first draw only reads it back and nothing
+    /// is held in memory until then. False when that art does not go through a disk cache: then
+    /// Rasterise and Adopt prepare it. Safe on any thread.
+    static bool PrepareOnDisk(const std::filesystem::path& folder, const std::string& asset, int pixelW,
+                              int pixelH);
     /// Takes a copy of a raster made by Rasterise as the asset's picture at that pixel size, so its
     /// first draw costs only the copy (the caller keeps and frees the surface). Main thread.
     void Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster);

@@ -97,10 +97,38 @@ SDL_Surface* TextureCache::Load(const std::string& asset, int w, int h) {
     return IsSvg(asset) ? LoadSvg(rw, w, h) : IMG_Load_RW(rw, 1);
 }
 
-// Rasterises an asset at w x h, through the disk cache for SVG art. Small rasters are quicker
-// to make than to look up.
+// SVG art goes through the disk cache. Small rasters are quicker to make than to look up.
+bool TextureCache::ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h) {
+    return IsSvg(asset) && disk.Enabled() && w * h >= 64 * 64;
+}
+
+bool TextureCache::PrepareOnDisk(const RasterCache& disk, const std::string& asset, int w, int h) {
+    w = PixelSize(static_cast<float>(w));
+    h = PixelSize(static_cast<float>(h));
+    if (!ThroughDisk(disk, asset, w, h)) {
+        return false;
+    }
+    uint64_t source = 0;
+    try {
+        source = RasterCache::HashSource(Assets::ReadText(asset));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (disk.Has(source, w, h)) {
+        return true;
+    }
+    SDL_Surface* s = Load(asset, w, h);
+    if (s == nullptr) {
+        return false;
+    }
+    disk.Store(source, w, h, *s);
+    SDL_FreeSurface(s);
+    return disk.Has(source, w, h);
+}
+
+// Rasterises an asset at w x h, through the disk cache where that pays.
 SDL_Surface* TextureCache::Raster(const std::string& asset, int w, int h) {
-    if (!IsSvg(asset) || !rasterCache.Enabled() || w * h < 64 * 64) {
+    if (!ThroughDisk(rasterCache, asset, w, h)) {
         return Load(asset, w, h);
     }
     auto it = sourceHashes.find(asset);
@@ -116,7 +144,7 @@ SDL_Surface* TextureCache::Raster(const std::string& asset, int w, int h) {
     }
     SDL_Surface* s = Load(asset, w, h);
     if (s != nullptr) {
-        storeNext = it->second;
+        storeNext = DiskKey{it->second, w, h};
     }
     return s;
 }
@@ -128,13 +156,13 @@ void TextureCache::Release(SDL_Surface* s) {
         SDL_FreeSurface(s);
         return;
     }
-    const uint64_t source = *storeNext;
+    const DiskKey key = *storeNext;
     storeNext.reset();
     std::erase_if(storing, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    storing.push_back(Threads::RunAside([cache = rasterCache, source, s] {
-        cache.Store(source, *s);
+    storing.push_back(Threads::RunAside([cache = rasterCache, key, s] {
+        cache.Store(key.source, key.w, key.h, *s);
         SDL_FreeSurface(s);
     }));
 }

@@ -47,6 +47,12 @@ public:
 
     /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null.
     static SDL_Surface* Load(const std::string& asset, int w, int h);
+    /// Makes sure `disk` holds the raster of `asset` at w x h, rasterising it if need be, so that its
+    /// first draw only reads it back. False when that raster does not go through a disk cache (not
+    /// SVG, too small, no cache, unreadable). Safe on any thread.
+    static bool PrepareOnDisk(const RasterCache& disk, const std::string& asset, int w, int h);
+    /// The disk cache in use (off when none).
+    const RasterCache& DiskCache() const { return rasterCache; }
     /// The whole-pixel size a picture drawn `px` wide is made at.
     static int PixelSize(float px);
 
@@ -57,6 +63,7 @@ private:
     };
     using Key = std::tuple<std::string, int, int>;
 
+    static bool ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h);
     SDL_Surface* Raster(const std::string& asset, int w, int h);
     void Release(SDL_Surface* s);
     SDL_Texture* Insert(Key key, SDL_Surface* s);
@@ -68,8 +75,12 @@ private:
     std::set<std::string> missing;
     RasterCache rasterCache;                      // off unless the program names a folder
     std::map<std::string, uint64_t> sourceHashes; // content hash of each SVG file, the cache key
-    std::optional<uint64_t> storeNext;            // the raster just made goes to the disk cache
-    std::vector<std::future<void>> storing;       // rasters being written; waited for on shutdown
+    struct DiskKey {
+        uint64_t source;
+        int w, h;
+    };
+    std::optional<DiskKey> storeNext;       // the raster just made goes to the disk cache
+    std::vector<std::future<void>> storing; // rasters being written; waited for on shutdown
     unsigned long long frame = 0;
     bool freed = false;
 };

@@ -212,5 +212,46 @@ TEST_F(RasterCacheTest, ASecondStartDrawsFromTheCache) {
     EXPECT_GT(fs::file_size(entry), 100u) << "and written afresh";
 }
 
+TEST_F(RasterCacheTest, ArtPreparedOnDiskIsTheRasterItsFirstDrawWouldMake) {
+    EXPECT_FALSE(Renderer::PrepareOnDisk({}, "art/crate.svg", 120, 120)) << "no cache: nothing prepared";
+    EXPECT_FALSE(Renderer::PrepareOnDisk(folder, "art/crate.svg", 32, 32)) << "small art is made in place";
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Square art asked for at sizes it does not come out at exactly (rounded up a pixel, or kept
+    // square): a draw asks by the size it wants, so that is the key that must find it.
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{120, 120}, {120, 100}}) {
+        ASSERT_TRUE(Renderer::PrepareOnDisk(folder, "art/crate.svg", w, h)) << w << "x" << h;
+        unsigned long long source = 0;
+        int ew = 0;
+        int eh = 0;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (std::sscanf(name.c_str(), "%16llx-%dx%d", &source, &ew, &eh) == 3 && ew == w && eh == h) {
+                break;
+            }
+        }
+        ASSERT_EQ(ew, w);
+        ASSERT_EQ(eh, h);
+        SDL_Surface* stored = RasterCache(folder).Load(source, w, h);
+        SDL_Surface* made = Renderer::Rasterise("art/crate.svg", w, h);
+        ASSERT_NE(stored, nullptr) << w << "x" << h;
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(SamePixels(*stored, *made)) << w << "x" << h;
+        SDL_FreeSurface(stored);
+        SDL_FreeSurface(made);
+    }
+
+    // A spoilt entry is not taken as prepared: it is made again.
+    for (const auto& e : fs::directory_iterator(folder)) {
+        fs::resize_file(e.path(), 100);
+    }
+    ASSERT_TRUE(Renderer::PrepareOnDisk(folder, "art/crate.svg", 120, 120));
+    bool remade = false;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        remade = remade || fs::file_size(e.path()) > 100u;
+    }
+    EXPECT_TRUE(remade);
+}
+
 } // namespace
 } // namespace engine::test
