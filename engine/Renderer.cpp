@@ -208,6 +208,7 @@ void Renderer::SetLayerOrder(std::vector<std::string> layers) {
 void Renderer::Preload(const std::string& asset, int pixelW, int pixelH) {
     if (sdl != nullptr) {
         impl->textures.Get(asset, static_cast<float>(pixelW), static_cast<float>(pixelH));
+        impl->textures.FinishPending();
     }
 }
 
@@ -293,7 +294,16 @@ unsigned long long Renderer::PresentedFrames() const {
     return impl->presentCount;
 }
 
+// Pictures met for the first time are made side by side while the frame's texts are drawn; the
+// frame is then drawn again with them all.
 void Renderer::Draw() {
+    DrawOnce();
+    if (impl->textures.FinishPending()) {
+        DrawOnce();
+    }
+}
+
+void Renderer::DrawOnce() {
     Impl& m = *impl;
     m.BeginFrame();
     Camera* cam = m.camera.Get();

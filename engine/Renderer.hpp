@@ -75,6 +75,7 @@ public:
 
 private:
     void Draw();
+    void DrawOnce();
     void DrawImage(const class Image& img, float cx, float cy, float w, float h, Color color);
     std::unique_ptr<Impl> impl;
     bool headless;

@@ -77,6 +77,9 @@ std::optional<Vec2> SvgSize(const std::string& asset) {
 } // namespace
 
 TextureCache::~TextureCache() {
+    for (auto& [key, job] : pending) {
+        SDL_FreeSurface(job.get().surface);
+    }
     for (auto& [k, t] : textures) {
         SDL_DestroyTexture(t.tex);
     }
@@ -126,42 +129,43 @@ bool TextureCache::PrepareOnDisk(const RasterCache& disk, const std::string& ass
     return disk.Has(source, w, h);
 }
 
-// Rasterises an asset at w x h, through the disk cache where that pays.
-SDL_Surface* TextureCache::Raster(const std::string& asset, int w, int h) {
-    if (!ThroughDisk(rasterCache, asset, w, h)) {
-        return Load(asset, w, h);
-    }
-    auto it = sourceHashes.find(asset);
-    if (it == sourceHashes.end()) {
+// Rasterises an asset at w x h, through the disk cache where that pays. Safe on any thread.
+TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::string& asset, int w, int h) {
+    Made made;
+    std::optional<uint64_t> source;
+    if (ThroughDisk(disk, asset, w, h)) {
         try {
-            it = sourceHashes.emplace(asset, RasterCache::HashSource(Assets::ReadText(asset))).first;
+            source = RasterCache::HashSource(Assets::ReadText(asset));
         } catch (const std::exception&) {
-            return Load(asset, w, h); // unreadable: Load says why
+            // unreadable: Load says why
         }
     }
-    if (SDL_Surface* cached = rasterCache.Load(it->second, w, h)) {
-        return cached;
+    if (source) {
+        made.surface = disk.Load(*source, w, h);
+        if (made.surface != nullptr) {
+            return made;
+        }
     }
-    SDL_Surface* s = Load(asset, w, h);
-    if (s != nullptr) {
-        storeNext = DiskKey{it->second, w, h};
+    made.surface = Load(asset, w, h);
+    if (made.surface == nullptr) {
+        made.error = IMG_GetError();
+    } else if (source) {
+        made.store = DiskKey{*source, w, h};
     }
-    return s;
+    return made;
 }
 
 // Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
 // a worker, so that the frame does not wait for the disk.
-void TextureCache::Release(SDL_Surface* s) {
-    if (!storeNext) {
+void TextureCache::Release(SDL_Surface* s, std::optional<DiskKey> store) {
+    if (!store) {
         SDL_FreeSurface(s);
         return;
     }
-    const DiskKey key = *storeNext;
-    storeNext.reset();
     std::erase_if(storing, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    storing.push_back(Threads::RunAside([cache = rasterCache, key, s] {
+    storing.push_back(Threads::RunAside([cache = rasterCache, key = *store, s] {
         cache.Store(key.source, key.w, key.h, *s);
         SDL_FreeSurface(s);
     }));
@@ -196,16 +200,34 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         it->second.lastUsed = frame;
         return it->second.tex;
     }
-    MakeRoom();
-    SDL_Surface* s = Raster(asset, std::get<1>(key), std::get<2>(key));
-    if (s == nullptr) {
-        std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(), IMG_GetError());
-        missing.insert(asset);
-        return nullptr;
+    if (pending.count(key) == 0) {
+        pending.emplace(key, Threads::RunAside([disk = rasterCache, key] {
+                            return Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+                        }));
     }
-    SDL_Texture* tex = Insert(std::move(key), s);
-    Release(s);
-    return tex;
+    return nullptr;
+}
+
+bool TextureCache::FinishPending() {
+    if (pending.empty()) {
+        return false;
+    }
+    for (auto& [key, job] : pending) {
+        Made made = job.get();
+        const std::string& asset = std::get<0>(key);
+        if (made.surface == nullptr) {
+            if (missing.insert(asset).second) {
+                std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(),
+                             made.error.c_str());
+            }
+            continue;
+        }
+        MakeRoom();
+        Insert(key, made.surface);
+        Release(made.surface, made.store);
+    }
+    pending.clear();
+    return true;
 }
 
 void TextureCache::Adopt(const std::string& asset, int w, int h, SDL_Surface* raster) {

@@ -36,8 +36,13 @@ public:
     /// Starts a frame: what is used from now on counts as used in it.
     void BeginFrame() { ++frame; }
 
-    /// The texture of `asset` at pw x ph pixels (rounded), made on first use; null if it cannot load.
+    /// The texture of `asset` at pw x ph pixels (rounded); null if it cannot load, or, on its first
+    /// use, while it is being made aside: FinishPending() then makes the textures so begun.
+    /// Pictures that a frame meets for the first time are thus rasterised side by side, and
+    /// alongside the rest of the frame's drawing.
     SDL_Texture* Get(const std::string& asset, float pw, float ph);
+    /// Waits for the pictures begun by Get and makes their textures. False when none were begun.
+    bool FinishPending();
     /// Takes a copy of a raster made elsewhere as the asset's texture at w x h (the caller keeps `raster`).
     void Adopt(const std::string& asset, int w, int h, SDL_Surface* raster);
     /// The natural size of an image, for its proportions.
@@ -63,9 +68,21 @@ private:
     };
     using Key = std::tuple<std::string, int, int>;
 
+    struct DiskKey {
+        uint64_t source;
+        int w, h;
+    };
+    // A raster made aside: the surface (null and why, if it could not be made), and where it goes on
+    // disk when it was freshly rasterised.
+    struct Made {
+        SDL_Surface* surface = nullptr;
+        std::optional<DiskKey> store;
+        std::string error;
+    };
+
     static bool ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h);
-    SDL_Surface* Raster(const std::string& asset, int w, int h);
-    void Release(SDL_Surface* s);
+    static Made Raster(const RasterCache& disk, const std::string& asset, int w, int h);
+    void Release(SDL_Surface* s, std::optional<DiskKey> store);
     SDL_Texture* Insert(Key key, SDL_Surface* s);
     void MakeRoom();
 
@@ -73,14 +90,9 @@ private:
     std::map<Key, Texture> textures;
     std::map<std::string, Vec2> intrinsic; // natural size of each asset (for its aspect)
     std::set<std::string> missing;
-    RasterCache rasterCache;                      // off unless the program names a folder
-    std::map<std::string, uint64_t> sourceHashes; // content hash of each SVG file, the cache key
-    struct DiskKey {
-        uint64_t source;
-        int w, h;
-    };
-    std::optional<DiskKey> storeNext;       // the raster just made goes to the disk cache
-    std::vector<std::future<void>> storing; // rasters being written; waited for on shutdown
+    RasterCache rasterCache;                  // off unless the program names a folder
+    std::map<Key, std::future<Made>> pending; // pictures being made aside
+    std::vector<std::future<void>> storing;   // rasters being written; waited for on shutdown
     unsigned long long frame = 0;
     bool freed = false;
 };
