@@ -50,7 +50,8 @@ Engine::Engine(EngineDef def)
     physics = std::make_unique<PhysicsWorld>();
     input = std::make_unique<Input>();
     renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
-                                          def.resizable, def.title, def.renderer, def.verbose);
+                                          def.resizable, def.title, def.renderer, def.verbose,
+                                          def.rasterCache, def.artAhead);
     if (renderer->Headless()) {
         headless = true; // the window could not be opened
     }

@@ -11,6 +11,7 @@
 //  6. render
 //  7. end-of-frame routines
 
+#include "engine/ArtAhead.hpp"
 #include "engine/Handle.hpp"
 #include "engine/Math.hpp"
 #include "engine/Preferences.hpp"
@@ -46,6 +47,7 @@ struct EngineDef {
     RendererKind renderer = RendererKind::Auto; ///< GPU only when it is a real one
     bool verbose = false;                       ///< a line on stderr about the renderer chosen
     std::filesystem::path rasterCache;        ///< folder for rasterised art across runs; empty: none (tests)
+    std::vector<ArtAhead> artAhead;           ///< art the first frame draws: begun while the window opens
     double fixedFrameTime = 0.0;              ///< > 0: every Step() counts exactly this much real time
     std::unique_ptr<Preferences> preferences; ///< the store; an in-memory one when null
 };

@@ -119,12 +119,15 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
-                   RendererKind kind, bool verbose)
+                   RendererKind kind, bool verbose, const std::filesystem::path& rasterCache,
+                   const std::vector<ArtAhead>& ahead)
     : impl(std::make_unique<Impl>()), headless(headlessMode), verbose(verbose), width(std::max(1, w)),
       height(std::max(1, h)) {
     if (headless) {
         return;
     }
+    impl->textures.SetDiskCache(RasterCache(rasterCache));
+    impl->textures.BeginAhead(ahead);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -284,6 +287,7 @@ void Renderer::Render() {
     }
     std::swap(m.list, m.presented);
     m.stale = false;
+    m.textures.DropAhead(); // what the first frame did not draw is not kept
 }
 
 void Renderer::Invalidate() {

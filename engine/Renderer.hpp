@@ -2,6 +2,7 @@
 // Draws the loaded scenes: world sprites and texts through the main camera, then the UI.
 // The headless backend has no window and draws nothing; layout and hit-testing are shared.
 
+#include "engine/ArtAhead.hpp"
 #include "engine/Math.hpp"
 #include "engine/RenderBackend.hpp"
 
@@ -19,9 +20,11 @@ namespace engine {
 class Renderer final {
 public:
     /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver)
-    /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr.
+    /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr. The `ahead` art is begun
+    /// at once, through the disk cache `rasterCache`, while the window opens (see SetRasterCacheFolder).
     Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title,
-             RendererKind kind = RendererKind::Auto, bool verbose = false);
+             RendererKind kind = RendererKind::Auto, bool verbose = false,
+             const std::filesystem::path& rasterCache = {}, const std::vector<ArtAhead>& ahead = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

@@ -80,6 +80,9 @@ TextureCache::~TextureCache() {
     for (auto& [key, job] : pending) {
         SDL_FreeSurface(job.get().surface);
     }
+    for (auto& [key, job] : ahead) {
+        SDL_FreeSurface(job.get().surface);
+    }
     for (auto& [k, t] : textures) {
         SDL_DestroyTexture(t.tex);
     }
@@ -200,12 +203,37 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         it->second.lastUsed = frame;
         return it->second.tex;
     }
-    if (pending.count(key) == 0) {
+    if (auto early = ahead.find(key); early != ahead.end()) {
+        pending.emplace(key, std::move(early->second));
+        ahead.erase(early);
+    } else if (pending.count(key) == 0) {
         pending.emplace(key, Threads::RunAside([disk = rasterCache, key] {
                             return Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
                         }));
     }
     return nullptr;
+}
+
+void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
+    for (const ArtAhead& a : art) {
+        Key key{a.asset, PixelSize(static_cast<float>(a.w)), PixelSize(static_cast<float>(a.h))};
+        if (a.asset.empty() || ahead.count(key) != 0) {
+            continue;
+        }
+        ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] {
+                          return Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+                      }));
+    }
+}
+
+void TextureCache::DropAhead() {
+    for (auto& [key, job] : ahead) {
+        Made made = job.get();
+        if (made.surface != nullptr) {
+            Release(made.surface, made.store);
+        }
+    }
+    ahead.clear();
 }
 
 bool TextureCache::FinishPending() {

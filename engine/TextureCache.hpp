@@ -3,6 +3,7 @@
 // kept as a texture, SVG art through the disk cache of rasters. A picture that cannot be loaded is
 // reported once and then skipped.
 
+#include "engine/ArtAhead.hpp"
 #include "engine/Math.hpp"
 #include "engine/RasterCache.hpp"
 
@@ -43,6 +44,12 @@ public:
     SDL_Texture* Get(const std::string& asset, float pw, float ph);
     /// Waits for the pictures begun by Get and makes their textures. False when none were begun.
     bool FinishPending();
+    /// Begins making pictures before any frame asks for them (no renderer needed yet); a Get for
+    /// one of them then waits for it instead of making it again.
+    void BeginAhead(const std::vector<ArtAhead>& art);
+    /// Lets go of the pictures begun ahead that no frame asked for: stored on disk for the next
+    /// start, then freed.
+    void DropAhead();
     /// Takes a copy of a raster made elsewhere as the asset's texture at w x h (the caller keeps `raster`).
     void Adopt(const std::string& asset, int w, int h, SDL_Surface* raster);
     /// The natural size of an image, for its proportions.
@@ -92,6 +99,7 @@ private:
     std::set<std::string> missing;
     RasterCache rasterCache;                  // off unless the program names a folder
     std::map<Key, std::future<Made>> pending; // pictures being made aside
+    std::map<Key, std::future<Made>> ahead;   // pictures begun before a frame asked for them
     std::vector<std::future<void>> storing;   // rasters being written; waited for on shutdown
     unsigned long long frame = 0;
     bool freed = false;
