@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +252,56 @@ TEST_F(RasterCacheTest, ArtPreparedOnDiskIsTheRasterItsFirstDrawWouldMake) {
         remade = remade || fs::file_size(e.path()) > 100u;
     }
     EXPECT_TRUE(remade);
+}
+
+TEST_F(RasterCacheTest, ArtBegunAheadDrawsTheSameAndWhatIsNotDrawnGoesToDisk) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto frame = [&](std::vector<ArtAhead> ahead, std::vector<unsigned char>& pixels) {
+        EngineDef def;
+        def.headless = false;
+        def.windowWidth = 320;
+        def.windowHeight = 180;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.rasterCache = folder;
+        def.artAhead = std::move(ahead);
+        Engine engine(std::move(def));
+        if (engine.GetRenderer().Headless()) {
+            return false;
+        }
+        engine.Scenes().Register("S", [](Scene& s) {
+            s.CreateObject("Camera").AddComponent<Camera>();
+            s.CreateObject("Crate").AddComponent<Sprite>("art/crate.svg", Vec2{4.0f, 4.0f});
+        });
+        engine.Scenes().OpenFirst("S");
+        engine.Step();
+        const fs::path shot = folder.parent_path() / (folder.filename().string() + ".png");
+        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(shot));
+        std::ifstream in(shot, std::ios::binary);
+        pixels.assign(std::istreambuf_iterator<char>(in), {});
+        fs::remove(shot);
+        return true;
+    };
+    std::vector<unsigned char> plain;
+    if (!frame({}, plain)) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    unsigned long long source = 0;
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(std::sscanf(OnlyEntry().filename().string().c_str(), "%16llx-%dx%d", &source, &w, &h), 3);
+
+    fs::remove_all(folder);
+    std::vector<unsigned char> ahead;
+    ASSERT_TRUE(frame({{"art/crate.svg", w, h}, {"art/coin.svg", 100, 100}}, ahead));
+    EXPECT_EQ(plain, ahead) << "the crate begun ahead is the crate drawn";
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        entries.push_back(e.path().filename().string());
+    }
+    std::sort(entries.begin(), entries.end());
+    ASSERT_EQ(entries.size(), 2u) << "the crate, and the coin no frame drew";
+    EXPECT_NE(entries[0].find("-100x100.raster") == std::string::npos,
+              entries[1].find("-100x100.raster") == std::string::npos);
 }
 
 } // namespace
