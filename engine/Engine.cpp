@@ -57,9 +57,7 @@ Engine::Engine(EngineDef def)
     }
     renderer->SetRasterCacheFolder(def.rasterCache);
     audio = std::make_unique<AudioDevice>(headless);
-    if (renderer->Window() != nullptr) {
-        input->EnableGamepads();
-    }
+    gamepadsDue = renderer->Window() != nullptr;
     metrics = std::make_unique<TextMetrics>();
     lastTicks = SDL_GetPerformanceCounter();
 }
@@ -167,6 +165,10 @@ void Engine::StepFrame(double realSeconds) {
     ProcessDestruction();         // 5
     renderer->Render();           // 6
     routines->ResumeEndOfFrame(); // 7
+    if (gamepadsDue) {
+        gamepadsDue = false;
+        input->EnableGamepads(); // after the first frame: nothing on it needs them
+    }
 }
 
 void Engine::RunFixedSteps() {

@@ -137,6 +137,7 @@ private:
     double fixedFrameTime;
     double fixedAccumulator = 0.0;
     bool quit = false;
+    bool gamepadsDue = false; // gamepads are opened after the first frame, which shows none
     unsigned long long lastTicks = 0;
     unsigned long long nextFrameTicks = 0;
     std::vector<::SDL_Event> waitingEvents; // arrived while waiting for the frame
