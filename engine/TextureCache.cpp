@@ -158,6 +158,16 @@ TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::stri
     return made;
 }
 
+// Raster() as a job of its own thread, which then lets go of what SDL keeps for it (its error
+// message): SDL frees that only for threads of its own.
+TextureCache::Made TextureCache::RasterAside(const RasterCache& disk, const Key& key) {
+    Made made = Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+    if (Threads::Available()) {
+        SDL_TLSCleanup();
+    }
+    return made;
+}
+
 // Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
 // a worker, so that the frame does not wait for the disk.
 void TextureCache::Release(SDL_Surface* s, std::optional<DiskKey> store) {
@@ -207,9 +217,7 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         pending.emplace(key, std::move(early->second));
         ahead.erase(early);
     } else if (pending.count(key) == 0) {
-        pending.emplace(key, Threads::RunAside([disk = rasterCache, key] {
-                            return Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
-                        }));
+        pending.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
     }
     return nullptr;
 }
@@ -220,9 +228,7 @@ void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
         if (a.asset.empty() || ahead.count(key) != 0) {
             continue;
         }
-        ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] {
-                          return Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
-                      }));
+        ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
     }
 }
 

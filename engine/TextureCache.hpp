@@ -89,6 +89,7 @@ private:
 
     static bool ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h);
     static Made Raster(const RasterCache& disk, const std::string& asset, int w, int h);
+    static Made RasterAside(const RasterCache& disk, const Key& key);
     void Release(SDL_Surface* s, std::optional<DiskKey> store);
     SDL_Texture* Insert(Key key, SDL_Surface* s);
     void MakeRoom();
