@@ -155,6 +155,9 @@ int RunSession(const Options& options) {
     def.fullscreen = window.fullscreen;
     def.renderer = options.renderer;
     def.rasterCache = engine::RasterCache::DefaultFolder();
+    if (!options.headless) {
+        def.artAhead = game::StartupArt(window.width, window.height);
+    }
     def.verbose = options.verbose;
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
     // On the heap: in a browser the frames run after this function has returned.

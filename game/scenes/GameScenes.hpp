@@ -2,6 +2,7 @@
 // Registers the game's scenes with the engine and opens the first one.
 
 #include "engine/core/SceneManager.hpp"
+#include "engine/render/ArtAhead.hpp"
 
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ struct SessionSettings {
 void RegisterScenes(engine::SceneManager& scenes);
 /// Opens the start-up scene, which opens the main menu.
 void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& settings);
+/// The art the start-up scene's first frame draws in a window of w x h pixels, at the size it is
+/// drawn at: the menu's background (the tutorial's too).
+std::vector<engine::ArtAhead> StartupArt(int windowW, int windowH);
 /// The menu panels and screens --show can open for a picture.
 std::vector<std::string> ScreenNames();
 /// Opens a named panel or screen of the main menu as the player would reach it; false while the menu

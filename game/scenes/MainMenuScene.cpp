@@ -9,9 +9,11 @@
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
+#include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -337,6 +339,15 @@ void BuildFocus(GameObject& canvas) {
 }
 
 } // namespace
+
+std::vector<engine::ArtAhead> StartupArt(int windowW, int windowH) {
+    // As the camera draws the background: its world size at the letterboxed view's pixels per unit.
+    const engine::CanvasMetrics::Area view = engine::CanvasMetrics::AreaFor(windowW, windowH);
+    const float ppu = static_cast<float>(view.h) / (2.0f * layout::CameraHalfHeight);
+    const float w = layout::ViewHalfWidth * 2.0f * ppu;
+    const float h = layout::CameraHalfHeight * 2.0f * ppu;
+    return {{"art/menu_background.svg", static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))}};
+}
 
 void BuildMainMenuScene(engine::Scene& scene) {
     kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});

@@ -142,6 +142,26 @@ TEST_F(LocaleTest, UnknownNameFallsBackToEnglishWithOneWarning) {
     EXPECT_EQ(warning.find('\n'), warning.size() - 1) << warning;
 }
 
+TEST_F(LocaleTest, ALocaleIsTakenWhenICUKnowsItsLanguage) {
+    const struct {
+        const char* name;
+        bool known;
+    } cases[] = {{"en_US", true},    {"de_DE", true},      {"fr", true},         {"pt_BR", true},
+                 {"de_XX", true},    {"sr_Latn_RS", true}, {"zh_Hant_TW", true}, {"xx_YY", false},
+                 {"klingon", false}, {"_US", false},       {"qq", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Locale::SetCurrent("de_DE");
+        testing::internal::CaptureStderr();
+        Locale::SetCurrent(c.name);
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(warning.empty(), c.known) << warning;
+        if (!c.known) {
+            EXPECT_EQ(Locale::Current(), "en_US");
+        }
+    }
+}
+
 TEST_F(LocaleTest, EmptyNameFollowsTheEnvironment) {
     const ScopedEnvironment lcAll("LC_ALL", "");
     const ScopedEnvironment lcNumeric("LC_NUMERIC", "");

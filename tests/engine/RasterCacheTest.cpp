@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,97 @@ TEST_F(RasterCacheTest, ASecondStartDrawsFromTheCache) {
     ASSERT_TRUE(frame(third));
     EXPECT_EQ(first, third) << "a spoilt entry is rasterised again";
     EXPECT_GT(fs::file_size(entry), 100u) << "and written afresh";
+}
+
+TEST_F(RasterCacheTest, ArtPreparedOnDiskIsTheRasterItsFirstDrawWouldMake) {
+    EXPECT_FALSE(Renderer::PrepareOnDisk({}, "art/crate.svg", 120, 120)) << "no cache: nothing prepared";
+    EXPECT_FALSE(Renderer::PrepareOnDisk(folder, "art/crate.svg", 32, 32)) << "small art is made in place";
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Square art asked for at sizes it does not come out at exactly (rounded up a pixel, or kept
+    // square): a draw asks by the size it wants, so that is the key that must find it.
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{120, 120}, {120, 100}}) {
+        ASSERT_TRUE(Renderer::PrepareOnDisk(folder, "art/crate.svg", w, h)) << w << "x" << h;
+        unsigned long long source = 0;
+        int ew = 0;
+        int eh = 0;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (std::sscanf(name.c_str(), "%16llx-%dx%d", &source, &ew, &eh) == 3 && ew == w && eh == h) {
+                break;
+            }
+        }
+        ASSERT_EQ(ew, w);
+        ASSERT_EQ(eh, h);
+        SDL_Surface* stored = RasterCache(folder).Load(source, w, h);
+        SDL_Surface* made = Renderer::Rasterise("art/crate.svg", w, h);
+        ASSERT_NE(stored, nullptr) << w << "x" << h;
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(SamePixels(*stored, *made)) << w << "x" << h;
+        SDL_FreeSurface(stored);
+        SDL_FreeSurface(made);
+    }
+
+    // A spoilt entry is not taken as prepared: it is made again.
+    for (const auto& e : fs::directory_iterator(folder)) {
+        fs::resize_file(e.path(), 100);
+    }
+    ASSERT_TRUE(Renderer::PrepareOnDisk(folder, "art/crate.svg", 120, 120));
+    bool remade = false;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        remade = remade || fs::file_size(e.path()) > 100u;
+    }
+    EXPECT_TRUE(remade);
+}
+
+TEST_F(RasterCacheTest, ArtBegunAheadDrawsTheSameAndWhatIsNotDrawnGoesToDisk) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto frame = [&](std::vector<ArtAhead> ahead, std::vector<unsigned char>& pixels) {
+        EngineDef def;
+        def.headless = false;
+        def.windowWidth = 320;
+        def.windowHeight = 180;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.rasterCache = folder;
+        def.artAhead = std::move(ahead);
+        Engine engine(std::move(def));
+        if (engine.GetRenderer().Headless()) {
+            return false;
+        }
+        engine.Scenes().Register("S", [](Scene& s) {
+            s.CreateObject("Camera").AddComponent<Camera>();
+            s.CreateObject("Crate").AddComponent<Sprite>("art/crate.svg", Vec2{4.0f, 4.0f});
+        });
+        engine.Scenes().OpenFirst("S");
+        engine.Step();
+        const fs::path shot = folder.parent_path() / (folder.filename().string() + ".png");
+        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(shot));
+        std::ifstream in(shot, std::ios::binary);
+        pixels.assign(std::istreambuf_iterator<char>(in), {});
+        fs::remove(shot);
+        return true;
+    };
+    std::vector<unsigned char> plain;
+    if (!frame({}, plain)) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    unsigned long long source = 0;
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(std::sscanf(OnlyEntry().filename().string().c_str(), "%16llx-%dx%d", &source, &w, &h), 3);
+
+    fs::remove_all(folder);
+    std::vector<unsigned char> ahead;
+    ASSERT_TRUE(frame({{"art/crate.svg", w, h}, {"art/coin.svg", 100, 100}}, ahead));
+    EXPECT_EQ(plain, ahead) << "the crate begun ahead is the crate drawn";
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        entries.push_back(e.path().filename().string());
+    }
+    std::sort(entries.begin(), entries.end());
+    ASSERT_EQ(entries.size(), 2u) << "the crate, and the coin no frame drew";
+    EXPECT_NE(entries[0].find("-100x100.raster") == std::string::npos,
+              entries[1].find("-100x100.raster") == std::string::npos);
 }
 
 } // namespace

@@ -51,15 +51,14 @@ Engine::Engine(EngineDef def)
     physics = std::make_unique<PhysicsWorld>();
     input = std::make_unique<Input>();
     renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
-                                          def.resizable, def.title, def.renderer, def.verbose);
+                                          def.resizable, def.title, def.renderer, def.verbose,
+                                          def.rasterCache, def.artAhead);
     if (renderer->Headless()) {
         headless = true; // the window could not be opened
     }
     renderer->SetRasterCacheFolder(def.rasterCache);
     audio = std::make_unique<AudioDevice>(headless);
-    if (renderer->Window() != nullptr) {
-        input->EnableGamepads();
-    }
+    gamepadsDue = renderer->Window() != nullptr;
     metrics = std::make_unique<TextMetrics>();
     lastTicks = SDL_GetPerformanceCounter();
 }
@@ -168,6 +167,10 @@ void Engine::StepFrame(double realSeconds) {
     ProcessDestruction();         // 5
     renderer->Render();           // 6
     routines->ResumeEndOfFrame(); // 7
+    if (gamepadsDue) {
+        gamepadsDue = false;
+        input->EnableGamepads(); // after the first frame: nothing on it needs them
+    }
 }
 
 void Engine::RunFixedSteps() {

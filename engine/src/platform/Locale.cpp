@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
+#include <unicode/ures.h>
 
 #include <fast_float/fast_float.h>
 
@@ -19,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 
 namespace engine {
 namespace {
@@ -41,7 +41,6 @@ struct LocaleState {
     // Entries are never removed, so a Formatters pointer stays valid for the whole run.
     std::map<std::string, std::unique_ptr<const Formatters>> cache;
     const Formatters* current = nullptr;
-    std::set<std::string> knownLanguages;
 };
 
 LocaleState state;
@@ -94,16 +93,19 @@ std::string EnvironmentLocaleName() {
     return "";
 }
 
-// Caller holds state.mutex.
+// A language ICU has data of its own for (not only the root's). Asks for that language's data
+// alone: listing every available locale to look it up cost a megabyte and some milliseconds at
+// each start.
 bool IsKnownLanguage(const icu::Locale& locale) {
-    if (state.knownLanguages.empty()) {
-        int32_t count = 0;
-        const icu::Locale* available = icu::Locale::getAvailableLocales(count);
-        for (int32_t i = 0; i < count; ++i) {
-            state.knownLanguages.insert(available[i].getLanguage());
-        }
+    const char* language = locale.getLanguage();
+    if (locale.isBogus() || language == nullptr || *language == '\0') {
+        return false;
     }
-    return !locale.isBogus() && state.knownLanguages.count(locale.getLanguage()) != 0;
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle* bundle = ures_open(nullptr, language, &status);
+    const bool own = U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
+    ures_close(bundle);
+    return own;
 }
 
 bool ReadDigits(std::string_view text, size_t at, size_t count, int& value) {

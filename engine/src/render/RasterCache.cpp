@@ -47,6 +47,25 @@ uint64_t Checksum(const unsigned char* data, size_t size) {
     return h ^ (h >> 32);
 }
 
+// A header of this version for this source, of a 32-bit format with alpha and a sane size.
+bool Fits(const Header& header, uint64_t sourceHash) {
+    return header.magic == Magic && header.version == Version && header.source == sourceHash &&
+           header.width >= 1 && header.width <= MaxSide && header.height >= 1 && header.height <= MaxSide &&
+           SDL_ISPIXELFORMAT_ALPHA(header.format) && SDL_BYTESPERPIXEL(header.format) == 4 &&
+           !SDL_ISPIXELFORMAT_FOURCC(header.format);
+}
+
+// The length of a whole entry with this header.
+uintmax_t EntryBytes(const Header& header) {
+    return sizeof(Header) + uintmax_t{header.width} * header.height * 4;
+}
+
+uintmax_t FileSize(const std::filesystem::path& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
 } // namespace
 
 RasterCache::RasterCache(std::filesystem::path folder) : folder(std::move(folder)) {}
@@ -85,41 +104,51 @@ SDL_Surface* RasterCache::Load(uint64_t sourceHash, int w, int h) const {
     if (!in) {
         return nullptr;
     }
-    const size_t pixelBytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
     Header header;
-    if (ec || size != sizeof(Header) + pixelBytes ||
-        !in.read(reinterpret_cast<char*>(&header), sizeof header)) {
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || !Fits(header, sourceHash) ||
+        EntryBytes(header) != FileSize(path)) {
         return nullptr;
     }
-    const bool fits = header.magic == Magic && header.version == Version && header.source == sourceHash &&
-                      header.width == static_cast<uint32_t>(w) && header.height == static_cast<uint32_t>(h) &&
-                      SDL_ISPIXELFORMAT_ALPHA(header.format) && SDL_BYTESPERPIXEL(header.format) == 4 &&
-                      !SDL_ISPIXELFORMAT_FOURCC(header.format);
-    if (!fits) {
-        return nullptr;
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, header.format);
+    const int rw = static_cast<int>(header.width);
+    const int rh = static_cast<int>(header.height);
+    const size_t pixelBytes = static_cast<size_t>(rw) * static_cast<size_t>(rh) * 4;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, header.format);
     if (s == nullptr) {
         return nullptr;
     }
     auto* pixels = static_cast<unsigned char*>(s->pixels);
-    bool ok = s->pitch == w * 4 &&
+    bool ok = s->pitch == rw * 4 &&
               in.read(reinterpret_cast<char*>(pixels), static_cast<std::streamsize>(pixelBytes));
     ok = ok && Checksum(pixels, pixelBytes) == header.checksum;
     if (!ok) {
         SDL_FreeSurface(s);
         return nullptr;
     }
+    std::error_code ec;
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(),
                                      ec); // recently used
     return s;
 }
 
+bool RasterCache::Has(uint64_t sourceHash, int w, int h) const {
+    if (!Enabled() || w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) {
+        return false;
+    }
+    const std::filesystem::path path = EntryPath(sourceHash, w, h);
+    std::ifstream in(path, std::ios::binary);
+    Header header;
+    return in && in.read(reinterpret_cast<char*>(&header), sizeof header) && Fits(header, sourceHash) &&
+           EntryBytes(header) == FileSize(path);
+}
+
 void RasterCache::Store(uint64_t sourceHash, const SDL_Surface& raster) const {
-    if (!Enabled() || raster.format == nullptr || raster.format->BytesPerPixel != 4 || raster.w <= 0 ||
-        raster.h <= 0 || raster.w > MaxSide || raster.h > MaxSide || SDL_MUSTLOCK(&raster)) {
+    Store(sourceHash, raster.w, raster.h, raster);
+}
+
+void RasterCache::Store(uint64_t sourceHash, int w, int h, const SDL_Surface& raster) const {
+    if (!Enabled() || w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || raster.format == nullptr ||
+        raster.format->BytesPerPixel != 4 || raster.w <= 0 || raster.h <= 0 || raster.w > MaxSide ||
+        raster.h > MaxSide || SDL_MUSTLOCK(&raster)) {
         return;
     }
     std::error_code ec;
@@ -146,7 +175,7 @@ void RasterCache::Store(uint64_t sourceHash, const SDL_Surface& raster) const {
     header.checksum = Checksum(pixels, pixelBytes);
 
     // Written aside and renamed, so a reader never meets half an entry.
-    const std::filesystem::path path = EntryPath(sourceHash, raster.w, raster.h);
+    const std::filesystem::path path = EntryPath(sourceHash, w, h);
     std::filesystem::path temp = path;
     temp += ".tmp" + std::to_string(getpid());
     {

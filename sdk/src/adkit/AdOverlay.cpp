@@ -140,8 +140,13 @@ void AdOverlay::PrepareAhead() {
     };
     const std::vector<Job> jobs{{CloseArt, px(CloseSize.x), px(CloseSize.y)},
                                 {HouseAds[next].art, px(ArtSize.x), px(ArtSize.y)}};
-    AdWorker::After(0.0, [jobs] {
+    // With a disk cache of rasters the art waits there, so the menu does not carry it in memory;
+    // the show's first frame reads it back.
+    AdWorker::After(0.0, [jobs, folder = renderer.RasterCacheFolder()] {
         for (const Job& j : jobs) {
+            if (engine::Renderer::PrepareOnDisk(folder, j.asset, j.w, j.h)) {
+                continue;
+            }
             // Freed with the last copy of the callback, whether it ran or the engine dropped it.
             std::shared_ptr<SDL_Surface> raster(engine::Renderer::Rasterise(j.asset, j.w, j.h),
                                                 SDL_FreeSurface);

@@ -14,6 +14,7 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/core/SceneManager.hpp"
+#include "engine/render/ArtAhead.hpp"
 #include "engine/render/RenderBackend.hpp"
 #include "engine/store/Preferences.hpp"
 
@@ -46,6 +47,7 @@ struct EngineDef {
     RendererKind renderer = RendererKind::Auto; ///< GPU only when it is a real one
     bool verbose = false;                       ///< a line on stderr about the renderer chosen
     std::filesystem::path rasterCache;        ///< folder for rasterised art across runs; empty: none (tests)
+    std::vector<ArtAhead> artAhead;           ///< art the first frame draws: begun while the window opens
     double fixedFrameTime = 0.0;              ///< > 0: every Step() counts exactly this much real time
     std::unique_ptr<Preferences> preferences; ///< the store, owned by the engine; an in-memory one when null
 };
@@ -156,6 +158,7 @@ private:
     double fixedFrameTime;
     double fixedAccumulator = 0.0;
     bool quit = false;
+    bool gamepadsDue = false; // gamepads are opened after the first frame, which shows none
     unsigned long long lastTicks = 0;
     unsigned long long nextFrameTicks = 0;
     std::vector<::SDL_Event> waitingEvents; // arrived while waiting for the frame

@@ -1,8 +1,9 @@
 #pragma once
 // Rasterised art kept on disk, so a second start does not rasterise its SVG files again.
 //
-// An entry is keyed by the content of the source file and the pixel size. Each file carries a
-// header (magic, version, size, pixel format, the source's hash) and a checksum of its pixels; a
+// An entry is keyed by the content of the source file and the pixel size it was asked for (the
+// raster can come out a pixel off, or smaller to keep its proportions). Each file carries a
+// header (magic, version, the raster's size, pixel format, the source's hash) and a checksum of its pixels; a
 // file that is short, damaged, of another version or for another source is ignored and rebuilt,
 // never trusted. Entries are written to a temporary name and renamed, and the folder is kept to a
 // bounded size by dropping the entries used longest ago.
@@ -33,10 +34,16 @@ public:
     /// A hash of a source file's bytes, the first half of a key.
     static uint64_t HashSource(std::string_view bytes);
 
-    /// The stored raster for a source at w x h pixels as a new surface (the caller frees it with
-    /// SDL_FreeSurface), or null when absent, damaged or off.
+    /// The stored raster for a source asked for at w x h as a new surface (the caller frees it), or
+    /// null. The raster may be a little off that size (art kept in proportion, rounding), as it was
+    /// made.
     SDL_Surface* Load(uint64_t sourceHash, int w, int h) const;
-    /// Stores a 32-bit raster (the caller keeps it); failures only cost the next start its speed-up.
+    /// True when an entry of the right length is stored for a source at w x h. Not a promise that it
+    /// loads: Load still checks it whole.
+    bool Has(uint64_t sourceHash, int w, int h) const;
+    /// Stores a 32-bit raster made for w x h; failures only cost the next start its speed-up.
+    void Store(uint64_t sourceHash, int w, int h, const SDL_Surface& raster) const;
+    /// Stores a 32-bit raster made at its own size.
     void Store(uint64_t sourceHash, const SDL_Surface& raster) const;
 
     /// Upper bound on the folder's size in bytes; older entries go when it is passed.

@@ -3,6 +3,7 @@
 // The headless backend has no window and draws nothing; layout and hit-testing are shared.
 
 #include "engine/core/Math.hpp"
+#include "engine/render/ArtAhead.hpp"
 #include "engine/render/RenderBackend.hpp"
 
 #include <filesystem>
@@ -21,9 +22,11 @@ namespace engine {
 class Renderer final {
 public:
     /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver)
-    /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr.
+    /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr. The `ahead` art is begun
+    /// at once, through the disk cache `rasterCache`, while the window opens (see SetRasterCacheFolder).
     Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title,
-             RendererKind kind = RendererKind::Auto, bool verbose = false);
+             RendererKind kind = RendererKind::Auto, bool verbose = false,
+             const std::filesystem::path& rasterCache = {}, const std::vector<ArtAhead>& ahead = {});
     /// Frees the textures, the SDL renderer and the window.
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -65,6 +68,14 @@ public:
     /// Rasterises an asset at a pixel size into a new surface the caller owns, or null. Safe on any
     /// thread: big art can be prepared off the main thread and handed to Adopt.
     static SDL_Surface* Rasterise(const std::string& asset, int pixelW, int pixelH);
+    /// Where this renderer keeps rasterised art on disk (empty: nowhere).
+    std::filesystem::path RasterCacheFolder() const;
+    /// Makes the raster of an asset at a pixel size ready in the disk cache `folder` (one that a
+    /// renderer's RasterCacheFolder() named), so that its first draw only reads it back and nothing
+    /// is held in memory until then. False when that art does not go through a disk cache: then
+    /// Rasterise and Adopt prepare it. Safe on any thread.
+    static bool PrepareOnDisk(const std::filesystem::path& folder, const std::string& asset, int pixelW,
+                              int pixelH);
     /// Takes a copy of a raster made by Rasterise as the asset's picture at that pixel size, so its
     /// first draw costs only the copy (the caller keeps and frees the surface). Main thread.
     void Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster);
@@ -77,6 +88,7 @@ public:
 
 private:
     void Draw();
+    void DrawOnce();
     void DrawImage(const class Image& img, float cx, float cy, float w, float h, Color color);
     std::unique_ptr<Impl> impl;
     bool headless;

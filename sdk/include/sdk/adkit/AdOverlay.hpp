@@ -46,7 +46,8 @@ public:
     static AdOverlay* Showing();
     /// Rasterises the advertisements' art for the window's size on the networks' worker thread, as a
     /// real network downloads its creative while it loads, so the first frame of a show does not
-    /// stall. Once per window size; nothing without a window. Main thread.
+    /// stall: into the renderer's disk cache of rasters where it has one, else as textures. Once per
+    /// window size; nothing without a window. Main thread.
     static void PrepareAhead();
 
     /// Closes the advertisement as the close button (or the back key) does, ignored before the button is

@@ -1,0 +1,297 @@
+#include "render/TextureCache.hpp"
+
+#include "engine/core/Threads.hpp"
+#include "engine/platform/Assets.hpp"
+#include "render/CacheEviction.hpp"
+#include "render/SvgDocument.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace engine {
+
+namespace {
+constexpr size_t MaxTextures = 384;
+
+bool IsSvg(const std::string& asset) {
+    return asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
+}
+
+bool FullyOpaque(SDL_Surface* s) {
+    if (s->format->Amask == 0) {
+        return true;
+    }
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) {
+        return false;
+    }
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Reads the whole SVG text and closes `rw`. Only a text that can be drawn reaches SDL_image, whose
+// loader leaks on one it cannot parse.
+SDL_Surface* LoadSvg(SDL_RWops* rw, int w, int h) {
+    size_t size = 0;
+    void* text = SDL_LoadFile_RW(rw, &size, 1);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    SDL_Surface* s = nullptr;
+    if (size > static_cast<size_t>(INT_MAX)) {
+        SDL_SetError("not a drawable SVG: too large");
+    } else if (const auto problem = SvgDocument::Problem({static_cast<const char*>(text), size})) {
+        SDL_SetError("not a drawable SVG: %s", problem->c_str());
+    } else if (SDL_RWops* memory = SDL_RWFromConstMem(text, static_cast<int>(size))) {
+        s = IMG_LoadSizedSVG_RW(memory, w, h);
+        SDL_RWclose(memory);
+    }
+    SDL_free(text);
+    return s;
+}
+
+std::optional<Vec2> SvgSize(const std::string& asset) {
+    if (!IsSvg(asset)) {
+        return std::nullopt;
+    }
+    try {
+        return SvgDocument::Size(Assets::ReadText(asset));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
+TextureCache::~TextureCache() {
+    for (auto& [key, job] : pending) {
+        SDL_FreeSurface(job.get().surface);
+    }
+    for (auto& [key, job] : ahead) {
+        SDL_FreeSurface(job.get().surface);
+    }
+    for (auto& [k, t] : textures) {
+        SDL_DestroyTexture(t.tex);
+    }
+}
+
+// Rasters are made at the whole-pixel size they are drawn at, so a copy is a plain blit (the
+// software renderer is slow at scaling); sizes that animate make a few more, which the cache evicts.
+int TextureCache::PixelSize(float px) {
+    return std::clamp(static_cast<int>(std::lround(px)), 1, 4096);
+}
+
+SDL_Surface* TextureCache::Load(const std::string& asset, int w, int h) {
+    const std::string path = Assets::Path(asset).string();
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (rw == nullptr) {
+        return nullptr;
+    }
+    return IsSvg(asset) ? LoadSvg(rw, w, h) : IMG_Load_RW(rw, 1);
+}
+
+// SVG art goes through the disk cache. Small rasters are quicker to make than to look up.
+bool TextureCache::ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h) {
+    return IsSvg(asset) && disk.Enabled() && w * h >= 64 * 64;
+}
+
+bool TextureCache::PrepareOnDisk(const RasterCache& disk, const std::string& asset, int w, int h) {
+    w = PixelSize(static_cast<float>(w));
+    h = PixelSize(static_cast<float>(h));
+    if (!ThroughDisk(disk, asset, w, h)) {
+        return false;
+    }
+    uint64_t source = 0;
+    try {
+        source = RasterCache::HashSource(Assets::ReadText(asset));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (disk.Has(source, w, h)) {
+        return true;
+    }
+    SDL_Surface* s = Load(asset, w, h);
+    if (s == nullptr) {
+        return false;
+    }
+    disk.Store(source, w, h, *s);
+    SDL_FreeSurface(s);
+    return disk.Has(source, w, h);
+}
+
+// Rasterises an asset at w x h, through the disk cache where that pays. Safe on any thread.
+TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::string& asset, int w, int h) {
+    Made made;
+    std::optional<uint64_t> source;
+    if (ThroughDisk(disk, asset, w, h)) {
+        try {
+            source = RasterCache::HashSource(Assets::ReadText(asset));
+        } catch (const std::exception&) {
+            // unreadable: Load says why
+        }
+    }
+    if (source) {
+        made.surface = disk.Load(*source, w, h);
+        if (made.surface != nullptr) {
+            return made;
+        }
+    }
+    made.surface = Load(asset, w, h);
+    if (made.surface == nullptr) {
+        made.error = IMG_GetError();
+    } else if (source) {
+        made.store = DiskKey{*source, w, h};
+    }
+    return made;
+}
+
+// Raster() as a job of its own thread, which then lets go of what SDL keeps for it (its error
+// message): SDL frees that only for threads of its own.
+TextureCache::Made TextureCache::RasterAside(const RasterCache& disk, const Key& key) {
+    Made made = Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+    if (Threads::Available()) {
+        SDL_TLSCleanup();
+    }
+    return made;
+}
+
+// Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
+// a worker, so that the frame does not wait for the disk.
+void TextureCache::Release(SDL_Surface* s, std::optional<DiskKey> store) {
+    if (!store) {
+        SDL_FreeSurface(s);
+        return;
+    }
+    std::erase_if(storing, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    storing.push_back(Threads::RunAside([cache = rasterCache, key = *store, s] {
+        cache.Store(key.source, key.w, key.h, *s);
+        SDL_FreeSurface(s);
+    }));
+}
+
+void TextureCache::MakeRoom() {
+    if (textures.size() >= MaxTextures) {
+        EvictOlderHalf(textures, frame, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+        freed = true; // a freed texture's address may come back for another picture
+    }
+}
+
+// Opaque art (backgrounds) is copied without blending: much cheaper for big images.
+SDL_Texture* TextureCache::Insert(Key key, SDL_Surface* s) {
+    const bool opaque = FullyOpaque(s);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
+    if (tex != nullptr) {
+        SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    textures[std::move(key)] = {tex, frame};
+    return tex;
+}
+
+SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
+    if (sdl == nullptr || asset.empty() || missing.count(asset) != 0) {
+        return nullptr;
+    }
+    Key key{asset, PixelSize(pw), PixelSize(ph)};
+    auto it = textures.find(key);
+    if (it != textures.end()) {
+        it->second.lastUsed = frame;
+        return it->second.tex;
+    }
+    if (auto early = ahead.find(key); early != ahead.end()) {
+        pending.emplace(key, std::move(early->second));
+        ahead.erase(early);
+    } else if (pending.count(key) == 0) {
+        pending.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+    }
+    return nullptr;
+}
+
+void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
+    for (const ArtAhead& a : art) {
+        Key key{a.asset, PixelSize(static_cast<float>(a.w)), PixelSize(static_cast<float>(a.h))};
+        if (a.asset.empty() || ahead.count(key) != 0) {
+            continue;
+        }
+        ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+    }
+}
+
+void TextureCache::DropAhead() {
+    for (auto& [key, job] : ahead) {
+        Made made = job.get();
+        if (made.surface != nullptr) {
+            Release(made.surface, made.store);
+        }
+    }
+    ahead.clear();
+}
+
+bool TextureCache::FinishPending() {
+    if (pending.empty()) {
+        return false;
+    }
+    for (auto& [key, job] : pending) {
+        Made made = job.get();
+        const std::string& asset = std::get<0>(key);
+        if (made.surface == nullptr) {
+            if (missing.insert(asset).second) {
+                std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(),
+                             made.error.c_str());
+            }
+            continue;
+        }
+        MakeRoom();
+        Insert(key, made.surface);
+        Release(made.surface, made.store);
+    }
+    pending.clear();
+    return true;
+}
+
+void TextureCache::Adopt(const std::string& asset, int w, int h, SDL_Surface* raster) {
+    Key key{asset, PixelSize(static_cast<float>(w)), PixelSize(static_cast<float>(h))};
+    if (sdl == nullptr || textures.count(key) != 0) {
+        return;
+    }
+    MakeRoom();
+    Insert(std::move(key), raster);
+}
+
+// SVG files state their size on their root element, so there is no need to rasterise them for it.
+Vec2 TextureCache::Intrinsic(const std::string& asset) {
+    auto it = intrinsic.find(asset);
+    if (it != intrinsic.end()) {
+        return it->second;
+    }
+    Vec2 size{1.0f, 1.0f};
+    if (auto svg = SvgSize(asset)) {
+        size = *svg;
+    } else if (SDL_Surface* s = Load(asset, 0, 0)) {
+        size = {static_cast<float>(s->w), static_cast<float>(s->h)};
+        SDL_FreeSurface(s);
+    }
+    intrinsic[asset] = size;
+    return size;
+}
+
+bool TextureCache::TakeFreed() {
+    return std::exchange(freed, false);
+}
+
+} // namespace engine

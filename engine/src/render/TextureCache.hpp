@@ -1,0 +1,113 @@
+#pragma once
+#ifndef CRATEFALL_ENGINE_INTERNALS
+#error                                                                                                       \
+    "engine/src/render/TextureCache.hpp is internal to the engine; include a public header under engine/include/engine/ instead"
+#endif
+// The renderer's pictures: each image asset rasterised at the whole-pixel size it is drawn at and
+// kept as a texture, SVG art through the disk cache of rasters. A picture that cannot be loaded is
+// reported once and then skipped.
+
+#include "engine/core/Math.hpp"
+#include "engine/render/ArtAhead.hpp"
+#include "engine/render/RasterCache.hpp"
+
+#include <cstdint>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+class TextureCache final {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// The renderer that owns the textures (none: nothing is made).
+    void SetRenderer(SDL_Renderer* renderer) { sdl = renderer; }
+    /// Keeps rasterised SVG art on disk across runs (an empty folder turns that off).
+    void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
+    /// Starts a frame: what is used from now on counts as used in it.
+    void BeginFrame() { ++frame; }
+
+    /// The texture of `asset` at pw x ph pixels (rounded); null if it cannot load, or, on its first
+    /// use, while it is being made aside: FinishPending() then makes the textures so begun.
+    /// Pictures that a frame meets for the first time are thus rasterised side by side, and
+    /// alongside the rest of the frame's drawing.
+    SDL_Texture* Get(const std::string& asset, float pw, float ph);
+    /// Waits for the pictures begun by Get and makes their textures. False when none were begun.
+    bool FinishPending();
+    /// Begins making pictures before any frame asks for them (no renderer needed yet); a Get for
+    /// one of them then waits for it instead of making it again.
+    void BeginAhead(const std::vector<ArtAhead>& art);
+    /// Lets go of the pictures begun ahead that no frame asked for: stored on disk for the next
+    /// start, then freed.
+    void DropAhead();
+    /// Takes a copy of a raster made elsewhere as the asset's texture at w x h (the caller keeps `raster`).
+    void Adopt(const std::string& asset, int w, int h, SDL_Surface* raster);
+    /// The natural size of an image, for its proportions.
+    Vec2 Intrinsic(const std::string& asset);
+    /// True (once) when textures were freed since the last call: their addresses may come back.
+    bool TakeFreed();
+
+    /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null.
+    static SDL_Surface* Load(const std::string& asset, int w, int h);
+    /// Makes sure `disk` holds the raster of `asset` at w x h, rasterising it if need be, so that its
+    /// first draw only reads it back. False when that raster does not go through a disk cache (not
+    /// SVG, too small, no cache, unreadable). Safe on any thread.
+    static bool PrepareOnDisk(const RasterCache& disk, const std::string& asset, int w, int h);
+    /// The disk cache in use (off when none).
+    const RasterCache& DiskCache() const { return rasterCache; }
+    /// The whole-pixel size a picture drawn `px` wide is made at.
+    static int PixelSize(float px);
+
+private:
+    struct Texture {
+        SDL_Texture* tex = nullptr;
+        unsigned long long lastUsed = 0;
+    };
+    using Key = std::tuple<std::string, int, int>;
+
+    struct DiskKey {
+        uint64_t source;
+        int w, h;
+    };
+    // A raster made aside: the surface (null and why, if it could not be made), and where it goes on
+    // disk when it was freshly rasterised.
+    struct Made {
+        SDL_Surface* surface = nullptr;
+        std::optional<DiskKey> store;
+        std::string error;
+    };
+
+    static bool ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h);
+    static Made Raster(const RasterCache& disk, const std::string& asset, int w, int h);
+    static Made RasterAside(const RasterCache& disk, const Key& key);
+    void Release(SDL_Surface* s, std::optional<DiskKey> store);
+    SDL_Texture* Insert(Key key, SDL_Surface* s);
+    void MakeRoom();
+
+    SDL_Renderer* sdl = nullptr;
+    std::map<Key, Texture> textures;
+    std::map<std::string, Vec2> intrinsic; // natural size of each asset (for its aspect)
+    std::set<std::string> missing;
+    RasterCache rasterCache;                  // off unless the program names a folder
+    std::map<Key, std::future<Made>> pending; // pictures being made aside
+    std::map<Key, std::future<Made>> ahead;   // pictures begun before a frame asked for them
+    std::vector<std::future<void>> storing;   // rasters being written; waited for on shutdown
+    unsigned long long frame = 0;
+    bool freed = false;
+};
+
+} // namespace engine
