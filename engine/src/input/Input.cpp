@@ -424,7 +424,7 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
             FocusLost();
         } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            renderer.Resize(ev.window.data1, ev.window.data2);
+            renderer.FollowOutputSize();
         }
         return;
     case SDL_APP_WILLENTERBACKGROUND:

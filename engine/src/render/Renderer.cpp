@@ -183,7 +183,7 @@ Renderer::~Renderer() {
     }
 }
 
-void Renderer::Resize(int, int) {
+void Renderer::FollowOutputSize() {
     if (sdl != nullptr) {
         SDL_GetRendererOutputSize(sdl, &width, &height);
     }
@@ -197,7 +197,7 @@ void Renderer::ToggleFullscreen() {
     if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         std::fprintf(stderr, "cratefall: cannot switch fullscreen: %s\n", SDL_GetError());
     }
-    Resize(0, 0);
+    FollowOutputSize();
 }
 
 void Renderer::SetRasterCacheFolder(std::filesystem::path folder) {

@@ -38,9 +38,10 @@ public:
     int Width() const { return width; }
     /// Window height in pixels (the configured height when headless).
     int Height() const { return height; }
-    /// Follows a window resize: takes the output size from SDL (the arguments go unused; headless keeps
-    /// its size). Layout and hit-testing use the new size at once.
-    void Resize(int w, int h);
+    /// Follows a window resize: takes the output size (pixels, which on a high-density screen can differ
+    /// from the window's own size) from SDL; headless keeps its size. Layout and hit-testing use the new
+    /// size at once.
+    void FollowOutputSize();
     /// Switches between a window and desktop fullscreen (F11).
     void ToggleFullscreen();
 
