@@ -48,6 +48,33 @@ protected:
         return a.w == b.w && a.h == b.h && a.format->format == b.format->format &&
                std::memcmp(a.pixels, b.pixels, static_cast<size_t>(a.w) * a.h * 4) == 0;
     }
+    // One frame of a crate in a 320 x 180 window drawn through the cache folder, with `ahead` begun
+    // before it, as PNG bytes; false without an offscreen video driver.
+    bool DrawCrate(std::vector<ArtAhead> ahead, std::vector<unsigned char>& pixels) const {
+        EngineDef def;
+        def.headless = false;
+        def.windowWidth = 320;
+        def.windowHeight = 180;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.rasterCache = folder;
+        def.artAhead = std::move(ahead);
+        Engine engine(std::move(def));
+        if (engine.GetRenderer().Headless()) {
+            return false;
+        }
+        engine.Scenes().Register("S", [](Scene& s) {
+            s.CreateObject("Camera").AddComponent<Camera>();
+            s.CreateObject("Crate").AddComponent<Sprite>("art/crate.svg", Vec2{4.0f, 4.0f});
+        });
+        engine.Scenes().OpenFirst("S");
+        engine.Step();
+        const fs::path shot = folder.parent_path() / (folder.filename().string() + ".png");
+        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(shot));
+        std::ifstream in(shot, std::ios::binary);
+        pixels.assign(std::istreambuf_iterator<char>(in), {});
+        fs::remove(shot);
+        return true;
+    }
     fs::path OnlyEntry() const {
         for (const auto& e : fs::directory_iterator(folder)) {
             return e.path();
@@ -158,30 +185,7 @@ TEST_F(RasterCacheTest, TheDefaultFolderFollowsXdgCacheHomeThenHome) {
 // spoilt entry is rebuilt.
 TEST_F(RasterCacheTest, ASecondStartDrawsFromTheCache) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    auto frame = [&](std::vector<unsigned char>& pixels) {
-        EngineDef def;
-        def.headless = false;
-        def.windowWidth = 320;
-        def.windowHeight = 180;
-        def.fixedFrameTime = 1.0 / 60.0;
-        def.rasterCache = folder;
-        Engine engine(std::move(def));
-        if (engine.GetRenderer().Headless()) {
-            return false;
-        }
-        engine.Scenes().Register("S", [](Scene& s) {
-            s.CreateObject("Camera").AddComponent<Camera>();
-            s.CreateObject("Crate").AddComponent<Sprite>("art/crate.svg", Vec2{4.0f, 4.0f});
-        });
-        engine.Scenes().OpenFirst("S");
-        engine.Step();
-        const fs::path shot = folder.parent_path() / (folder.filename().string() + ".png");
-        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(shot));
-        std::ifstream in(shot, std::ios::binary);
-        pixels.assign(std::istreambuf_iterator<char>(in), {});
-        fs::remove(shot);
-        return true;
-    };
+    auto frame = [&](std::vector<unsigned char>& pixels) { return DrawCrate({}, pixels); };
     std::vector<unsigned char> first;
     if (!frame(first)) {
         GTEST_SKIP() << "no offscreen video driver here";
@@ -257,29 +261,7 @@ TEST_F(RasterCacheTest, ArtPreparedOnDiskIsTheRasterItsFirstDrawWouldMake) {
 TEST_F(RasterCacheTest, ArtBegunAheadDrawsTheSameAndWhatIsNotDrawnGoesToDisk) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     auto frame = [&](std::vector<ArtAhead> ahead, std::vector<unsigned char>& pixels) {
-        EngineDef def;
-        def.headless = false;
-        def.windowWidth = 320;
-        def.windowHeight = 180;
-        def.fixedFrameTime = 1.0 / 60.0;
-        def.rasterCache = folder;
-        def.artAhead = std::move(ahead);
-        Engine engine(std::move(def));
-        if (engine.GetRenderer().Headless()) {
-            return false;
-        }
-        engine.Scenes().Register("S", [](Scene& s) {
-            s.CreateObject("Camera").AddComponent<Camera>();
-            s.CreateObject("Crate").AddComponent<Sprite>("art/crate.svg", Vec2{4.0f, 4.0f});
-        });
-        engine.Scenes().OpenFirst("S");
-        engine.Step();
-        const fs::path shot = folder.parent_path() / (folder.filename().string() + ".png");
-        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(shot));
-        std::ifstream in(shot, std::ios::binary);
-        pixels.assign(std::istreambuf_iterator<char>(in), {});
-        fs::remove(shot);
-        return true;
+        return DrawCrate(std::move(ahead), pixels);
     };
     std::vector<unsigned char> plain;
     if (!frame({}, plain)) {

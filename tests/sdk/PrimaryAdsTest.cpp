@@ -35,6 +35,21 @@ protected:
         StepFrames(1);
     }
 
+    /// Networks that always fill and whose every show fails.
+    static adkit::AdSettings FailingShows() {
+        adkit::AdSettings s = AlwaysServing();
+        s.primary.failShow = 1.0;
+        return s;
+    }
+    /// A loaded rewarded advertisement whose failed shows are logged as "failed".
+    std::shared_ptr<RewardedAd> LoadedRewarded() {
+        auto ad = std::make_shared<RewardedAd>("unit");
+        ad->OnAdFailedToShow += [&](RewardedAd&, const AdErrorEventArgs&) { events.push_back("failed"); };
+        ad->LoadAd({});
+        Settle();
+        return ad;
+    }
+
     std::vector<std::string> events;
 };
 
@@ -150,13 +165,8 @@ TEST_F(PrimaryAdsTest, WhileAnAdShowsTheSoundIsPausedAndComesBackAfter) {
 }
 
 TEST_F(PrimaryAdsTest, AFailedShowReportsAndShowsNothing) {
-    adkit::AdSettings s = AlwaysServing();
-    s.primary.failShow = 1.0;
-    StandInAds ads(s);
-    auto ad = std::make_shared<RewardedAd>("unit");
-    ad->OnAdFailedToShow += [&](RewardedAd&, const AdErrorEventArgs&) { events.push_back("failed"); };
-    ad->LoadAd({});
-    Settle();
+    StandInAds ads(FailingShows());
+    const std::shared_ptr<RewardedAd> ad = LoadedRewarded();
     ad->Show();
     EXPECT_EQ(adkit::AdOverlay::Showing(), nullptr);
     StepFrames(1);
@@ -164,13 +174,8 @@ TEST_F(PrimaryAdsTest, AFailedShowReportsAndShowsNothing) {
 }
 
 TEST_F(PrimaryAdsTest, AnAdDestroyedRightAfterAFailedShowHearsNothingOfIt) {
-    adkit::AdSettings s = AlwaysServing();
-    s.primary.failShow = 1.0;
-    StandInAds ads(s);
-    auto ad = std::make_shared<RewardedAd>("unit");
-    ad->OnAdFailedToShow += [&](RewardedAd&, const AdErrorEventArgs&) { events.push_back("failed"); };
-    ad->LoadAd({});
-    Settle();
+    StandInAds ads(FailingShows());
+    const std::shared_ptr<RewardedAd> ad = LoadedRewarded();
     ad->Show();
     ad->Destroy();
     StepFrames(2);
