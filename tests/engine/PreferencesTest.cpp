@@ -1,10 +1,10 @@
 #include "engine/store/Preferences.hpp"
 
+#include "KillMidBurst.hpp"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -332,48 +332,15 @@ TEST_F(PreferencesFileTest, UnusableFolderFallsBackToMemoryWithOneWarning) {
 // it mid-burst. Every reported key must be in the file afterwards.
 TEST_F(PreferencesFileTest, KillLosesNothingAlreadySet) {
     fs::create_directories(file.parent_path());
-    int acknowledgements[2];
-    ASSERT_EQ(pipe(acknowledgements), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(acknowledgements[0]);
-        try {
-            const auto store = Preferences::OpenFile(file);
-            for (int32_t i = 0;; ++i) {
-                store->SetInt(NumberedKey("k", i), i * 3 + 1);
-                if (write(acknowledgements[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) {
-                    _exit(3);
-                }
+    std::unique_ptr<Preferences> writer; // opened in the child
+    const int32_t lastAcknowledged = test::KillMidBurst(
+        [&](int32_t i) {
+            if (!writer) {
+                writer = Preferences::OpenFile(file);
             }
-        } catch (...) {
-            _exit(2);
-        }
-    }
-    close(acknowledgements[1]);
-
-    constexpr int32_t enough = 300;
-    const auto giveUp = std::chrono::milliseconds(400);
-    int32_t lastAcknowledged = -1;
-    bool killed = false;
-    std::chrono::steady_clock::time_point firstAcknowledgement;
-    int32_t index = 0;
-    while (read(acknowledgements[0], &index, sizeof index) == static_cast<ssize_t>(sizeof index)) {
-        lastAcknowledged = index;
-        if (index == 0) {
-            firstAcknowledgement = std::chrono::steady_clock::now();
-        }
-        if (!killed &&
-            (index >= enough || std::chrono::steady_clock::now() - firstAcknowledgement > giveUp)) {
-            kill(child, SIGKILL);
-            killed = true;
-        }
-    }
-    close(acknowledgements[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+            writer->SetInt(NumberedKey("k", i), i * 3 + 1);
+        },
+        300);
     ASSERT_GE(lastAcknowledged, 0);
 
     const auto store = Preferences::OpenFile(file);

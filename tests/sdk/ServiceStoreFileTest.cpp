@@ -1,14 +1,12 @@
 // The games service's own file: it survives a kill like the preferences store does.
 
 #include "sdk/gameservice/ServiceStore.hpp"
+#include "tests/engine/KillMidBurst.hpp"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -26,49 +24,19 @@ TEST(ServiceStoreFileTest, KillLosesNothingAlreadyStored) {
     const fs::path dir = fs::temp_directory_path() / ("cratefall-service-kill-" + std::to_string(getpid()));
     fs::remove_all(dir);
     const fs::path file = dir / "gameservice.db";
-    int acknowledgements[2];
-    ASSERT_EQ(pipe(acknowledgements), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(acknowledgements[0]);
-        try {
-            const auto store = ServiceStore::OpenFile(file);
-            const int64_t account = store->FindOrCreateAccount("Ada");
-            store->RememberOnDevice(account);
-            for (int32_t i = 0;; ++i) {
-                store->Unlock(account, "achievement_" + std::to_string(i), "2026-06-15T12:00:00");
-                store->SubmitScore(Board, account, i);
-                if (write(acknowledgements[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) {
-                    _exit(3);
-                }
+    std::unique_ptr<ServiceStore> writer; // opened in the child
+    int64_t writerAccount = 0;
+    const int32_t lastAcknowledged = engine::test::KillMidBurst(
+        [&](int32_t i) {
+            if (!writer) {
+                writer = ServiceStore::OpenFile(file);
+                writerAccount = writer->FindOrCreateAccount("Ada");
+                writer->RememberOnDevice(writerAccount);
             }
-        } catch (...) {
-            _exit(2);
-        }
-    }
-    close(acknowledgements[1]);
-
-    constexpr int32_t enough = 150;
-    const auto giveUp = std::chrono::milliseconds(400);
-    int32_t lastAcknowledged = -1;
-    bool killed = false;
-    std::chrono::steady_clock::time_point first;
-    int32_t index = 0;
-    while (read(acknowledgements[0], &index, sizeof index) == static_cast<ssize_t>(sizeof index)) {
-        lastAcknowledged = index;
-        if (index == 0) {
-            first = std::chrono::steady_clock::now();
-        }
-        if (!killed && (index >= enough || std::chrono::steady_clock::now() - first > giveUp)) {
-            kill(child, SIGKILL);
-            killed = true;
-        }
-    }
-    close(acknowledgements[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with status " << status;
+            writer->Unlock(writerAccount, "achievement_" + std::to_string(i), "2026-06-15T12:00:00");
+            writer->SubmitScore(Board, writerAccount, i);
+        },
+        150);
     ASSERT_GE(lastAcknowledged, 0);
 
     const auto store = ServiceStore::OpenFile(file); // throws if the file were damaged
