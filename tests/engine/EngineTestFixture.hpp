@@ -3,6 +3,7 @@
 // frame. The game's fixture derives from it, so engine, sdk and game tests speak the same verbs:
 // OpenScene, StepFrames, StepSeconds, StepUntil, TapKey, ActiveScene.
 
+#include "engine/core/Component.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Scene.hpp"
@@ -13,8 +14,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine::test {
+
+/// Writes "<object name> down" and "<object name> up" to `log` as its control is pressed and released.
+class PointerLog final : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    void OnPointerDown() override { log->push_back(Object().name + " down"); }
+    void OnPointerUp() override { log->push_back(Object().name + " up"); }
+};
 
 class EngineTestFixture : public ::testing::Test {
 protected:

@@ -12,13 +12,6 @@
 namespace engine::test {
 namespace {
 
-class PointerLog final : public Component {
-public:
-    std::vector<std::string>* log = nullptr;
-    void OnPointerDown() override { log->push_back(Object().name + " down"); }
-    void OnPointerUp() override { log->push_back(Object().name + " up"); }
-};
-
 class InputTest : public EngineTestFixture {
 protected:
     std::vector<std::string> log;

@@ -13,13 +13,6 @@
 namespace engine::test {
 namespace {
 
-class PointerLog final : public Component {
-public:
-    std::vector<std::string>* log = nullptr;
-    void OnPointerDown() override { log->push_back(Object().name + " down"); }
-    void OnPointerUp() override { log->push_back(Object().name + " up"); }
-};
-
 // A level button under Left and Space, and a panel that covers the whole canvas when shown, with
 // its own button under Enter.
 class KeyShortcutTest : public EngineTestFixture {
