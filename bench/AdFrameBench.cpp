@@ -13,6 +13,8 @@
 #include "sdk/primaryads/InterstitialAd.hpp"
 #include "sdk/primaryads/RewardedAd.hpp"
 
+#include "bench/BenchEngine.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,15 +63,6 @@ bool StartRenderedLevel(engine::Engine& engine) {
     return true;
 }
 
-engine::EngineDef Def() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::EngineDef def;
-    def.headless = false;
-    def.fixedFrameTime = 1.0 / 60.0;
-    return def;
-}
-
 sdk::adkit::AdSettings Serving(double latency) {
     sdk::adkit::AdSettings s;
     s.primary.fill = 1.0;
@@ -82,7 +75,7 @@ sdk::adkit::AdSettings Serving(double latency) {
 
 // The same frames with no advertisement about: the baseline.
 void BM_FramesWithoutAds(benchmark::State& state) {
-    engine::Engine engine(Def());
+    engine::Engine engine(bench::EngineSettings());
     if (!StartRenderedLevel(engine)) {
         state.SkipWithError("no offscreen video driver");
         return;
@@ -100,7 +93,7 @@ BENCHMARK(BM_FramesWithoutAds)->Unit(benchmark::kMillisecond)->Iterations(10);
 // Each iteration loads an interstitial and a rewarded advertisement on the worker thread while the
 // level runs and is drawn every frame.
 void BM_FramesWhileAdsLoad(benchmark::State& state) {
-    engine::Engine engine(Def());
+    engine::Engine engine(bench::EngineSettings());
     sdk::adkit::AdSettings::Current() = Serving(0.05);
     if (!StartRenderedLevel(engine)) {
         state.SkipWithError("no offscreen video driver");
@@ -131,7 +124,7 @@ BENCHMARK(BM_FramesWhileAdsLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
 // Each iteration shows a rewarded advertisement over the level (the first frame draws the house ad
 // art), lets it run to its end and closes it; every frame is timed, the opening one included.
 void BM_FramesWhileAnAdShows(benchmark::State& state) {
-    engine::Engine engine(Def());
+    engine::Engine engine(bench::EngineSettings());
     sdk::adkit::AdSettings::Current() = Serving(0.0);
     if (!StartRenderedLevel(engine)) {
         state.SkipWithError("no offscreen video driver");

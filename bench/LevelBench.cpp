@@ -17,6 +17,8 @@
 #include "game/scenes/SceneBuilders.hpp"
 #include "tests/sdk/StandInAds.hpp"
 
+#include "bench/BenchEngine.hpp"
+
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -24,15 +26,6 @@
 #include <cstdlib>
 
 namespace {
-
-engine::EngineDef Def(bool headless) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::EngineDef def;
-    def.headless = headless;
-    def.fixedFrameTime = 1.0 / 60.0;
-    return def;
-}
 
 void StartLevel(engine::Engine& engine, bool autoplay) {
     engine::Random::Seed(1);
@@ -44,6 +37,23 @@ void StartLevel(engine::Engine& engine, bool autoplay) {
     for (int i = 0; i < 10 && game::CharacterController::Instance() == nullptr; ++i) {
         engine.Step();
     }
+}
+
+// Twenty seconds into an autoplayed run: a stack, falling objects, texts.
+void PlayTwentySeconds(engine::Engine& engine) {
+    StartLevel(engine, true);
+    for (int i = 0; i < 60 * 20; ++i) {
+        engine.Step();
+    }
+}
+
+// False, with the benchmark skipped, where there is no offscreen video driver to draw with.
+bool Drawn(engine::Engine& engine, benchmark::State& state) {
+    if (engine.GetRenderer().Headless()) {
+        state.SkipWithError("no offscreen video driver");
+        return false;
+    }
+    return true;
 }
 
 // 30 objects hanging in the air, a full stack of 10 and 20 texts that stay.
@@ -79,7 +89,7 @@ void FillBusiestScene(engine::Engine& engine) {
 }
 
 void BM_BusiestLevelFrame(benchmark::State& state) {
-    engine::Engine engine(Def(true));
+    engine::Engine engine(bench::EngineSettings(true));
     StartLevel(engine, false);
     FillBusiestScene(engine);
     for (auto _ : state) {
@@ -89,7 +99,7 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
 BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoplayGameTime(benchmark::State& state) {
-    engine::Engine engine(Def(true));
+    engine::Engine engine(bench::EngineSettings(true));
     StartLevel(engine, true);
     constexpr int Frames = 60 * 60; // one minute of play per iteration
     double wall = 0.0;
@@ -105,15 +115,11 @@ void BM_AutoplayGameTime(benchmark::State& state) {
 BENCHMARK(BM_AutoplayGameTime)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RenderedLevelFrame(benchmark::State& state) {
-    engine::Engine engine(Def(false));
-    if (engine.GetRenderer().Headless()) {
-        state.SkipWithError("no offscreen video driver");
+    engine::Engine engine(bench::EngineSettings(false));
+    if (!Drawn(engine, state)) {
         return;
     }
-    StartLevel(engine, true);
-    for (int i = 0; i < 60 * 20; ++i) {
-        engine.Step(); // twenty seconds in: a stack, falling objects, texts
-    }
+    PlayTwentySeconds(engine);
     for (auto _ : state) {
         engine.GetRenderer().Invalidate(); // an unchanged frame would not be drawn at all
         engine.GetRenderer().Render();
@@ -124,10 +130,7 @@ BENCHMARK(BM_RenderedLevelFrame)->Unit(benchmark::kMillisecond);
 // Plays 20 s of the level with the autoplayer, lets the run end by itself, then `framesAfter` more
 // frames; false when it did not end within three minutes.
 bool PlayUntilGameOver(engine::Engine& engine, int framesAfter) {
-    StartLevel(engine, true);
-    for (int i = 0; i < 60 * 20; ++i) {
-        engine.Step();
-    }
+    PlayTwentySeconds(engine);
     game::AutoPlayer::Instance()->steer = false;
     const auto over = [] {
         return game::GameManager::Instance()->GameState() == game::GameManager::GAMEOVER;
@@ -147,9 +150,8 @@ bool PlayUntilGameOver(engine::Engine& engine, int framesAfter) {
 // The game-over panel with the continue offer counting down, over the level it ended.
 void BM_RenderedGameOverFrame(benchmark::State& state) {
     sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // the continue offer shows at game over
-    engine::Engine engine(Def(false));
-    if (engine.GetRenderer().Headless()) {
-        state.SkipWithError("no offscreen video driver");
+    engine::Engine engine(bench::EngineSettings(false));
+    if (!Drawn(engine, state)) {
         return;
     }
     if (!PlayUntilGameOver(engine, 60)) { // a second into the countdown
@@ -172,24 +174,19 @@ void StepFrames(benchmark::State& state, engine::Engine& engine) {
 }
 
 void BM_LevelFrame(benchmark::State& state) {
-    engine::Engine engine(Def(false));
-    if (engine.GetRenderer().Headless()) {
-        state.SkipWithError("no offscreen video driver");
+    engine::Engine engine(bench::EngineSettings(false));
+    if (!Drawn(engine, state)) {
         return;
     }
-    StartLevel(engine, true);
-    for (int i = 0; i < 60 * 20; ++i) {
-        engine.Step();
-    }
+    PlayTwentySeconds(engine);
     StepFrames(state, engine);
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_GameOverFrame(benchmark::State& state) {
     sdk::test::StandInAds networks{sdk::test::AlwaysServing()}; // the continue offer shows at game over
-    engine::Engine engine(Def(false));
-    if (engine.GetRenderer().Headless()) {
-        state.SkipWithError("no offscreen video driver");
+    engine::Engine engine(bench::EngineSettings(false));
+    if (!Drawn(engine, state)) {
         return;
     }
     if (!PlayUntilGameOver(engine, 30)) { // the panel is up, the countdown running

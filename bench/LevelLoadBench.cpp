@@ -10,6 +10,8 @@
 #include "game/flow/GameManager.hpp"
 #include "game/scenes/GameScenes.hpp"
 
+#include "bench/BenchEngine.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,20 +20,11 @@
 
 namespace {
 
-engine::EngineDef Def() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::EngineDef def;
-    def.headless = false;
-    def.fixedFrameTime = 1.0 / 60.0;
-    return def;
-}
-
 void BM_MenuToFirstLevelFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     int frames = 0;
     for (auto _ : state) {
-        auto engine = std::make_unique<engine::Engine>(Def());
+        auto engine = std::make_unique<engine::Engine>(bench::EngineSettings());
         if (engine->GetRenderer().Headless()) {
             state.SkipWithError("no offscreen video driver");
             return;

@@ -11,6 +11,8 @@
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/SignInScreen.hpp"
 
+#include "bench/BenchEngine.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,15 +33,6 @@ constexpr const char* Board = "CgkI_cratefall_leaderboard_endless";
 const char* const Achievements[] = {"CgkI_cratefall_zero_hero", "CgkI_cratefall_this_is_too_easy",
                                     "CgkI_cratefall_box_collector_pro", "CgkI_cratefall_box_catch_king",
                                     "CgkI_cratefall_100000_club"};
-
-engine::EngineDef Def() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::EngineDef def;
-    def.headless = false;
-    def.fixedFrameTime = 1.0 / 60.0;
-    return def;
-}
 
 std::filesystem::path StoreFile() {
     return std::filesystem::temp_directory_path() / ("cratefall-bench-" + std::to_string(getpid())) /
@@ -91,7 +84,7 @@ void Report(benchmark::State& state, std::vector<double> ms, int answered) {
 }
 
 void LevelFrames(benchmark::State& state, bool callsInFlight) {
-    engine::Engine engine(Def());
+    engine::Engine engine(bench::EngineSettings());
     if (!Prepare(engine)) {
         state.SkipWithError("no renderer or no sign-in");
         gs::GamesService::Stop();
