@@ -67,34 +67,23 @@ private:
         } else if (keyword == "play") {
             ParsePlay(words, line);
         } else if (keyword == "length") {
-            Arity(words, line, 2, 2, "length SECONDS");
-            EnterMode(Mode::Effect, keyword, line);
-            Once(keyword, line);
-            recipe.length = ParseRanged(words[1], line, "length", 0.01, MaxEffectSeconds);
+            recipe.length = ParseRanged(Setting(words, line, "length SECONDS", Mode::Effect), line, "length",
+                                        0.01, MaxEffectSeconds);
         } else if (keyword == "peak") {
-            Arity(words, line, 2, 2, "peak DB");
-            Once(keyword, line);
-            recipe.peakDb = ParseRanged(words[1], line, "peak", -40.0, 0.0);
+            recipe.peakDb =
+                ParseRanged(Setting(words, line, "peak DB", Mode::Unknown), line, "peak", -40.0, 0.0);
         } else if (keyword == "tempo") {
-            Arity(words, line, 2, 2, "tempo BPM");
-            EnterMode(Mode::Music, keyword, line);
-            Once(keyword, line);
-            recipe.tempo = ParseRanged(words[1], line, "tempo", 40.0, 300.0);
+            recipe.tempo =
+                ParseRanged(Setting(words, line, "tempo BPM", Mode::Music), line, "tempo", 40.0, 300.0);
         } else if (keyword == "steps") {
-            Arity(words, line, 2, 2, "steps PER_BEAT");
-            EnterMode(Mode::Music, keyword, line);
-            Once(keyword, line);
-            recipe.steps = ParseCount(words[1], line, "steps", 1, 16);
+            recipe.steps =
+                ParseCount(Setting(words, line, "steps PER_BEAT", Mode::Music), line, "steps", 1, 16);
         } else if (keyword == "meter") {
-            Arity(words, line, 2, 2, "meter BEATS_PER_BAR");
-            EnterMode(Mode::Music, keyword, line);
-            Once(keyword, line);
-            recipe.meter = ParseCount(words[1], line, "meter", 1, 16);
+            recipe.meter =
+                ParseCount(Setting(words, line, "meter BEATS_PER_BAR", Mode::Music), line, "meter", 1, 16);
         } else if (keyword == "loop") {
-            Arity(words, line, 2, 2, "loop BARS");
-            EnterMode(Mode::Music, keyword, line);
-            Once(keyword, line);
-            recipe.loopBars = ParseCount(words[1], line, "loop", 1, 256);
+            recipe.loopBars =
+                ParseCount(Setting(words, line, "loop BARS", Mode::Music), line, "loop", 1, 256);
             recipe.loopLine = line;
         } else if (keyword == "pattern") {
             ParsePatternHeader(words, line);
@@ -116,6 +105,18 @@ private:
             throw RecipeError(line, "too many values for " + Quote(words[0]) +
                                         " (usage: " + std::string(usage) + ")");
         }
+    }
+
+    // A keyword with one value that may be given once, and only in recipes of `mode` (any recipe for
+    // Mode::Unknown); answers the value.
+    std::string_view Setting(const std::vector<std::string_view>& words, int line, std::string_view usage,
+                             Mode mode) {
+        Arity(words, line, 2, 2, usage);
+        if (mode != Mode::Unknown) {
+            EnterMode(mode, words[0], line);
+        }
+        Once(words[0], line);
+        return words[1];
     }
 
     void Once(std::string_view keyword, int line) {
