@@ -32,6 +32,16 @@ template <class Ad> void FullScreenAd<Ad>::LoadAd(const AdRequest& /*request*/) 
     });
 }
 
+template <class Ad>
+template <class F>
+void FullScreenAd<Ad>::Deliver(const std::shared_ptr<Ad>& self, F event) {
+    detail::Deliver(self, [event](Ad& ad) {
+        if (static_cast<FullScreenAd&>(ad).state != State::Destroyed) {
+            event(ad);
+        }
+    });
+}
+
 template <class Ad> void FullScreenAd<Ad>::Show() {
     std::shared_ptr<Ad> self = this->weak_from_this().lock();
     if (state != State::Loaded || self == nullptr) {
@@ -39,33 +49,19 @@ template <class Ad> void FullScreenAd<Ad>::Show() {
     }
     state = State::Shown; // used up, as a real one is
     if (adkit::Chance::Roll(adkit::AdSettings::Current().primary.failShow)) {
-        detail::Deliver(self, [](Ad& ad) {
-            FullScreenAd& base = ad;
-            if (base.state != State::Destroyed) {
-                ad.OnAdFailedToShow.Raise(ad, {"The ad could not be shown"});
-            }
-        });
+        Deliver(self, [](Ad& ad) { ad.OnAdFailedToShow.Raise(ad, {"The ad could not be shown"}); });
         return;
     }
     std::weak_ptr<Ad> weak = self;
     adkit::AdOverlay::Open(detail::Content(rewarded, adUnitId), [weak](bool watchedToEnd) {
         if (std::shared_ptr<Ad> ad = weak.lock()) {
-            detail::Deliver(ad, [watchedToEnd](Ad& a) {
-                FullScreenAd& base = a;
-                if (base.state == State::Destroyed) {
-                    return;
-                }
-                base.Closing(watchedToEnd);
+            Deliver(ad, [watchedToEnd](Ad& a) {
+                static_cast<FullScreenAd&>(a).Closing(watchedToEnd);
                 a.OnAdClosed.Raise(a, {});
             });
         }
     });
-    detail::Deliver(self, [](Ad& ad) {
-        FullScreenAd& base = ad;
-        if (base.state != State::Destroyed) {
-            ad.OnAdOpening.Raise(ad, {});
-        }
-    });
+    Deliver(self, [](Ad& ad) { ad.OnAdOpening.Raise(ad, {}); });
 }
 
 template class FullScreenAd<InterstitialAd>;

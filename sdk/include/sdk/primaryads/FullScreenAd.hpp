@@ -53,6 +53,9 @@ protected:
 
 private:
     enum class State { Created, Loading, Loaded, Shown, Failed, Destroyed };
+    /// Runs `event(ad)` on the main thread in the next frame, unless the advertisement is dropped or
+    /// destroyed by then.
+    template <class F> static void Deliver(const std::shared_ptr<Ad>& self, F event);
     std::string adUnitId;
     bool rewarded;
     State state = State::Created;
