@@ -56,7 +56,6 @@ Engine::Engine(EngineDef def)
     if (renderer->Headless()) {
         headless = true; // the window could not be opened
     }
-    renderer->SetRasterCacheFolder(def.rasterCache);
     audio = std::make_unique<AudioDevice>(headless);
     gamepadsDue = renderer->Window() != nullptr;
     metrics = std::make_unique<TextMetrics>();

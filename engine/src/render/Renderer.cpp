@@ -123,10 +123,10 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
                    const std::vector<ArtAhead>& ahead)
     : impl(std::make_unique<Impl>()), headless(headlessMode), verbose(verbose), width(std::max(1, w)),
       height(std::max(1, h)) {
+    impl->textures.SetDiskCache(RasterCache(rasterCache));
     if (headless) {
         return;
     }
-    impl->textures.SetDiskCache(RasterCache(rasterCache));
     impl->textures.BeginAhead(ahead);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -198,10 +198,6 @@ void Renderer::ToggleFullscreen() {
         std::fprintf(stderr, "cratefall: cannot switch fullscreen: %s\n", SDL_GetError());
     }
     FollowOutputSize();
-}
-
-void Renderer::SetRasterCacheFolder(std::filesystem::path folder) {
-    impl->textures.SetDiskCache(RasterCache(std::move(folder)));
 }
 
 void Renderer::SetLayerOrder(std::vector<std::string> layers) {

@@ -23,7 +23,8 @@ class Renderer final {
 public:
     /// Headless when `headless`; else opens a window (hidden windows work with SDL's offscreen driver)
     /// drawn by the `kind` of renderer; `verbose` writes the choice to stderr. The `ahead` art is begun
-    /// at once, through the disk cache `rasterCache`, while the window opens (see SetRasterCacheFolder).
+    /// at once, through the disk cache `rasterCache` (a folder kept across runs; empty: none), while the
+    /// window opens.
     Renderer(bool headless, int width, int height, bool fullscreen, bool resizable, const std::string& title,
              RendererKind kind = RendererKind::Auto, bool verbose = false,
              const std::filesystem::path& rasterCache = {}, const std::vector<ArtAhead>& ahead = {});
@@ -59,9 +60,6 @@ public:
     /// Draws the scenes as they are now (even with drawing off) and writes that picture as PNG in window
     /// pixels, without presenting it. Answers false (with a message on stderr) on failure or headless.
     bool SaveScreenshot(const std::filesystem::path& file);
-
-    /// Keeps rasterised SVG art in `folder` across runs (empty: no disk cache, the default).
-    void SetRasterCacheFolder(std::filesystem::path folder);
 
     /// Preloads an asset's raster at a pixel size, so the first frame does not stall on it (nothing when
     /// headless).
