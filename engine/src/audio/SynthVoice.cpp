@@ -55,188 +55,294 @@ int64_t NoteReach(int64_t start, int64_t total, const MixWindow& w) {
     return reach;
 }
 
-template <Wave W> void RenderNote(const NoteJob& job, const MixWindow& window) {
-    const VoiceDef& v = *job.voice;
-    const double rate = SampleRate;
-    const int64_t holdSamples = std::max<int64_t>(1, std::llround(job.hold * rate));
-    const int64_t attackSamples = std::llround(std::max(v.attack, MinAttackSeconds) * rate);
-    const int64_t decaySamples = std::llround(v.decay * rate);
-    const int64_t releaseSamples = std::llround(std::max(v.release, MinReleaseSeconds) * rate);
-    const int64_t total = holdSamples + releaseSamples;
-    const double invAttack = 1.0 / static_cast<double>(attackSamples);
-    const double invDecay = decaySamples > 0 ? 1.0 / static_cast<double>(decaySamples) : 0.0;
-    const double invRelease = 1.0 / static_cast<double>(releaseSamples);
+// The note's loudness over its life, by sample from its start. Attack is linear; decay and release are
+// quadratic ease-outs, which sound closer to a struck or plucked note than straight lines and still
+// reach their target exactly.
+class Envelope {
+public:
+    Envelope(const VoiceDef& v, double holdSeconds)
+        : hold(std::max<int64_t>(1, std::llround(holdSeconds * SampleRate))),
+          attack(std::llround(std::max(v.attack, MinAttackSeconds) * SampleRate)),
+          decay(std::llround(v.decay * SampleRate)),
+          release(std::llround(std::max(v.release, MinReleaseSeconds) * SampleRate)),
+          invAttack(1.0 / static_cast<double>(attack)),
+          invDecay(decay > 0 ? 1.0 / static_cast<double>(decay) : 0.0),
+          invRelease(1.0 / static_cast<double>(release)), sustain(v.sustain), releaseFrom(HeldLevel(hold)) {}
 
-    // Attack is linear; decay and release are quadratic ease-outs, which sound closer to a
-    // struck or plucked note than straight lines and still reach their target exactly.
-    const auto heldLevel = [&](int64_t i) {
-        if (i < attackSamples) {
+    /// Samples from the start of the note to the end of its release.
+    int64_t Total() const { return hold + release; }
+
+    double LevelAt(int64_t i) const {
+        if (i < hold) {
+            return HeldLevel(i);
+        }
+        const double u = 1.0 - static_cast<double>(i - hold) * invRelease;
+        return u > 0.0 ? releaseFrom * u * u : 0.0;
+    }
+
+private:
+    double HeldLevel(int64_t i) const {
+        if (i < attack) {
             return static_cast<double>(i) * invAttack;
         }
-        if (i < attackSamples + decaySamples) {
-            const double u = 1.0 - static_cast<double>(i - attackSamples) * invDecay;
-            return v.sustain + (1.0 - v.sustain) * u * u;
+        if (i < attack + decay) {
+            const double u = 1.0 - static_cast<double>(i - attack) * invDecay;
+            return sustain + (1.0 - sustain) * u * u;
         }
-        return v.sustain;
-    };
-    const double releaseFrom = heldLevel(holdSamples);
-    const auto levelAt = [&](int64_t i) {
-        if (i < holdSamples) {
-            return heldLevel(i);
-        }
-        const double u = 1.0 - static_cast<double>(i - holdSamples) * invRelease;
-        return u > 0.0 ? releaseFrom * u * u : 0.0;
-    };
+        return sustain;
+    }
 
-    // Constant-power pan: a centred voice gets 0.707 on both sides.
-    const double angle = (v.pan + 1.0) * std::numbers::pi / 4.0;
-    const float gainL = static_cast<float>(std::cos(angle) * v.volume);
-    const float gainR = static_cast<float>(std::sin(angle) * v.volume);
+    int64_t hold;
+    int64_t attack;
+    int64_t decay;
+    int64_t release;
+    double invAttack;
+    double invDecay;
+    double invRelease;
+    double sustain;
+    double releaseFrom;
+};
 
-    const double glideOctaves = std::log2(job.f1 / job.f0);
-    const bool gliding = glideOctaves != 0.0;
-    const bool hasVibrato = v.vibratoDepth > 0.0;
-    const bool hasLowpass = v.lowFrom > 0.0;
-    const double lowOctaves = hasLowpass ? std::log2(v.lowTo / v.lowFrom) : 0.0;
-    const double lowSeconds = v.lowSeconds > 0.0 ? v.lowSeconds : static_cast<double>(total) / rate;
-    const bool hasHighpass = v.highpass > 0.0;
-    const float highCoef = hasHighpass ? OnePoleCoefficient(v.highpass) : 0.0f;
-    const float highKeep = 1.0f - highCoef;
-    const double maxInc = W == Wave::Noise ? 1.0 : 0.45;
-    const double duty = v.duty;
-    // Removing the pulse's DC offset keeps narrow pulses from thumping as the envelope moves.
-    const float pulseOffset = static_cast<float>(2.0 * duty - 1.0);
-    const float pulseScale = 1.0f / (1.0f + std::fabs(pulseOffset));
+// The note's frequency over time: its glide and its vibrato.
+class PitchCurve {
+public:
+    PitchCurve(const NoteJob& job, const VoiceDef& v)
+        : f0(job.f0), glideOctaves(std::log2(job.f1 / job.f0)), glideSeconds(job.glideSeconds),
+          vibratoRate(v.vibratoRate), vibratoDepth(v.vibratoDepth), vibratoDelay(v.vibratoDelay) {}
 
-    const auto frequencyAt = [&](double t) {
+    double HzAt(double t) const {
         double octaves = 0.0;
-        if (gliding) {
-            const double g = job.glideSeconds > 0.0 ? std::min(t / job.glideSeconds, 1.0) : 1.0;
+        if (glideOctaves != 0.0) {
+            const double g = glideSeconds > 0.0 ? std::min(t / glideSeconds, 1.0) : 1.0;
             octaves += glideOctaves * g;
         }
-        if (hasVibrato && t > v.vibratoDelay) {
-            octaves += v.vibratoDepth / 12.0 *
-                       std::sin(2.0 * std::numbers::pi * v.vibratoRate * (t - v.vibratoDelay));
+        if (vibratoDepth > 0.0 && t > vibratoDelay) {
+            octaves +=
+                vibratoDepth / 12.0 * std::sin(2.0 * std::numbers::pi * vibratoRate * (t - vibratoDelay));
         }
-        return job.f0 * std::exp2(octaves);
-    };
+        return f0 * std::exp2(octaves);
+    }
 
-    const int64_t frames = window.frames;
-    int64_t index = NoteStart(job, window);
-    if (index >= frames) {
-        return;
-    }
-    // Every sample is worked out from the start of the note (its phase and filters carry on), but
-    // only those inside the window are kept.
-    const int64_t reach = NoteReach(index, total, window);
-    if (reach <= 0) {
-        return;
-    }
-    std::array<float, 2 * ControlBlock> scratch{};
+private:
+    double f0;
+    double glideOctaves;
+    double glideSeconds;
+    double vibratoRate;
+    double vibratoDepth;
+    double vibratoDelay;
+};
+
+// The wave itself, a sample at a time; `inc` is the phase step of one sample (the frequency).
+template <Wave W> struct Oscillator {
     double phase = 0.0;
-    double inc = std::min(frequencyAt(0.0) / rate, maxInc);
-    double incStep = 0.0;
-    uint32_t noiseState = job.seed | 1u;
+    double inc = 0.0;
+    double incStep = 0.0; // added to inc every sample, so the pitch moves in a line across a block
+    double duty = 0.5;
+    // Removing the pulse's DC offset keeps narrow pulses from thumping as the envelope moves.
+    float pulseOffset = 0.0f;
+    float pulseScale = 1.0f;
+    uint32_t noiseState = 1;
     float noiseValue = 0.0f;
-    float lowState = 0.0f;
+
+    Oscillator(double startInc, double pulseDuty, uint32_t seed)
+        : inc(startInc), duty(pulseDuty), pulseOffset(static_cast<float>(2.0 * pulseDuty - 1.0)),
+          pulseScale(1.0f / (1.0f + std::fabs(pulseOffset))), noiseState(seed | 1u) {}
+
+    float Sample() const {
+        if constexpr (W == Wave::Sine) {
+            return FastSine(phase);
+        } else if constexpr (W == Wave::Triangle) {
+            return static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
+        } else if constexpr (W == Wave::Saw) {
+            return static_cast<float>(2.0 * phase - 1.0) - PolyBlep(phase, inc);
+        } else if constexpr (W == Wave::Square) {
+            double fall = phase + 1.0 - duty;
+            if (fall >= 1.0) {
+                fall -= 1.0;
+            }
+            const float x = (phase < duty ? 1.0f : -1.0f) + PolyBlep(phase, inc) - PolyBlep(fall, inc);
+            return (x - pulseOffset) * pulseScale;
+        } else {
+            return noiseValue;
+        }
+    }
+
+    // Noise draws a new value each time the phase wraps, so its pitch is how often it changes.
+    void Advance() {
+        phase += inc;
+        if (phase >= 1.0) {
+            phase -= 1.0;
+            if constexpr (W == Wave::Noise) {
+                noiseState ^= noiseState << 13;
+                noiseState ^= noiseState >> 17;
+                noiseState ^= noiseState << 5;
+                noiseValue = static_cast<float>(static_cast<int32_t>(noiseState)) * (1.0f / 2147483648.0f);
+            }
+        }
+        inc += incStep;
+    }
+};
+
+// The voice's one-pole high-pass and low-pass; the low-pass may sweep, a step per block.
+class Filters {
+public:
+    Filters(const VoiceDef& v, double noteSeconds)
+        : hasHighpass(v.highpass > 0.0), hasLowpass(v.lowFrom > 0.0),
+          highCoef(hasHighpass ? OnePoleCoefficient(v.highpass) : 0.0f), highKeep(1.0f - highCoef),
+          lowFrom(v.lowFrom), lowOctaves(hasLowpass ? std::log2(v.lowTo / v.lowFrom) : 0.0),
+          lowSeconds(v.lowSeconds > 0.0 ? v.lowSeconds : noteSeconds) {}
+
+    /// Moves the low-pass cutoff to where its sweep is `t` seconds into the note.
+    void SweepTo(double t) {
+        if (hasLowpass) {
+            const double g = std::min(t / lowSeconds, 1.0);
+            lowCoef = OnePoleCoefficient(std::min(lowFrom * std::exp2(lowOctaves * g), 22050.0));
+            lowKeep = 1.0f - lowCoef;
+        }
+    }
+
+    // Written as keep * state + coef * x so that only one multiply-add sits on the sample-to-sample
+    // dependency chain.
+    float Apply(float x) {
+        if (hasHighpass) {
+            highState = highKeep * highState + highCoef * x;
+            x -= highState;
+        }
+        if (hasLowpass) {
+            lowState = lowKeep * lowState + lowCoef * x;
+            x = lowState;
+        }
+        return x;
+    }
+
+private:
+    bool hasHighpass;
+    bool hasLowpass;
+    float highCoef;
+    float highKeep;
     float highState = 0.0f;
+    double lowFrom;
+    double lowOctaves;
+    double lowSeconds;
     float lowCoef = 1.0f;
     float lowKeep = 0.0f;
-    float level = 0.0f;
-    float levelStep = 0.0f;
+    float lowState = 0.0f;
+};
 
-    // Renders `count` samples into consecutive frames starting at `dst`.
-    const auto run = [&](int64_t count, float* dst) {
-        for (int64_t k = 0; k < count; ++k) {
-            float x = 0.0f;
-            if constexpr (W == Wave::Sine) {
-                x = FastSine(phase);
-            } else if constexpr (W == Wave::Triangle) {
-                x = static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
-            } else if constexpr (W == Wave::Saw) {
-                x = static_cast<float>(2.0 * phase - 1.0) - PolyBlep(phase, inc);
-            } else if constexpr (W == Wave::Square) {
-                double fall = phase + 1.0 - duty;
-                if (fall >= 1.0) {
-                    fall -= 1.0;
-                }
-                x = (phase < duty ? 1.0f : -1.0f) + PolyBlep(phase, inc) - PolyBlep(fall, inc);
-                x = (x - pulseOffset) * pulseScale;
-            } else {
-                x = noiseValue;
-            }
-            phase += inc;
-            if (phase >= 1.0) {
-                phase -= 1.0;
-                if constexpr (W == Wave::Noise) {
-                    noiseState ^= noiseState << 13;
-                    noiseState ^= noiseState >> 17;
-                    noiseState ^= noiseState << 5;
-                    noiseValue =
-                        static_cast<float>(static_cast<int32_t>(noiseState)) * (1.0f / 2147483648.0f);
-                }
-            }
-            inc += incStep;
-            // Written as keep * state + coef * x so that only one multiply-add sits on the
-            // sample-to-sample dependency chain.
-            if (hasHighpass) {
-                highState = highKeep * highState + highCoef * x;
-                x -= highState;
-            }
-            if (hasLowpass) {
-                lowState = lowKeep * lowState + lowCoef * x;
-                x = lowState;
-            }
-            const float s = x * level;
-            level += levelStep;
-            dst[2 * k] += s * gainL;
-            dst[2 * k + 1] += s * gainR;
+// Renders one note of wave W into the window. Every sample is worked out from the start of the note
+// (its phase and filters carry on), but only those inside the window are kept. Pitch and envelope
+// move in straight lines across a control block; the filter cutoff steps from block to block.
+template <Wave W> class NoteRenderer {
+public:
+    NoteRenderer(const NoteJob& job, const MixWindow& window)
+        : job(job), window(window), envelope(*job.voice, job.hold), pitch(job, *job.voice),
+          filters(*job.voice, static_cast<double>(envelope.Total()) / SampleRate),
+          oscillator(IncAt(0.0), job.voice->duty, job.seed) {
+        // Constant-power pan: a centred voice gets 0.707 on both sides.
+        const VoiceDef& v = *job.voice;
+        const double angle = (v.pan + 1.0) * std::numbers::pi / 4.0;
+        gainL = static_cast<float>(std::cos(angle) * v.volume);
+        gainR = static_cast<float>(std::sin(angle) * v.volume);
+    }
+
+    void Render() {
+        const int64_t frames = window.frames;
+        const int64_t total = envelope.Total();
+        int64_t index = NoteStart(job, window);
+        if (index >= frames) {
+            return;
         }
-    };
+        const int64_t reach = NoteReach(index, total, window);
+        if (reach <= 0) {
+            return;
+        }
+        for (int64_t blockStart = 0; blockStart < reach; blockStart += ControlBlock) {
+            const int64_t blockEnd = std::min<int64_t>(blockStart + ControlBlock, total);
+            const int64_t count = blockEnd - blockStart;
+            StartBlock(blockStart, blockEnd);
+            const int64_t room = frames - index;
+            if (count < room) {
+                Emit(count, index);
+                index += count;
+                continue;
+            }
+            // The block runs past the end of the sound: a loop carries it on at the start.
+            Emit(room, index);
+            if (!window.wrap) {
+                return;
+            }
+            Emit(count - room, 0);
+            index = count - room;
+        }
+    }
 
-    // Renders `count` (at most one block) samples that land on frames [at, at + count) of the sound.
-    const auto emit = [&](int64_t count, int64_t at) {
+private:
+    // Noise may step at every sample; a pitched wave stays below the Nyquist limit.
+    static constexpr double MaxInc = W == Wave::Noise ? 1.0 : 0.45;
+
+    double IncAt(double t) const { return std::min(pitch.HzAt(t) / SampleRate, MaxInc); }
+
+    // Sets the lines that pitch and envelope follow over samples [blockStart, blockEnd) of the note.
+    void StartBlock(int64_t blockStart, int64_t blockEnd) {
+        const double count = static_cast<double>(blockEnd - blockStart);
+        const double incEnd = IncAt(static_cast<double>(blockEnd) / SampleRate);
+        oscillator.incStep = (incEnd - oscillator.inc) / count;
+        const double levelStart = envelope.LevelAt(blockStart);
+        level = static_cast<float>(levelStart);
+        levelStep = static_cast<float>((envelope.LevelAt(blockEnd) - levelStart) / count);
+        filters.SweepTo(static_cast<double>(blockStart) / SampleRate);
+    }
+
+    // Renders `count` (at most one block) samples that land on frames [at, at + count) of the sound;
+    // those outside the window go to scratch.
+    void Emit(int64_t count, int64_t at) {
         const int64_t from = std::clamp(window.begin - at, int64_t{0}, count);
         const int64_t to = std::clamp(window.begin + window.length - at, from, count);
         if (from > 0) {
-            run(from, scratch.data());
+            Run(from, scratch.data());
         }
         if (to > from) {
-            run(to - from, window.data + 2 * (at + from - window.begin));
+            Run(to - from, window.data + 2 * (at + from - window.begin));
         }
         if (count > to) {
-            run(count - to, scratch.data());
+            Run(count - to, scratch.data());
         }
-    };
-
-    for (int64_t blockStart = 0; blockStart < reach; blockStart += ControlBlock) {
-        const int64_t blockEnd = std::min<int64_t>(blockStart + ControlBlock, total);
-        const int64_t count = blockEnd - blockStart;
-        // Pitch and envelope move in straight lines across a block; the filter coefficient steps.
-        const double incEnd = std::min(frequencyAt(static_cast<double>(blockEnd) / rate) / rate, maxInc);
-        incStep = (incEnd - inc) / static_cast<double>(count);
-        const double levelStart = levelAt(blockStart);
-        level = static_cast<float>(levelStart);
-        levelStep = static_cast<float>((levelAt(blockEnd) - levelStart) / static_cast<double>(count));
-        if (hasLowpass) {
-            const double t = static_cast<double>(blockStart) / rate;
-            const double g = std::min(t / lowSeconds, 1.0);
-            lowCoef = OnePoleCoefficient(std::min(v.lowFrom * std::exp2(lowOctaves * g), 22050.0));
-            lowKeep = 1.0f - lowCoef;
-        }
-        const int64_t room = frames - index;
-        if (count < room) {
-            emit(count, index);
-            index += count;
-            continue;
-        }
-        emit(room, index);
-        if (!window.wrap) {
-            return;
-        }
-        emit(count - room, 0);
-        index = count - room;
     }
+
+    // Adds `count` samples into consecutive stereo frames starting at `dst`. The state is worked on in
+    // locals: the stores through `dst` could alias its members and force every sample through memory.
+    void Run(int64_t count, float* dst) {
+        Oscillator<W> wave = oscillator;
+        Filters filter = filters;
+        float gain = level;
+        for (int64_t k = 0; k < count; ++k) {
+            const float x = filter.Apply(wave.Sample());
+            wave.Advance();
+            const float s = x * gain;
+            gain += levelStep;
+            dst[2 * k] += s * gainL;
+            dst[2 * k + 1] += s * gainR;
+        }
+        oscillator = wave;
+        filters = filter;
+        level = gain;
+    }
+
+    const NoteJob& job;
+    const MixWindow& window;
+    const Envelope envelope;
+    const PitchCurve pitch;
+    Filters filters;
+    Oscillator<W> oscillator;
+    float level = 0.0f;
+    float levelStep = 0.0f;
+    float gainL = 0.0f;
+    float gainR = 0.0f;
+    std::array<float, 2 * ControlBlock> scratch{};
+};
+
+template <Wave W> void RenderNote(const NoteJob& job, const MixWindow& window) {
+    NoteRenderer<W>(job, window).Render();
 }
 
 void RenderJob(const NoteJob& job, const MixWindow& window) {
