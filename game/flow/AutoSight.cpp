@@ -104,11 +104,18 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
     if (const auto* b = body.GetComponent<engine::Body>()) {
         v.vx = b->Velocity().x;
     }
-    const engine::Vec3 eye = camera->GetTransform().Position();
-    const float viewTop = eye.y + camera->halfHeight;
-    const float viewBottom = eye.y - camera->halfHeight;
+    LearnWalk(*me, walking, v);
+    ReadPlaces(*scene, v);
+    ReadControls(v);
+    ReadHud(*me, v);
+    ReadStackTop(body, v);
+    WatchFalling(*scene, *camera, v);
+    out = std::move(v);
+    return true;
+}
 
-    // Learn the walking speed from the character's own motion while a button is held.
+// Learns the walking speed from the character's own motion while a button is held.
+void AutoSight::LearnWalk(const CharacterController& me, bool walking, AutoPlanner::Snapshot& v) {
     const float dt = engine::Time::DeltaTime();
     if (walking && dt > 0.0f) {
         const float seen = std::abs(v.x - lastX) / dt;
@@ -117,10 +124,12 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
         }
     }
     lastX = v.x;
-    v.cruise = cruise > 0.0f ? cruise : 0.8f * me->GetMaxSpeed(); // the menu's speed bar
+    v.cruise = cruise > 0.0f ? cruise : 0.8f * me.GetMaxSpeed(); // the menu's speed bar
+}
 
-    // The level's places: the chest, and the walls the character walks between.
-    for (const auto& root : scene->Roots()) {
+// The level's places: the chest, the walls the character walks between and the spawn line.
+void AutoSight::ReadPlaces(const engine::Scene& scene, AutoPlanner::Snapshot& v) {
+    for (const auto& root : scene.Roots()) {
         if (root->name == places::Chest) {
             v.chestX = root->GetTransform().Position().x;
         } else if (root->name == places::WallLeft) {
@@ -129,11 +138,14 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
             v.maxX = FaceOf(*root, -1.0f) - WallMargin;
         }
     }
-    // Where the drops come from: the level's spawn line.
     if (const ObjectSpawner* spawner = ObjectSpawner::Instance.Get()) {
         v.dropLeft = spawner->LeftX;
         v.dropRight = spawner->RightX;
     }
+}
+
+// Whether the deposit button is lit, and whether a deposit is still flying into the chest.
+void AutoSight::ReadControls(AutoPlanner::Snapshot& v) {
     if (engine::GameObject* deposit = FindControl("DepositButton")) {
         const auto* button = deposit->GetComponent<engine::Button>();
         v.depositLit = button != nullptr && button->interactable;
@@ -141,11 +153,13 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
     if (engine::GameObject* grid = FindControl("Grid")) {
         v.flying = !grid->GetTransform().Children().empty();
     }
+}
 
-    // The HUD: load and hearts.
-    v.capacity = me->GetLiftCapacity();
-    v.load = me->GetTotalObjects();
-    v.lives = me->Lifes();
+// The HUD: load and hearts, as the player reads them.
+void AutoSight::ReadHud(const CharacterController& me, AutoPlanner::Snapshot& v) {
+    v.capacity = me.GetLiftCapacity();
+    v.load = me.GetTotalObjects();
+    v.lives = me.Lifes();
     if (ScoreManager* hud = ScoreManager::Instance()) {
         if (const engine::Label* weight = hud->WeightText.Get()) {
             ReadLoad(weight->text, v.load, v.capacity);
@@ -155,21 +169,29 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
                                                      [](const auto& h) { return h && h->ActiveSelf(); }));
         }
     }
+}
 
-    // Where the next catch happens: on the character's head, or on the top carried object.
+// Where the next catch happens: on the character's head, or on the top carried object.
+void AutoSight::ReadStackTop(const engine::GameObject& body, AutoPlanner::Snapshot& v) {
     if (const engine::GameObject* top = TopCarried(body, nullptr)) {
         v.layer = HeightOf(*top);
         v.stackTop = top->GetTransform().Position().y + 0.92f * v.layer;
     } else {
         v.stackTop = v.y + 0.08f + 0.46f * v.layer;
     }
+}
 
-    // The falling objects on screen, and how they speed up as they fall.
+// The falling objects in sight, and how they speed up as they fall.
+void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& camera,
+                             AutoPlanner::Snapshot& v) {
+    const engine::Vec3 eye = camera.GetTransform().Position();
+    const float viewTop = eye.y + camera.halfHeight;
+    const float viewBottom = eye.y - camera.halfHeight;
     const double now = engine::Time::GameTime();
     float pulls = 0.0f;
     int pullCount = 0;
     std::erase_if(watched, [](const Watch& w) { return !w.object; });
-    for (const auto& root : scene->Roots()) {
+    for (const auto& root : scene.Roots()) {
         engine::GameObject& o = *root;
         const auto* b = o.GetComponent<engine::Body>();
         if (!IsFalling(o) || b == nullptr || o.IsDestroyed() || !Showing(o)) {
@@ -201,8 +223,6 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
         pull = std::max(0.0f, 0.9f * pull + 0.1f * (pulls / static_cast<float>(pullCount)));
     }
     v.pull = pull;
-    out = std::move(v);
-    return true;
 }
 
 } // namespace game

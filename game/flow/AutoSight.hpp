@@ -12,7 +12,14 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+class Camera;
+class Scene;
+} // namespace engine
+
 namespace game {
+
+class CharacterController;
 
 class AutoSight final {
 public:
@@ -29,6 +36,13 @@ public:
     static bool IsFalling(const engine::GameObject& o);
 
 private:
+    void LearnWalk(const CharacterController& me, bool walking, AutoPlanner::Snapshot& v);
+    static void ReadPlaces(const engine::Scene& scene, AutoPlanner::Snapshot& v);
+    static void ReadControls(AutoPlanner::Snapshot& v);
+    static void ReadHud(const CharacterController& me, AutoPlanner::Snapshot& v);
+    static void ReadStackTop(const engine::GameObject& body, AutoPlanner::Snapshot& v);
+    void WatchFalling(const engine::Scene& scene, const engine::Camera& camera, AutoPlanner::Snapshot& v);
+
     // A falling object followed since it came into sight.
     struct Watch {
         engine::Handle<engine::GameObject> object;
