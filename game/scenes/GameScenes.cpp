@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
-#include "game/flow/AutoPlayer.hpp"
+#include "game/autoplay/AutoPlayer.hpp"
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"

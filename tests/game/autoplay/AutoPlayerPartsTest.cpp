@@ -4,9 +4,9 @@
 #include "tests/game/GameTestFixture.hpp"
 
 #include "engine/platform/Random.hpp"
+#include "game/autoplay/AutoPlanner.hpp"
+#include "game/autoplay/AutoSight.hpp"
 #include "game/character/CharacterController.hpp"
-#include "game/flow/AutoPlanner.hpp"
-#include "game/flow/AutoSight.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/scenes/GameScenes.hpp"

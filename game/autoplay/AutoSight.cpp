@@ -1,4 +1,4 @@
-#include "game/flow/AutoSight.hpp"
+#include "game/autoplay/AutoSight.hpp"
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Time.hpp"

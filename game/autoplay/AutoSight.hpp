@@ -7,7 +7,7 @@
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
-#include "game/flow/AutoPlanner.hpp"
+#include "game/autoplay/AutoPlanner.hpp"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "game/flow/AutoPlanner.hpp"
+#include "game/autoplay/AutoPlanner.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -12,10 +12,10 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
 #include "engine/core/Routine.hpp"
-#include "game/flow/AutoAdPlayer.hpp"
-#include "game/flow/AutoPlanner.hpp"
-#include "game/flow/AutoSight.hpp"
-#include "game/flow/AutoSignIn.hpp"
+#include "game/autoplay/AutoAdPlayer.hpp"
+#include "game/autoplay/AutoPlanner.hpp"
+#include "game/autoplay/AutoSight.hpp"
+#include "game/autoplay/AutoSignIn.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/flow/AutoSignIn.hpp"
+#include "game/autoplay/AutoSignIn.hpp"
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"

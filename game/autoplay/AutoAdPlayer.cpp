@@ -1,4 +1,4 @@
-#include "game/flow/AutoAdPlayer.hpp"
+#include "game/autoplay/AutoAdPlayer.hpp"
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"

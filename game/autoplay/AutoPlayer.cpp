@@ -1,4 +1,4 @@
-#include "game/flow/AutoPlayer.hpp"
+#include "game/autoplay/AutoPlayer.hpp"
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
