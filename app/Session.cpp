@@ -93,22 +93,18 @@ struct Run {
         }
     }
 };
-} // namespace
 
-int RunSession(const Options& options) {
-    const bool offscreen = !options.screenshot.empty();
-    if (offscreen) {
-        // A picture without a display: SDL's offscreen driver and no sound device.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    engine::Locale::SetCurrent(options.locale);
+// A seed from the command line makes the run reproducible; without one every run differs.
+uint64_t SeedRandom(const Options& options) {
     const uint64_t seed =
         options.seed ? *options.seed
                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::Random::Seed(seed);
+    return seed;
+}
 
-    // The stand-in ad networks: what a player meets, then the data folder's ads.cfg, then --ads.
+// The stand-in ad networks: what a player meets, then the data folder's ads.cfg, then --ads.
+void SetUpAds(const Options& options, uint64_t seed) {
     sdk::adkit::AdSettings ads = sdk::adkit::AdSettings::PlayDefaults();
     ads.seed = seed; // unless the file or the flag names one
     // What the secondary network's dashboard holds for this game: the placements it serves from the start.
@@ -120,8 +116,10 @@ int RunSession(const Options& options) {
     ads.Apply(options.ads); // checked when the command line was read
     sdk::adkit::AdSettings::Current() = ads;
     sdk::adkit::Chance::Reseed(ads.seed);
+}
 
-    // The stand-in games service: its own records in the data folder, then services.cfg, then --services.
+// The stand-in games service: its own records in the data folder, then services.cfg, then --services.
+void StartGamesService(const Options& options, uint64_t seed) {
     sdk::gameservice::ServiceSettings services;
     services.seed = seed;
     std::string servicesError;
@@ -138,12 +136,11 @@ int RunSession(const Options& options) {
     sdk::gameservice::GamesService::Start(
         sdk::gameservice::GamesService::OpenStore((options.dataDir / "gameservice.db").string()),
         std::move(games), services);
+}
 
+// The engine as the options want it: a window (sized as it was last time) or none, and its pace.
+engine::EngineDef MakeEngineDef(const Options& options, bool simulated) {
     engine::EngineDef def;
-    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
-    // --steady keeps that pace in a window too, so that a seeded run plays the same everywhere.
-    const bool asFastAsPossible = options.headless || offscreen;
-    const bool simulated = asFastAsPossible || options.steady;
     def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
     Options window = options;
     if (!simulated) {
@@ -160,17 +157,42 @@ int RunSession(const Options& options) {
     }
     def.verbose = options.verbose;
     def.fixedFrameTime = simulated ? 1.0 / 60.0 : 0.0;
-    // On the heap: in a browser the frames run after this function has returned.
-    auto run = std::make_shared<Run>();
-    run->options = options;
-    run->engine = std::make_unique<engine::Engine>(std::move(def));
-    engine::Engine& engine = *run->engine;
+    return def;
+}
+
+// False when a window was asked for but the engine has nothing to show it on.
+bool CanDraw(const engine::Engine& engine, const Options& options, bool offscreen) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string chosen = driver != nullptr ? driver : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool invisible =
         !offscreen && (chosen == "offscreen" || chosen == "dummy") && (asked == nullptr || chosen != asked);
-    if (!options.headless && (engine.Headless() || invisible)) {
+    return options.headless || (!engine.Headless() && !invisible);
+}
+} // namespace
+
+int RunSession(const Options& options) {
+    const bool offscreen = !options.screenshot.empty();
+    if (offscreen) {
+        // A picture without a display: SDL's offscreen driver and no sound device.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    engine::Locale::SetCurrent(options.locale);
+    const uint64_t seed = SeedRandom(options);
+    SetUpAds(options, seed);
+    StartGamesService(options, seed);
+
+    // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
+    // --steady keeps that pace in a window too, so that a seeded run plays the same everywhere.
+    const bool asFastAsPossible = options.headless || offscreen;
+    const bool simulated = asFastAsPossible || options.steady;
+    // On the heap: in a browser the frames run after this function has returned.
+    auto run = std::make_shared<Run>();
+    run->options = options;
+    run->engine = std::make_unique<engine::Engine>(MakeEngineDef(options, simulated));
+    engine::Engine& engine = *run->engine;
+    if (!CanDraw(engine, options, offscreen)) {
         // The reason is already on stderr; a window that never appears would run for ever unseen.
         std::fprintf(stderr,
                      "cratefall: nothing to draw on; try --headless --seconds N or --screenshot FILE\n");
