@@ -4,6 +4,7 @@
 #include "app/Session.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/gameservice/ServiceSettings.hpp"
 
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 
 namespace app {
@@ -81,19 +83,33 @@ template <class T> CLI::Validator WholeFrom(T min) {
         "INT in " + range);
 }
 
-/// A level number: one of the four levels, by number.
+/// The levels by number ("0 Summer, 1 Winter, ..."), with `last` (" or ", ", ") before the last one.
+std::string LevelChoices(const char* last) {
+    const std::span<const game::LevelDefinition> levels = game::Levels();
+    std::string choices;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (i > 0) {
+            choices += i + 1 < levels.size() ? ", " : last;
+        }
+        choices += std::to_string(i) + " " + levels[i].displayName;
+    }
+    return choices;
+}
+
+/// A level number: one of the levels, by number.
 CLI::Validator LevelNumber() {
+    const int count = static_cast<int>(game::Levels().size());
     return CLI::Validator(
-        [](std::string& text) -> std::string {
+        [count](std::string& text) -> std::string {
             int value = -1;
             const char* end = text.data() + text.size();
             const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (text.empty() || error != std::errc() || stop != end || value < 0 || value > 3) {
-                return "\"" + text + "\" is not a level: 0 Summer, 1 Winter, 2 Autumn or 3 Dawn";
+            if (text.empty() || error != std::errc() || stop != end || value < 0 || value >= count) {
+                return "\"" + text + "\" is not a level: " + LevelChoices(" or ");
             }
             return {};
         },
-        "0 to 3");
+        "0 to " + std::to_string(count - 1));
 }
 
 /// The seeds --help names: every 64-bit unsigned value.
@@ -134,8 +150,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
         return std::string();
     });
     cli.add_option("--level", options.level,
-                   "Level for --play and --autoplay: 0 Summer, 1 Winter, 2 Autumn, 3 Dawn "
-                   "(kept as the chosen level)")
+                   "Level for --play and --autoplay: " + LevelChoices(", ") + " (kept as the chosen level)")
         ->check(LevelNumber());
     const std::map<std::string, engine::RendererKind> renderers{{"auto", engine::RendererKind::Auto},
                                                                 {"software", engine::RendererKind::Software},

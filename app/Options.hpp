@@ -29,7 +29,7 @@ struct Options {
     bool play = false;                ///< press Play in the main menu
     bool autoplay = false;            ///< the built-in player plays
     std::string ads;                  ///< ad networks' behaviour, e.g. "fill=1,latency=0.5"
-    std::optional<int> level;         ///< the level to play, 0..3; the stored choice when absent
+    std::optional<int> level;         ///< the level number to play; the stored choice when absent
     engine::RendererKind renderer = engine::RendererKind::Auto; ///< what draws the window
     bool verbose = false;                                       ///< say on stderr which renderer was chosen
     std::string show;     ///< a menu panel or screen to open at once (for --screenshot)

@@ -67,9 +67,16 @@ std::string ShownText(const engine::GameObject* o) {
     return label != nullptr ? label->text : std::string();
 }
 
-// The level as the player knows it: the level scenes carry their season's name, but for "Game".
-std::string LevelName(const std::string& scene) {
-    return scene == "Game" ? "Summer" : scene.empty() ? "none" : scene;
+// The level of that scene as the player knows it.
+std::string LevelName(const GameManager* gm, const std::string& scene) {
+    if (gm != nullptr) {
+        for (const LevelEntry& level : gm->levels) {
+            if (level.scene == scene) {
+                return level.name;
+            }
+        }
+    }
+    return scene.empty() ? "none" : scene;
 }
 } // namespace
 
@@ -375,14 +382,15 @@ std::string AutoPlayer::SummaryLine() const {
         std::snprintf(median, sizeof median, "median run %.0f s", MedianRunSeconds());
     }
     std::string level = stats.level;
-    if (const GameManager* gm = GameManager::Instance(); level.empty() && gm != nullptr) {
-        level = GameManager::LevelScene(gm->currentLevel); // no run began: the level chosen
+    const GameManager* gm = GameManager::Instance();
+    if (level.empty() && gm != nullptr) {
+        level = gm->LevelScene(gm->currentLevel); // no run began: the level chosen
     }
     char line[448];
     std::snprintf(line, sizeof line,
                   "autoplay: level %s, %.0f s played, %d runs ended, %s, score %s (best %s), %d deposits, "
                   "%d full-stack deposits (in %d of %d runs), %d lives lost, %d objects spawned",
-                  LevelName(level).c_str(), stats.secondsPlayed, stats.runs, median,
+                  LevelName(gm, level).c_str(), stats.secondsPlayed, stats.runs, median,
                   engine::Locale::FormatN0(score).c_str(), engine::Locale::FormatN0(best).c_str(),
                   stats.deposits, stats.fullStackDeposits, withFull, stats.runs, stats.livesLost,
                   stats.objectsSpawned);

@@ -77,19 +77,12 @@ void GameManager::PlayGame() {
     StartRoutine(LoadGame());
 }
 
-std::string GameManager::LevelScene(int32_t level) {
-    switch (level) {
-    case 0:
-        return "Game";
-    case 1:
-        return "Winter";
-    case 2:
-        return "Autumn";
-    case 3:
-        return "Dawn";
-    default:
-        return {};
-    }
+std::string GameManager::LevelScene(int32_t level) const {
+    return level >= 0 && level < LevelCount() ? levels[static_cast<std::size_t>(level)].scene : std::string();
+}
+
+std::string GameManager::LevelName(int32_t level) const {
+    return level >= 0 && level < LevelCount() ? levels[static_cast<std::size_t>(level)].name : std::string();
 }
 
 engine::Routine GameManager::LoadGame() {

@@ -8,8 +8,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace game {
+
+/// A level as the game loads it and as the player knows it.
+struct LevelEntry {
+    std::string scene; ///< the scene it is loaded by
+    std::string name;  ///< its name on the menu, e.g. "Summer"
+};
 
 class GameManager final : public engine::Component {
 public:
@@ -28,7 +35,8 @@ public:
     static GameManager* Instance();
     static void SetInstance(GameManager* manager);
 
-    int32_t currentLevel = 0;             ///< selected level 0..3 (set by the main menu)
+    std::vector<LevelEntry> levels;       ///< the levels in level-number order (set by the start-up scene)
+    int32_t currentLevel = 0;             ///< selected level, an index into levels (set by the main menu)
     int32_t RewardedImpressionsShown = 0; ///< rewarded advertisements shown in this run
     bool IsMissionCompleted = false;      ///< a mission was completed in this run
 
@@ -66,8 +74,12 @@ public:
     /// Counts a shown interstitial of that network into the AdImpressions record and dates it now.
     void CountInterstitialImpression(bool IsGoogle);
 
-    /// The scene name of a level number, or empty for a number outside 0..3.
-    static std::string LevelScene(int32_t level);
+    /// The scene name of a level number, or empty for a number that is not a level.
+    std::string LevelScene(int32_t level) const;
+    /// The player's name of a level number, or empty for a number that is not a level.
+    std::string LevelName(int32_t level) const;
+    /// How many levels there are.
+    int32_t LevelCount() const { return static_cast<int32_t>(levels.size()); }
 
     void OnStart() override;
 

@@ -20,8 +20,6 @@
 namespace game {
 
 namespace {
-constexpr int32_t LevelCount = 4;
-
 void SetText(const engine::Handle<engine::Label>& label, const std::string& text) {
     if (engine::Label* l = label.Get(); l != nullptr && l->text != text) {
         l->text = text;
@@ -49,21 +47,6 @@ void MainMenu::SetInstance(MainMenu* menu) {
     engine::Singleton<MainMenu>::Set(menu);
 }
 
-std::string MainMenu::LevelLabel(int32_t level) {
-    switch (level) {
-    case 0:
-        return "(Summer)";
-    case 1:
-        return "(Winter)";
-    case 2:
-        return "(Autumn)";
-    case 3:
-        return "(Dawn)";
-    default:
-        return {};
-    }
-}
-
 void MainMenu::OnCreated() {
     // A first start stores a fresh record here, before anything reads it.
     if (!DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA)) {
@@ -85,11 +68,11 @@ void MainMenu::OnStart() {
     if (manager != nullptr) {
         if (prefs.HasKey(CURRENTLEVEL)) {
             const int32_t stored = prefs.GetInt(CURRENTLEVEL, 0);
-            if (stored < 0 || stored >= LevelCount) {
+            if (stored < 0 || stored >= manager->LevelCount()) {
                 // A damaged save would start a run with no level at all.
                 std::fprintf(stderr,
                              "cratefall: stored level %d is not one of the %d levels; using level 0\n",
-                             static_cast<int>(stored), static_cast<int>(LevelCount));
+                             static_cast<int>(stored), static_cast<int>(manager->LevelCount()));
                 prefs.SetInt(CURRENTLEVEL, 0);
                 manager->currentLevel = 0;
             } else {
@@ -130,7 +113,9 @@ void MainMenu::SelectLevel(int32_t level) {
 void MainMenu::SetLevel() {
     const GameManager* manager = GameManager::Instance();
     const int32_t level = manager != nullptr ? manager->currentLevel : 0;
-    const std::string label = LevelLabel(level);
+    // The level's name in brackets; nothing for a number that is not a level.
+    const std::string name = manager != nullptr ? manager->LevelName(level) : std::string();
+    const std::string label = name.empty() ? std::string() : "(" + name + ")";
     for (const auto& text : PlayButtonText) {
         SetText(text, label);
     }

@@ -28,9 +28,6 @@ public:
     static MainMenu* Instance();
     static void SetInstance(MainMenu* menu);
 
-    /// The level's name in brackets for a level number; empty outside 0..3.
-    static std::string LevelLabel(int32_t level);
-
     std::vector<engine::Handle<engine::Label>> PlayButtonText;          ///< every label that names the level
     std::vector<engine::Handle<engine::GameObject>> SelectedLevelImage; ///< element i marks level i
     std::vector<engine::Handle<engine::GameObject>> SelectedCharacterImage; ///< element i marks character i
@@ -49,7 +46,7 @@ public:
     /// Shows the balance and the mission, sets up the sign-in buttons, gives the ads a chance and
     /// removes the loading overlay.
     void OnCreated() override;
-    /// Restores the chosen level (a stored one outside 0..3 reads as 0) and character.
+    /// Restores the chosen level (a stored one that is not a level reads as 0) and character.
     void OnStart() override;
 
     /// Level buttons: chooses and stores a level.

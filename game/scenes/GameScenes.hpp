@@ -14,7 +14,7 @@ namespace game {
 struct SessionSettings {
     bool pressPlay = false; ///< press Play in the main menu as soon as it shows
     bool autoplay = false;  ///< the built-in player plays the level
-    int level = -1;         ///< the level chosen on the command line (0..3), or -1 for the stored one
+    int level = -1;         ///< the level number chosen on the command line, or -1 for the stored one
 };
 
 /// Registers every scene builder by its scene name.

@@ -8,8 +8,11 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 namespace game {
+
+struct LevelEntry;
 
 /// The pictures of a level (paths below assets/).
 struct LevelArt {
@@ -63,8 +66,11 @@ struct LevelDefinition {
     ChestZone closeZone{-1.45f, 0.3f};
 };
 
-/// The four levels in level-number order (0 "Game" shown as Summer, 1 Winter, 2 Autumn, 3 Dawn).
+/// Every level in level-number order (0 "Game" shown as Summer, 1 Winter, 2 Autumn, 3 Dawn): the one list
+/// that the menu, the game manager, the command line and the autoplayer know the levels by.
 std::span<const LevelDefinition> Levels();
+/// The levels as the game manager loads and names them.
+std::vector<LevelEntry> LevelEntries();
 
 /// Builds the scene of a level: world, chest, lamps, zones, HUD, controls, panels and spawner.
 void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level);

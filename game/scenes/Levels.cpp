@@ -1,5 +1,7 @@
 #include "game/scenes/LevelDefinition.hpp"
 
+#include "game/flow/GameManager.hpp"
+
 namespace game {
 
 namespace {
@@ -90,6 +92,14 @@ constexpr LevelDefinition Definitions[] = {
 
 std::span<const LevelDefinition> Levels() {
     return Definitions;
+}
+
+std::vector<LevelEntry> LevelEntries() {
+    std::vector<LevelEntry> entries;
+    for (const LevelDefinition& level : Levels()) {
+        entries.push_back({level.sceneName, level.displayName});
+    }
+    return entries;
 }
 
 } // namespace game

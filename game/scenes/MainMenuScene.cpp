@@ -10,11 +10,13 @@
 #include "game/menus/MainMenuAnimations.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace game {
@@ -29,10 +31,8 @@ constexpr int PanelOrder = 50;
 constexpr int QuestionOrder = 60;
 constexpr int FocusRingOrder = 200;
 
-/// The level pictures, one per level number.
-constexpr const char* LevelPictures[] = {"art/background_summer.svg", "art/background_winter.svg",
-                                         "art/background_autumn.svg", "art/background_dawn.svg"};
-constexpr const char* LevelNames[] = {"Summer", "Winter", "Autumn", "Dawn"};
+/// Level cards stand side by side this far apart, centre to centre.
+constexpr float LevelCardSpacing = 270.0f;
 
 // Menu handlers find their component when pressed: the objects live as long as the scene.
 std::function<void()> OnMenu(void (MainMenu::*handler)()) {
@@ -134,10 +134,14 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
     GameObject& root = kit::MakeStretched(canvas, "SelectLevelPanel");
     root.GetComponent<engine::UiElement>()->order = PanelOrder;
     const engine::Handle<MainMenuAnimations> a(&anims);
-    GameObject& box = PanelBox(root, "Choose a level", {1100.0f, 460.0f}, Trigger(a, "hSelectLevel"));
-    for (int level = 0; level < 4; ++level) {
-        const float x = -405.0f + 270.0f * static_cast<float>(level);
-        GameObject& card = kit::MakeButton(box, std::string("Level") + LevelNames[level], {0.5f, 0.5f},
+    const std::span<const LevelDefinition> levels = Levels();
+    const float count = static_cast<float>(levels.size());
+    GameObject& box = PanelBox(root, "Choose a level", {LevelCardSpacing * count + 20.0f, 460.0f},
+                               Trigger(a, "hSelectLevel"));
+    for (int level = 0; level < static_cast<int>(levels.size()); ++level) {
+        const LevelDefinition& shown = levels[static_cast<std::size_t>(level)];
+        const float x = LevelCardSpacing * (static_cast<float>(level) - 0.5f * (count - 1.0f));
+        GameObject& card = kit::MakeButton(box, std::string("Level") + shown.displayName, {0.5f, 0.5f},
                                            {x, -40.0f}, {240.0f, 250.0f}, "art/card.svg", "", [a, level] {
                                                if (MainMenu* m = MainMenu::Instance()) {
                                                    m->SelectLevel(level);
@@ -148,9 +152,9 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
                                            });
         Focusable(card);
         GameObject& picture =
-            Picture(card, "Picture", LevelPictures[level], {0.5f, 1.0f}, {0.0f, -78.0f}, {212.0f, 120.0f});
+            Picture(card, "Picture", shown.art.background, {0.5f, 1.0f}, {0.0f, -78.0f}, {212.0f, 120.0f});
         picture.GetComponent<engine::Image>()->preserveAspect = false;
-        Text(card, "Name", LevelNames[level], {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White,
+        Text(card, "Name", shown.displayName, {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White,
              {0.5f, 0.0f});
         GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
                                      {-14.0f, -14.0f}, {64.0f, 64.0f});

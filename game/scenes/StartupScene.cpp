@@ -18,6 +18,7 @@
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/AuthenticationController.hpp"
@@ -110,6 +111,7 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
     // scene before its first frame; the game manager then opens the main menu.
     engine::GameObject& managerObject = scene.CreateObject("GameManager");
     auto& manager = managerObject.AddComponent<GameManager>();
+    manager.levels = LevelEntries();
     if (settings.level >= 0) {
         // A level asked for on the command line is chosen as a pick in the menu would be: stored under
         // "CurrentLevel", which the menu reads when it opens, so it wins for this session and the next.

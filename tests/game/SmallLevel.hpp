@@ -19,6 +19,7 @@
 #include "game/objects/FloatingText.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ inline GameManager& AddDormantGameManager(engine::Scene& scene) {
     engine::GameObject& object = scene.CreateObject("GameManager");
     object.SetActive(false);
     GameManager& manager = object.AddComponent<GameManager>();
+    manager.levels = LevelEntries();
     GameManager::SetInstance(&manager);
     return manager;
 }

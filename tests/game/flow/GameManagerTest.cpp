@@ -9,6 +9,7 @@
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "sdk/primaryads/RewardedAd.hpp"
 #include "tests/sdk/StandInAds.hpp"
 
@@ -46,6 +47,7 @@ protected:
         });
         OpenScene([this](engine::Scene& s) {
             gm = &s.CreateObject("GameManager").AddComponent<GameManager>();
+            gm->levels = LevelEntries();
             engine::GameObject& front = s.CreateObject("AdsManager");
             ads = &front.AddComponent<AdsManager>();
             google = &front.CreateChild("GoogleAdsManager").AddComponent<GoogleAdsManager>();
@@ -84,7 +86,7 @@ TEST_F(GameManagerTest, LevelNumbersChooseTheirScenes) {
     const std::pair<int, const char*> table[] = {{0, "Game"}, {1, "Winter"}, {2, "Autumn"}, {3, "Dawn"},
                                                  {4, ""},     {-1, ""},      {1 << 30, ""}};
     for (const auto& [level, scene] : table) {
-        EXPECT_EQ(GameManager::LevelScene(level), scene) << level;
+        EXPECT_EQ(gm->LevelScene(level), scene) << level;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/UiElement.hpp"
 #include "game/autoplay/AutoPlayer.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/flow/GameManager.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -26,13 +27,18 @@ const char* const Controls[] = {
 
 class LevelsTest : public GameTestFixture {};
 
-TEST_F(LevelsTest, TheFourLevelsAreTheGameManagersFourScenesInOrder) {
+TEST_F(LevelsTest, TheFourLevelsAreTheGameManagersFourScenesInOrderEachWithAMenuCard) {
+    StartGame();
+    const GameManager& gm = *GameManager::Instance();
     ASSERT_EQ(Levels().size(), 4u);
+    ASSERT_EQ(gm.LevelCount(), 4);
     const char* const shown[] = {"Summer", "Winter", "Autumn", "Dawn"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Levels()[i].sceneName, GameManager::LevelScene(i));
+        EXPECT_EQ(Levels()[i].sceneName, gm.LevelScene(i));
         EXPECT_STREQ(Levels()[i].displayName, shown[i]);
+        EXPECT_EQ(gm.LevelName(i), shown[i]);
+        EXPECT_NE(FindInScene(std::string("Level") + shown[i]), nullptr) << "its card on the level panel";
     }
 }
 
