@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "sdk/adkit/AdOverlay.hpp"
@@ -98,7 +99,7 @@ bool AutoAdPlayer::OnOffer() {
     }
     offerAnswered = true;
     const bool watch = offers % 3 != 0; // one offer in three is declined
-    if (engine::GameObject* button = Child(*offer, watch ? "WatchButton" : "NoThanksButton")) {
+    if (engine::GameObject* button = Child(*offer, watch ? ui::WatchButton : ui::NoThanksButton)) {
         Click(*button);
     }
     return true;

@@ -7,6 +7,7 @@
 #include "engine/physics/Body.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/ui/Label.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/MissionsManager.hpp"
@@ -126,7 +127,7 @@ void AutoPlayer::InMenu() {
 }
 
 engine::Routine AutoPlayer::PressPlay() {
-    if (engine::GameObject* play = AutoSight::FindControl("PlayButton")) {
+    if (engine::GameObject* play = AutoSight::FindControl(ui::PlayButton)) {
         GetInput().ClickControl(*play);
         co_await engine::WaitRealSeconds(1.0); // one press per menu visit
     }
@@ -144,42 +145,42 @@ engine::Routine AutoPlayer::VisitMenu() {
         return control != nullptr;
     };
     co_await engine::WaitRealSeconds(0.5);
-    const int64_t gold = ShownNumber(FindShown("GoldText"));
-    const std::string mission = ShownText(FindShown("Description"));
-    if (press("CharacterButton")) {
+    const int64_t gold = ShownNumber(FindShown(ui::GoldText));
+    const std::string mission = ShownText(FindShown(ui::MissionDescription));
+    if (press(ui::CharacterButton)) {
         co_await engine::WaitRealSeconds(0.6);
-        engine::GameObject* box = FindShown("SelectCharacterPanel");
-        box = box != nullptr ? box->FindChild("Box") : nullptr;
+        engine::GameObject* box = FindShown(ui::SelectCharacterPanel);
+        box = box != nullptr ? box->FindChild(ui::PanelBox) : nullptr;
         std::string buy;
         int64_t cheapest = gold + 1;
-        std::string chosen = "CardSleepy";
+        std::string chosen = std::string(ui::CharacterCard) + "Sleepy";
         for (engine::Transform* t :
              box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {
             engine::GameObject& card = t->Object();
-            engine::GameObject* lock = card.FindChild("Locked");
+            engine::GameObject* lock = card.FindChild(ui::CardLock);
             const bool locked = lock != nullptr && lock->ActiveSelf();
-            const int64_t price = locked ? ShownNumber(FindShownIn(*lock, "Amount")) : 0;
+            const int64_t price = locked ? ShownNumber(FindShownIn(*lock, ui::CardPrice)) : 0;
             if (locked && price <= gold && price < cheapest) {
                 cheapest = price;
                 buy = card.name;
             }
-            const std::string name = ShownText(card.FindChild("Name"));
+            const std::string name = ShownText(card.FindChild(ui::CardName));
             if (!locked && !name.empty() && mission.find(name) != std::string::npos) {
                 chosen = card.name;
             }
         }
         if (!buy.empty() && press(buy.c_str())) {
             co_await engine::WaitRealSeconds(0.4);
-            press("ConfirmButton");
+            press(ui::ConfirmButton);
             co_await engine::WaitRealSeconds(0.4);
             ++stats.unlocks;
         }
         press(chosen.c_str());
         co_await engine::WaitRealSeconds(0.3);
-        press("CloseButton");
+        press(ui::CloseButton);
         co_await engine::WaitRealSeconds(1.2);
     }
-    press("PlayButton");
+    press(ui::PlayButton);
 }
 
 // ---- Bookkeeping for the summary ---------------------------------------------------------------
@@ -187,8 +188,8 @@ engine::Routine AutoPlayer::VisitMenu() {
 void AutoPlayer::Track() {
     stats.secondsPlayed += engine::Time::DeltaTime();
     if (!leftButton) {
-        leftButton = AutoSight::FindControl("MoveLeftButton");
-        rightButton = AutoSight::FindControl("MoveRightButton");
+        leftButton = AutoSight::FindControl(ui::MoveLeftButton);
+        rightButton = AutoSight::FindControl(ui::MoveRightButton);
         holdingLeft = holdingRight = false;
     }
     CharacterController* me = CharacterController::Instance();
@@ -277,13 +278,13 @@ engine::Routine AutoPlayer::AfterGameOver() {
     // A moment to read the panel, as a player would; then another run.
     co_await engine::WaitRealSeconds(1.5);
     // A mission paid out: back to the menu, where the gold can be spent.
-    if (steer && FindShown("MissionCompletePanel") != nullptr) {
-        if (engine::GameObject* home = FindShown("MenuButton")) {
+    if (steer && FindShown(ui::MissionCompletePanel) != nullptr) {
+        if (engine::GameObject* home = FindShown(ui::MenuButton)) {
             GetInput().ClickControl(*home);
             co_return;
         }
     }
-    if (engine::GameObject* again = AutoSight::FindControl("PlayAgainButton")) {
+    if (engine::GameObject* again = AutoSight::FindControl(ui::PlayAgainButton)) {
         GetInput().ClickControl(*again);
     }
 }
@@ -308,7 +309,7 @@ void AutoPlayer::Hold(engine::GameObject* button, bool down) {
 engine::Routine AutoPlayer::Deposit() {
     const int load = view.load;
     const int capacity = view.capacity;
-    if (engine::GameObject* deposit = AutoSight::FindControl("DepositButton")) {
+    if (engine::GameObject* deposit = AutoSight::FindControl(ui::DepositButton)) {
         GetInput().ClickControl(*deposit);
     }
     co_await engine::NextFrame();

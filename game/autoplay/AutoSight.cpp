@@ -8,6 +8,7 @@
 #include "engine/render/Sprite.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Label.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
@@ -146,11 +147,11 @@ void AutoSight::ReadPlaces(const engine::Scene& scene, AutoPlanner::Snapshot& v)
 
 // Whether the deposit button is lit, and whether a deposit is still flying into the chest.
 void AutoSight::ReadControls(AutoPlanner::Snapshot& v) {
-    if (engine::GameObject* deposit = FindControl("DepositButton")) {
+    if (engine::GameObject* deposit = FindControl(ui::DepositButton)) {
         const auto* button = deposit->GetComponent<engine::Button>();
         v.depositLit = button != nullptr && button->interactable;
     }
-    if (engine::GameObject* grid = FindControl("Grid")) {
+    if (engine::GameObject* grid = FindControl(ui::DepositGrid)) {
         v.flying = !grid->GetTransform().Children().empty();
     }
 }

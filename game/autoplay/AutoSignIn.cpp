@@ -7,6 +7,7 @@
 #include "engine/core/Transform.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/services/AuthenticationController.hpp"
 #include "game/services/GPGSIds.hpp"
@@ -42,11 +43,11 @@ bool AutoSignIn::Step() {
     engine::Input& input = engine::Engine::Current().GetInput();
     switch (phase) {
     case Phase::Start: {
-        if (!sdk::gameservice::GamesService::Running() || FindShown("SignOutButton") != nullptr) {
+        if (!sdk::gameservice::GamesService::Running() || FindShown(ui::SignOutButton) != nullptr) {
             phase = Phase::Done; // no service to sign in to, or signed in before: nothing to do
             return false;
         }
-        engine::GameObject* button = FindShown("SignInButton");
+        engine::GameObject* button = FindShown(ui::SignInButton);
         if (button == nullptr || !engine::Input::Reachable(*button)) {
             return false; // not this menu's moment (or no sign-in here)
         }
@@ -75,8 +76,8 @@ bool AutoSignIn::Step() {
     case Phase::Confirmed: {
         const AuthenticationController* controller = AuthenticationController::Instance();
         const bool finished = controller == nullptr || controller->IsSigningIn();
-        if (engine::GameObject* info = FindShown("InformationOverlay"); finished && info != nullptr) {
-            if (engine::GameObject* ok = info->FindInSubtree("CloseButton")) {
+        if (engine::GameObject* info = FindShown(ui::InformationOverlay); finished && info != nullptr) {
+            if (engine::GameObject* ok = info->FindInSubtree(ui::CloseButton)) {
                 input.ClickControl(*ok); // read the failure, close it and play on
             }
             return true;

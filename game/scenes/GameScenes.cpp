@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/autoplay/AutoPlayer.hpp"
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/InformationPanel.hpp"
@@ -61,7 +62,7 @@ bool ShowScreen(const std::string& name) {
         if (name == "unlock") {
             // The question for the first character that costs gold, as a tap on its card asks it.
             engine::GameObject* box = anims != nullptr && anims->SelectCharacterPanel
-                                          ? anims->SelectCharacterPanel->FindChild("Box")
+                                          ? anims->SelectCharacterPanel->FindChild(ui::PanelBox)
                                           : nullptr;
             for (engine::Transform* child :
                  box != nullptr ? box->GetTransform().Children() : std::vector<engine::Transform*>{}) {

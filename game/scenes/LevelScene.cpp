@@ -8,6 +8,7 @@
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/ads/PlayRewarded.hpp"
 #include "game/audio/ToggleSounds.hpp"
 #include "game/character/LongClick.hpp"
@@ -121,7 +122,7 @@ GameObject& RoundButton(GameObject& parent, const char* name, Vec2 anchor, Vec2 
 GameObject& Panel(GameObject& canvas, const char* name, Vec2 size) {
     GameObject& root = kit::MakeStretched(canvas, name);
     kit::AddImage(root, "", kit::Shade);
-    GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, size);
+    GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, size);
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     return root;
 }
@@ -175,11 +176,11 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
         b.GetComponent<engine::UiElement>()->slideTarget = true; // a thumb slides from one to the other
         b.AddComponent<engine::KeyShortcut>(std::move(keys));
     };
-    hold("MoveLeftButton", 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});
-    hold("MoveRightButton", 225.0f, "art/icon_right.svg", false, {engine::Key::Right, engine::Key::D});
+    hold(ui::MoveLeftButton, 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});
+    hold(ui::MoveRightButton, 225.0f, "art/icon_right.svg", false, {engine::Key::Right, engine::Key::D});
 
     GameObject& deposit =
-        kit::MakeButton(canvas, "DepositButton", {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
+        kit::MakeButton(canvas, ui::DepositButton, {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
                         "art/button_round.svg", "", nullptr, "art/icon_deposit.svg");
     auto& chestButton = deposit.AddComponent<ChestButton>();
     auto* button = deposit.GetComponent<engine::Button>();
@@ -209,7 +210,7 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     GameObject& pauseButton = RoundButton(canvas, "PauseButton", {1.0f, 1.0f}, {-62.0f, -58.0f}, 92.0f,
                                           "art/icon_pause.svg", kit::Bind(pause, &PauseControl::PauseGame));
     GameObject& panel = Panel(canvas, "PausePanel", {620.0f, 440.0f});
-    GameObject& box = *panel.FindChild("Box");
+    GameObject& box = *panel.FindChild(ui::PanelBox);
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -80.0f}, {500.0f, 80.0f});
     kit::AddLabel(title, "PAUSED", 64.0f, kit::Gold);
     GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
@@ -218,7 +219,7 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     // Enter takes the panel's default button; Escape resumes through PauseControl.
     resume.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter});
     kit::MakeButton(
-        box, "MenuButton", {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
+        box, ui::MenuButton, {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
         [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
@@ -231,7 +232,7 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
 
 void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferSeconds) {
     GameObject& panel = Panel(canvas, "GameOverPanel", {700.0f, 500.0f});
-    GameObject& box = *panel.FindChild("Box");
+    GameObject& box = *panel.FindChild(ui::PanelBox);
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -78.0f}, {600.0f, 84.0f});
     kit::AddLabel(title, "GAME OVER", 66.0f, {1.0f, 0.45f, 0.35f, 1.0f});
     GameObject& score = kit::MakeUi(box, "ScoreText", {0.5f, 0.5f}, {0.0f, 50.0f}, {600.0f, 70.0f});
@@ -244,20 +245,20 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
     best.SetActive(false);
 
-    kit::MakeButton(box, "PlayAgainButton", {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
+    kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
                     "art/button_green.svg", "PLAY AGAIN", kit::Bind(over, &GameOverPanel::PlayAgain),
                     "art/icon_replay.svg");
     kit::MakeButton(
-        box, "MenuButton", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
+        box, ui::MenuButton, {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
         [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
     // Enter plays again (the panel's default button); Escape leaves for the menu.
     using Keys = std::vector<engine::Key>;
-    box.FindChild("PlayAgainButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter});
-    box.FindChild("MenuButton")->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
+    box.FindChild(ui::PlayAgainButton)->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter});
+    box.FindChild(ui::MenuButton)->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
 
     // The mission notice sits across the top of the panel, wide enough for its whole sentence.
     GameObject& mission =
-        kit::MakeUi(box, "MissionCompletePanel", {0.5f, 1.0f}, {0.0f, 40.0f}, {1120.0f, 80.0f});
+        kit::MakeUi(box, ui::MissionCompletePanel, {0.5f, 1.0f}, {0.0f, 40.0f}, {1120.0f, 80.0f});
     kit::AddImage(mission, "art/bar_fill.svg").preserveAspect = false;
     GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {1080.0f, 70.0f});
     over.MissionCompleteText = &kit::AddLabel(missionText, "", 28.0f, kit::White);
@@ -278,11 +279,11 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     over.timerFill = &timer;
     GameObject& seconds = kit::MakeUi(ring, "Seconds", {0.5f, 0.5f}, {0.0f, 2.0f}, {120.0f, 80.0f});
     over.ADTimeRemaining = &kit::AddLabel(seconds, "5", 60.0f, kit::White);
-    GameObject& watch = kit::MakeButton(offer, "WatchButton", {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f},
+    GameObject& watch = kit::MakeButton(offer, ui::WatchButton, {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f},
                                         "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
     auto& rewarded = watch.AddComponent<PlayRewarded>();
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
-    kit::MakeButton(offer, "NoThanksButton", {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
+    kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
                     "art/button_red.svg", "NO THANKS", kit::Bind(over, &GameOverPanel::HideAdPanel));
     offer.SetActive(false);
 
@@ -300,7 +301,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     BuildWorld(scene, level);
     const Chest chest = BuildChest(scene, level);
 
-    GameObject& grid = scene.CreateObject("Grid");
+    GameObject& grid = scene.CreateObject(ui::DepositGrid);
     scene.CreateObject("CollectedObjects").AddComponent<CollectedObjects>();
 
     // UI first, so that the managers below can be wired to its labels.

@@ -5,6 +5,7 @@
 #include "engine/ui/KeyFocus.hpp"
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
@@ -119,11 +120,11 @@ std::function<void()> Trigger(engine::Handle<MainMenuAnimations> anims, std::str
 // A dimmed full-screen panel with a box in the middle, a title and a close button (Escape).
 GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std::function<void()> close) {
     kit::AddImage(root, "", kit::Shade);
-    GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, -10.0f}, size);
+    GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, -10.0f}, size);
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
     GameObject& closeButton =
-        kit::MakeButton(box, "CloseButton", {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
+        kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
                         "art/button_red.svg", "Close", std::move(close));
     closeButton.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(closeButton);
@@ -182,7 +183,7 @@ GameObject& Bar(GameObject& card, const std::string& name, const std::string& ic
 }
 
 void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
-    GameObject& root = kit::MakeStretched(canvas, "SelectCharacterPanel");
+    GameObject& root = kit::MakeStretched(canvas, ui::SelectCharacterPanel);
     root.GetComponent<engine::UiElement>()->order = PanelOrder;
     const engine::Handle<MainMenuAnimations> a(&anims);
     GameObject& box = PanelBox(root, "Choose a character", {1220.0f, 660.0f}, Trigger(a, "hSelectCharacter"));
@@ -191,8 +192,8 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
         const RosterCard& info = cards[i];
         const float x = -450.0f + 300.0f * static_cast<float>(i % 4);
         const float y = i < 4 ? 95.0f : -180.0f;
-        GameObject& card = kit::MakeButton(box, std::string("Card") + info.name, {0.5f, 0.5f}, {x, y},
-                                           {270.0f, 260.0f}, "art/card.svg", "", {});
+        GameObject& card = kit::MakeButton(box, std::string(ui::CharacterCard) + info.name, {0.5f, 0.5f},
+                                           {x, y}, {270.0f, 260.0f}, "art/card.svg", "", {});
         Focusable(card);
         auto& details = card.AddComponent<CharacterDetails>();
         details.CharacterNumber = static_cast<int32_t>(i);
@@ -201,8 +202,8 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
             kit::Bind(details, &CharacterDetails::SelectThisCharacter));
         Picture(card, "Picture", std::string("art/char_") + info.art + "_idle.svg", {0.5f, 1.0f},
                 {0.0f, -70.0f}, {92.0f, 120.0f});
-        details.CharacterName =
-            &Text(card, "Name", info.name, {0.0f, 100.0f}, {240.0f, 44.0f}, 36.0f, kit::White, {0.5f, 0.0f});
+        details.CharacterName = &Text(card, ui::CardName, info.name, {0.0f, 100.0f}, {240.0f, 44.0f}, 36.0f,
+                                      kit::White, {0.5f, 0.0f});
         Bar(card, "Speed", "art/speed_icon.svg", 58.0f, details.SpeedFillImage);
         Bar(card, "Capacity", "art/crate_icon.svg", 24.0f, details.LifeCapacityFillImage);
         GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
@@ -210,7 +211,8 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
         menu.SelectedCharacterImage.emplace_back(&marker);
         if (i >= 2) {
             // While locked: the card is dimmed under a padlock and its price.
-            GameObject& locked = kit::MakeUi(card, "Locked", {0.5f, 0.5f}, {0.0f, 2.0f}, {250.0f, 236.0f});
+            GameObject& locked =
+                kit::MakeUi(card, ui::CardLock, {0.5f, 0.5f}, {0.0f, 2.0f}, {250.0f, 236.0f});
             kit::AddImage(locked, "", {0.08f, 0.06f, 0.2f, 0.55f});
             Decoration(locked);
             Picture(locked, "Lock", "art/lock.svg", {0.5f, 1.0f}, {0.0f, -80.0f}, {70.0f, 84.0f});
@@ -218,8 +220,8 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
             kit::AddImage(price, "art/bar_back.svg").preserveAspect = false;
             Decoration(price);
             Picture(price, "Coin", "art/coin.svg", {0.0f, 0.5f}, {26.0f, 0.0f}, {42.0f, 42.0f});
-            Text(price, "Amount", engine::Locale::FormatN0(info.price), {18.0f, 2.0f}, {140.0f, 44.0f}, 34.0f,
-                 kit::Gold);
+            Text(price, ui::CardPrice, engine::Locale::FormatN0(info.price), {18.0f, 2.0f}, {140.0f, 44.0f},
+                 34.0f, kit::Gold);
             details.Locked = &locked;
         }
     }
@@ -232,11 +234,11 @@ void BuildUnlockPanel(GameObject& canvas, MainMenu& menu) {
     GameObject& root = kit::MakeStretched(canvas, "UnlockPanel");
     root.GetComponent<engine::UiElement>()->order = QuestionOrder;
     kit::AddImage(root, "", kit::Shade);
-    GameObject& box = kit::MakeUi(root, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {940.0f, 320.0f});
+    GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {940.0f, 320.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     menu.UnlockPanelText = &Text(box, "Question", "", {0.0f, 50.0f}, {860.0f, 80.0f}, 36.0f, kit::Cream);
     GameObject& confirm =
-        kit::MakeButton(box, "ConfirmButton", {0.5f, 0.0f}, {-160.0f, 78.0f}, {260.0f, 92.0f},
+        kit::MakeButton(box, ui::ConfirmButton, {0.5f, 0.0f}, {-160.0f, 78.0f}, {260.0f, 92.0f},
                         "art/button_green.svg", "Unlock", OnMenu(&MainMenu::UnlockItem));
     Focusable(confirm);
     GameObject& cancel = kit::MakeButton(box, "CancelButton", {0.5f, 0.0f}, {160.0f, 78.0f}, {260.0f, 92.0f},
@@ -258,7 +260,7 @@ void BuildHeader(GameObject& canvas, MainMenu& menu) {
     kit::AddImage(gold, "art/bar_back.svg").preserveAspect = false;
     Decoration(gold);
     Picture(gold, "Coin", "art/coin.svg", {0.0f, 0.5f}, {36.0f, 2.0f}, {64.0f, 64.0f});
-    menu.GoldText = &Text(gold, "GoldText", "", {24.0f, 2.0f}, {190.0f, 60.0f}, 46.0f, kit::Gold);
+    menu.GoldText = &Text(gold, ui::GoldText, "", {24.0f, 2.0f}, {190.0f, 60.0f}, 46.0f, kit::Gold);
 }
 
 void BuildMission(GameObject& canvas, MainMenu& menu) {
@@ -267,7 +269,7 @@ void BuildMission(GameObject& canvas, MainMenu& menu) {
     Decoration(card);
     Text(card, "Heading", "Mission", {0.0f, -34.0f}, {400.0f, 44.0f}, 36.0f, kit::Gold, {0.5f, 1.0f});
     menu.MissionDescriptionText =
-        &Text(card, "Description", "", {0.0f, 0.0f}, {660.0f, 48.0f}, 33.0f, kit::Cream);
+        &Text(card, ui::MissionDescription, "", {0.0f, 0.0f}, {660.0f, 48.0f}, 33.0f, kit::Cream);
     menu.MissionRewardText =
         &Text(card, "Reward", "", {0.0f, 38.0f}, {400.0f, 44.0f}, 33.0f, kit::Gold, {0.5f, 0.0f});
 }
@@ -276,7 +278,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     const engine::Handle<MainMenuAnimations> a(&anims);
     // Play: the chosen level's name under its caption.
     GameObject& play =
-        kit::MakeButton(canvas, "PlayButton", {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
+        kit::MakeButton(canvas, ui::PlayButton, {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
                         "art/button_green.svg", "PLAY", OnMenu(&MainMenu::PlayGame), "art/icon_play.svg");
     Focusable(play);
     if (GameObject* caption = play.FindChild("Caption")) {
@@ -297,7 +299,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     menu.PlayButtonText.emplace_back(
         &Text(level, "LevelName", "", {0.0f, 30.0f}, {240.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
 
-    GameObject& characters = kit::MakeButton(canvas, "CharacterButton", {0.5f, 0.0f}, {375.0f, 112.0f},
+    GameObject& characters = kit::MakeButton(canvas, ui::CharacterButton, {0.5f, 0.0f}, {375.0f, 112.0f},
                                              {300.0f, 124.0f}, "art/button_orange.svg", "Characters", {});
     characters.GetComponent<engine::Button>()->OnClick(
         Trigger(a, "sSelectCharacter", anims.SelectCharacterPanel));
@@ -309,9 +311,9 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     Focusable(tutorial);
 
     // Games service.
-    GameObject& signIn = kit::MakeButton(canvas, "SignInButton", {1.0f, 0.5f}, {-150.0f, 110.0f},
+    GameObject& signIn = kit::MakeButton(canvas, ui::SignInButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
                                          {250.0f, 80.0f}, "art/button_blue.svg", "Sign In", {});
-    GameObject& signOut = kit::MakeButton(canvas, "SignOutButton", {1.0f, 0.5f}, {-150.0f, 110.0f},
+    GameObject& signOut = kit::MakeButton(canvas, ui::SignOutButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
                                           {250.0f, 80.0f}, "art/button_blue.svg", "Sign Out", {});
     GameObject& achievements = kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f},
                                                {250.0f, 80.0f}, "art/button_blue.svg", "Achievements", {});
@@ -325,7 +327,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 
 void BuildFocus(GameObject& canvas) {
     auto& focus = canvas.AddComponent<engine::KeyFocus>();
-    focus.preferred = canvas.FindChild("PlayButton");
+    focus.preferred = canvas.FindChild(ui::PlayButton);
     GameObject& ring = kit::MakeUi(canvas, "FocusRing", {0.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f});
     ring.GetComponent<engine::UiElement>()->order = FocusRingOrder;
     kit::AddImage(ring, "art/focus_ring.svg").preserveAspect = false;
@@ -333,9 +335,9 @@ void BuildFocus(GameObject& canvas) {
     ring.SetActive(false);
     focus.ring = &ring;
     // The information overlay's OK button takes the focus while it is up.
-    if (GameObject* overlay = canvas.FindChild("InformationOverlay")) {
-        if (GameObject* box = overlay->FindChild("Box")) {
-            if (GameObject* ok = box->FindChild("CloseButton")) {
+    if (GameObject* overlay = canvas.FindChild(ui::InformationOverlay)) {
+        if (GameObject* box = overlay->FindChild(ui::PanelBox)) {
+            if (GameObject* ok = box->FindChild(ui::CloseButton)) {
                 Focusable(*ok);
             }
         }

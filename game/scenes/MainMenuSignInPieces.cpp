@@ -1,6 +1,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
 #include "game/menus/WrappedText.hpp"
 #include "game/scenes/SceneBuilders.hpp"
@@ -20,7 +21,7 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     GameObject& panel = kit::MakeStretched(canvas, "SignInConfirmationPanel");
     panel.GetComponent<engine::UiElement>()->order = RequestPanelOrder;
     kit::AddImage(panel, "", kit::Shade);
-    GameObject& box = kit::MakeUi(panel, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {820.0f, 400.0f});
+    GameObject& box = kit::MakeUi(panel, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {820.0f, 400.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
 
     GameObject& text =

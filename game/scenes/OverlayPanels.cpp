@@ -2,6 +2,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/scenes/SceneBuilders.hpp"
@@ -66,7 +67,7 @@ void BuildLoadingOverlay(GameObject& canvas) {
     GameObject& holder = canvas.CreateChild("LoadingPanel");
     auto& loading = holder.AddComponent<LoadingPanel>();
     GameObject& overlay = DimmedLayer(canvas, "LoadingOverlay");
-    GameObject& box = kit::MakeUi(overlay, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {420.0f, 260.0f});
+    GameObject& box = kit::MakeUi(overlay, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {420.0f, 260.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     GameObject& spinner = kit::MakeUi(box, "Spinner", {0.5f, 0.5f}, {0.0f, 30.0f}, {110.0f, 110.0f});
     kit::AddImage(spinner, "art/loading_crate.svg");
@@ -82,12 +83,12 @@ void BuildLoadingOverlay(GameObject& canvas) {
 void BuildInformationOverlay(GameObject& canvas) {
     GameObject& holder = canvas.CreateChild("InformationPanel");
     auto& info = holder.AddComponent<InformationPanel>();
-    GameObject& overlay = DimmedLayer(canvas, "InformationOverlay");
-    GameObject& box = kit::MakeUi(overlay, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 300.0f});
+    GameObject& overlay = DimmedLayer(canvas, ui::InformationOverlay);
+    GameObject& box = kit::MakeUi(overlay, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 300.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     GameObject& text = kit::MakeUi(box, "InfoText", {0.5f, 0.5f}, {0.0f, 45.0f}, {560.0f, 90.0f});
     info.InfoText = &kit::AddLabel(text, "", 40.0f, kit::Cream);
-    GameObject& ok = kit::MakeButton(box, "CloseButton", {0.5f, 0.0f}, {0.0f, 72.0f}, {220.0f, 88.0f},
+    GameObject& ok = kit::MakeButton(box, ui::CloseButton, {0.5f, 0.0f}, {0.0f, 72.0f}, {220.0f, 88.0f},
                                      "art/button_green.svg", "OK", kit::Bind(info, &InformationPanel::Hide));
     ok.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter, engine::Key::Escape});
     overlay.SetActive(false);
