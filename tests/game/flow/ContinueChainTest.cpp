@@ -6,6 +6,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"
@@ -32,7 +33,7 @@ protected:
         StartGame();
         Settle();
         Settle();
-        Click("PlayButton");
+        Click(ui::PlayButton);
         ASSERT_TRUE(StepUntil([] { return CharacterController::Instance() != nullptr; }, 10));
         StepFrames(2);
     }
@@ -67,10 +68,10 @@ TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
     LoseTheLastLife();
     ASSERT_TRUE(OfferShown());
     CharacterController* lost = CharacterController::Instance();
-    Click("WatchButton");
+    Click(ui::WatchButton);
     ASSERT_NE(AdOverlay::Showing(), nullptr);
     EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
-    engine.GetInput().ClickControl(*FindInScene("PlayAgainButton")); // covered by the advertisement
+    engine.GetInput().ClickControl(*FindInScene(ui::PlayAgainButton)); // covered by the advertisement
     StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
     WatchThenClose(3.1);
@@ -88,7 +89,7 @@ TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
 TEST_P(ContinueChainTest, ClosedEarlyTheRunStaysOver) {
     Start(GetParam());
     LoseTheLastLife();
-    Click("WatchButton");
+    Click(ui::WatchButton);
     WatchThenClose(1.5);
     Settle();
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
@@ -103,7 +104,7 @@ TEST_P(ContinueChainTest, ARunGetsTwoRewardedAdsAtMostAndPlayAgainRestoresTheOff
     for (int shown = 1; shown <= 2; ++shown) {
         LoseTheLastLife();
         ASSERT_TRUE(OfferShown()) << shown;
-        Click("WatchButton");
+        Click(ui::WatchButton);
         WatchThenClose(3.1);
         Settle();
         StepFrames(1);
@@ -111,7 +112,7 @@ TEST_P(ContinueChainTest, ARunGetsTwoRewardedAdsAtMostAndPlayAgainRestoresTheOff
     }
     LoseTheLastLife();
     EXPECT_FALSE(OfferShown()) << "no third offer";
-    Click("PlayAgainButton");
+    Click(ui::PlayAgainButton);
     ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::INGAME; }, 10));
     LoseTheLastLife();
     EXPECT_TRUE(OfferShown());
@@ -120,7 +121,7 @@ TEST_P(ContinueChainTest, ARunGetsTwoRewardedAdsAtMostAndPlayAgainRestoresTheOff
 TEST_P(ContinueChainTest, ARewardAfterTheRunWasLeftGivesNoLifeAndNoResume) {
     Start(GetParam());
     LoseTheLastLife();
-    Click("WatchButton");
+    Click(ui::WatchButton);
     StepFrames(static_cast<int>(3.1 * 60.0));
     // The player got past the advertisement to the menu (or a late callback finds the menu open).
     Gm().ExitMatch();
@@ -135,7 +136,7 @@ TEST_P(ContinueChainTest, ARewardArrivingAsPlayAgainLoadsTheNextRunIsIgnored) {
     Start(GetParam());
     LoseTheLastLife();
     CharacterController* lost = CharacterController::Instance();
-    Click("WatchButton");
+    Click(ui::WatchButton);
     StepFrames(static_cast<int>(3.1 * 60.0));
     GameOverPanel::Instance->PlayAgain(); // the new level is still loading in the next frame
     engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());

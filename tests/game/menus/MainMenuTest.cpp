@@ -9,6 +9,7 @@
 #include "engine/ui/KeyFocus.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/CharacterDetails.hpp"
@@ -58,7 +59,7 @@ protected:
     bool Shown(const std::string& name) { return Find(name).ActiveSelf(); }
     bool InfoShown() { return InformationPanel::Instance()->InfoPanel->ActiveSelf(); }
     void OpenCharacters() {
-        Click("CharacterButton");
+        Click(ui::CharacterButton);
         StepFrames(30);
     }
     int32_t Chosen() { return CharacterSpawner::Instance()->CurrentCharacter(); }
@@ -154,10 +155,10 @@ TEST_F(MainMenuTest, ExactlyThePriceUnlocksOnceClosesTheQuestionAndKeepsTheChoic
     Click("CardRobot");
     ASSERT_TRUE(Shown("UnlockPanel"));
     EXPECT_EQ(Menu().UnlockPanelText->text, "are you sure you want to unlock Robot ?");
-    Click("ConfirmButton");
+    Click(ui::ConfirmButton);
     EXPECT_EQ(Gold(), 0);
     EXPECT_FALSE(Shown("UnlockPanel")) << "a confirm closes the question";
-    EXPECT_FALSE(Find("CardRobot").FindChild("Locked")->ActiveSelf());
+    EXPECT_FALSE(Find("CardRobot").FindChild(ui::CardLock)->ActiveSelf());
     EXPECT_EQ(Menu().GoldText->text, "0");
     EXPECT_EQ(Chosen(), 1) << "the unlock does not choose";
     // A second confirm (say, a double press) finds nothing pending.
@@ -176,12 +177,12 @@ TEST_F(MainMenuTest, TheBalanceIsTestedAgainWhenTheUnlockIsConfirmed) {
     SavedData data = DataSaver::LoadProgress();
     data.Gold = 100; // spent elsewhere meanwhile
     DataSaver::SaveProgress(data);
-    Click("ConfirmButton");
+    Click(ui::ConfirmButton);
     EXPECT_EQ(Gold(), 100);
     EXPECT_TRUE(DataSaver::LoadProgress().Characters.empty());
     EXPECT_TRUE(InfoShown());
     EXPECT_FALSE(Shown("UnlockPanel"));
-    EXPECT_TRUE(Find("CardRocket").FindChild("Locked")->ActiveSelf());
+    EXPECT_TRUE(Find("CardRocket").FindChild(ui::CardLock)->ActiveSelf());
 }
 
 TEST_F(MainMenuTest, CancelForgetsTheQuestion) {
@@ -210,8 +211,8 @@ TEST_F(MainMenuTest, FreeCharactersAreAlwaysChosenAndLockedOnesNever) {
 TEST_F(MainMenuTest, DuplicateAndUnknownBoughtIdsDoNoHarmAndNothingIsPaidTwice) {
     StartWith(3000, {4, 4, 99, -7});
     OpenCharacters();
-    EXPECT_FALSE(Find("CardFoxy").FindChild("Locked")->ActiveSelf());
-    Menu().ShowUnlockPanel("Foxy", 4, true, 1200, Find("CardFoxy").FindChild("Locked"));
+    EXPECT_FALSE(Find("CardFoxy").FindChild(ui::CardLock)->ActiveSelf());
+    Menu().ShowUnlockPanel("Foxy", 4, true, 1200, Find("CardFoxy").FindChild(ui::CardLock));
     Menu().UnlockItem();
     EXPECT_EQ(Gold(), 3000) << "already bought: no second payment";
     Click("CardFoxy");
@@ -244,21 +245,21 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
         ASSERT_NE(focus->Focused(), nullptr);
         seen.push_back(focus->Focused()->name);
     }
-    for (const char* name : {"PlayButton", "LevelButton", "CharacterButton", "TutorialButton", "SignInButton",
-                             "AchievementsButton", "LeaderboardButton"}) {
+    for (const char* name : {ui::PlayButton, "LevelButton", ui::CharacterButton, "TutorialButton",
+                             ui::SignInButton, "AchievementsButton", "LeaderboardButton"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
     }
     EXPECT_TRUE(Find("FocusRing").ActiveSelf()) << "the ring shows where the focus is";
 
     // To the character button by arrows, Enter opens the panel and the focus moves into it.
-    while (focus->Focused()->name != "CharacterButton") {
+    while (focus->Focused()->name != ui::CharacterButton) {
         TapKey(engine::Key::Tab);
     }
     TapKey(engine::Key::Enter);
     StepFrames(30);
-    ASSERT_TRUE(Shown("SelectCharacterPanel"));
+    ASSERT_TRUE(Shown(ui::SelectCharacterPanel));
     ASSERT_NE(focus->Focused(), nullptr);
-    EXPECT_NE(focus->Focused()->name, "CharacterButton") << "the covered controls lose the focus";
+    EXPECT_NE(focus->Focused()->name, ui::CharacterButton) << "the covered controls lose the focus";
     // Right to Robot (Close, Sleepy, Penguin, Robot in reading order: walk by arrows).
     while (focus->Focused()->name != "CardSleepy") {
         TapKey(engine::Key::Tab);
@@ -272,16 +273,16 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     TapKey(engine::Key::Enter);
     StepFrames(1);
     ASSERT_TRUE(Shown("UnlockPanel"));
-    EXPECT_TRUE(focus->Focused()->name == "ConfirmButton" || focus->Focused()->name == "CancelButton");
+    EXPECT_TRUE(focus->Focused()->name == ui::ConfirmButton || focus->Focused()->name == "CancelButton");
     TapKey(engine::Key::Escape);
     EXPECT_FALSE(Shown("UnlockPanel")) << "Escape closes only the question";
-    EXPECT_TRUE(Shown("SelectCharacterPanel"));
+    EXPECT_TRUE(Shown(ui::SelectCharacterPanel));
     StepFrames(1);
     EXPECT_EQ(focus->Focused()->name, "CardRobot") << "the focus is back on the card that asked";
     TapKey(engine::Key::Escape);
     StepFrames(62);
-    EXPECT_FALSE(Shown("SelectCharacterPanel"));
-    EXPECT_EQ(focus->Focused()->name, "CharacterButton") << "and on the button that opened the panel";
+    EXPECT_FALSE(Shown(ui::SelectCharacterPanel));
+    EXPECT_EQ(focus->Focused()->name, ui::CharacterButton) << "and on the button that opened the panel";
     TapKey(engine::Key::Down);
     EXPECT_NE(focus->Focused(), nullptr) << "back on the menu's own controls";
     EXPECT_EQ(Gold(), 700);
@@ -300,8 +301,8 @@ TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFall
     TapKey(engine::Key::Enter); // closes "not enough gold"
     StepFrames(30);
     EXPECT_FALSE(InfoShown());
-    EXPECT_TRUE(Shown("SelectCharacterPanel"));
-    EXPECT_EQ(Find("SelectCharacterPanel").FindChild("Box")->GetTransform().LocalScale().x, 1.0f)
+    EXPECT_TRUE(Shown(ui::SelectCharacterPanel));
+    EXPECT_EQ(Find(ui::SelectCharacterPanel).FindChild(ui::PanelBox)->GetTransform().LocalScale().x, 1.0f)
         << "the character panel stays open";
     TapKey(engine::Key::Left);
     TapKey(engine::Key::Enter);

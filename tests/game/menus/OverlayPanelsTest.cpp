@@ -5,6 +5,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/render/Animator.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/scenes/SceneBuilders.hpp"
@@ -72,7 +73,7 @@ TEST_F(OverlayPanelsTest, InformationKeepsTheLatestTextUntilClosedByItsButtonOrA
     EXPECT_TRUE(Info().InfoPanel->ActiveSelf());
     EXPECT_EQ(Info().InfoText->text, "Sign In failed Please try again");
 
-    engine::GameObject* close = Info().InfoPanel->FindChild("Box")->FindChild("CloseButton");
+    engine::GameObject* close = Info().InfoPanel->FindChild(ui::PanelBox)->FindChild(ui::CloseButton);
     ASSERT_NE(close, nullptr);
     engine.GetInput().ClickControl(*close);
     StepFrames(1);

@@ -9,6 +9,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/ui/Button.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/ChestButton.hpp"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         engine::Random::Seed(5);
         StartGame();
-        engine.GetInput().ClickControl(Find("PlayButton"));
+        engine.GetInput().ClickControl(Find(ui::PlayButton));
         for (int i = 0; i < 10 && CharacterController::Instance() == nullptr; ++i) {
             StepFrames(1);
         }
@@ -54,7 +55,7 @@ protected:
     }
     // Walks right until the deposit button is enabled (the chest is open).
     bool WalkToTheChest() {
-        auto* deposit = Find("DepositButton").GetComponent<engine::Button>();
+        auto* deposit = Find(ui::DepositButton).GetComponent<engine::Button>();
         engine.GetInput().KeyDown(engine::Key::Right);
         for (int i = 0; i < 600 && !deposit->interactable; ++i) {
             StepFrames(1);
@@ -112,7 +113,7 @@ TEST_F(KeyboardPlayTest, PausedTheMoveAndDepositKeysDoNothingAndEnterOrEscapeRes
 }
 
 TEST_F(KeyboardPlayTest, AKeyHeldWhenThePanelOpensLetsGoOfItsButton) {
-    const engine::Button& right = *Find("MoveRightButton").GetComponent<engine::Button>();
+    const engine::Button& right = *Find(ui::MoveRightButton).GetComponent<engine::Button>();
     engine.GetInput().KeyDown(engine::Key::Right);
     StepFrames(10);
     ASSERT_TRUE(right.Pressed());

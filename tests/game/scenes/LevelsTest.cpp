@@ -6,6 +6,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/autoplay/AutoPlayer.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
@@ -22,8 +23,8 @@ namespace {
 
 // Everything the player touches or reads, by the names the autoplayer and the tests find them by.
 const char* const Controls[] = {
-    "MoveLeftButton", "MoveRightButton", "DepositButton", "PauseButton",   "ScorePanel",
-    "Load",           "SpeedText",       "PausePanel",    "GameOverPanel", "WatchAdPanel"};
+    ui::MoveLeftButton, ui::MoveRightButton, ui::DepositButton, "PauseButton", "ScorePanel", "Load",
+    "SpeedText",        "PausePanel",        "GameOverPanel",   "WatchAdPanel"};
 
 class LevelsTest : public GameTestFixture {};
 

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/autoplay/AutoPlayer.hpp"
 #include "game/character/CharacterController.hpp"
@@ -47,7 +48,7 @@ protected:
 TEST_F(RunScenarioTest, PlayToGameOverAndPlayAgainThroughTheControls) {
     Start();
     ASSERT_EQ(ActiveScene().Name(), "MainMenu");
-    Click("PlayButton");
+    Click(ui::PlayButton);
     ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
     EXPECT_EQ(ActiveScene().Name(), "Game");
     StepFrames(1);
@@ -55,9 +56,9 @@ TEST_F(RunScenarioTest, PlayToGameOverAndPlayAgainThroughTheControls) {
 
     // Holding the right button walks right; letting go, the character comes to rest.
     const float x0 = CharacterController::Instance()->GetTransform().Position().x;
-    engine.GetInput().PressControl(Find("MoveRightButton"));
+    engine.GetInput().PressControl(Find(ui::MoveRightButton));
     StepFrames(20);
-    engine.GetInput().ReleaseControl(Find("MoveRightButton"));
+    engine.GetInput().ReleaseControl(Find(ui::MoveRightButton));
     StepFrames(60);
     const float x1 = CharacterController::Instance()->GetTransform().Position().x;
     EXPECT_GT(x1, x0 + 0.5f);
@@ -70,7 +71,7 @@ TEST_F(RunScenarioTest, PlayToGameOverAndPlayAgainThroughTheControls) {
     EXPECT_FALSE(Find("WatchAdPanel").ActiveSelf()) << "no advertisement is ready, so no offer";
     EXPECT_EQ(engine.Prefs().GetInt("FirstTime"), 1);
 
-    Click("PlayAgainButton");
+    Click(ui::PlayAgainButton);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
     ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
     StepFrames(1);
@@ -81,7 +82,7 @@ TEST_F(RunScenarioTest, PlayToGameOverAndPlayAgainThroughTheControls) {
 
 TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
     Start();
-    Click("PlayButton");
+    Click(ui::PlayButton);
     StepFrames(3);
     ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
     const float x0 = CharacterController::Instance()->GetTransform().Position().x;
@@ -104,7 +105,7 @@ TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
     engine.GetInput().FocusLost();
     StepFrames(2);
     EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
-    Click("MenuButton");
+    Click(ui::MenuButton);
     StepFrames(1);
     EXPECT_EQ(ActiveScene().Name(), "MainMenu");
     EXPECT_EQ(Gm().GameState(), GameManager::MENU);
@@ -113,11 +114,11 @@ TEST_F(RunScenarioTest, KeysAndFocusLossGoThroughTheSameButtons) {
 
 TEST_F(RunScenarioTest, TheWalkingCharacterAndItsStackAreDrawnFurtherOnEveryFrame) {
     Start();
-    Click("PlayButton");
+    Click(ui::PlayButton);
     ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
     engine::GameObject& character = CharacterController::Instance()->Object();
     engine::GameObject& stack = *character.FindChild("Stack");
-    engine.GetInput().PressControl(Find("MoveRightButton"));
+    engine.GetInput().PressControl(Find(ui::MoveRightButton));
     StepFrames(15); // up to top speed
     const engine::PhysicsWorld& physics = engine.Physics();
     float last = physics.DrawPosition(character.GetTransform()).x;
@@ -128,12 +129,12 @@ TEST_F(RunScenarioTest, TheWalkingCharacterAndItsStackAreDrawnFurtherOnEveryFram
         EXPECT_NEAR(physics.DrawPosition(stack.GetTransform()).x, drawn, 1e-4f);
         last = drawn;
     }
-    engine.GetInput().ReleaseControl(Find("MoveRightButton"));
+    engine.GetInput().ReleaseControl(Find(ui::MoveRightButton));
 }
 
 TEST_F(RunScenarioTest, OnAFirstStartTheMusicIconSaysOnAndOnePressSilencesIt) {
     Start();
-    Click("PlayButton");
+    Click(ui::PlayButton);
     ASSERT_TRUE(StepUntil([&] { return CharacterController::Instance() != nullptr; }, 10));
     StepFrames(1);
     Click("PauseButton");

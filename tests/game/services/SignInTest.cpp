@@ -9,6 +9,7 @@
 #include "engine/core/Transform.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/store/Preferences.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
@@ -72,7 +73,7 @@ protected:
 
     /// The player signs in from the menu's Sign In button with `name` on the service's screen.
     void SignInByMenu(const std::string& name) {
-        Click("SignInButton");
+        Click(ui::SignInButton);
         Pass(0.3);
         ASSERT_NE(SignInScreen::Showing(), nullptr);
         SignInScreen::Showing()->SetName(name);
@@ -100,15 +101,15 @@ protected:
 TEST_F(SignInTest, AFirstSignInFromTheMenuStoresTheFlagAndReportsTheSignInAchievementAndTheHighScore) {
     Prefs().SetString(GameManager::HIGHSCORE, "1500");
     Start();
-    EXPECT_TRUE(Shown("SignInButton"));
-    EXPECT_FALSE(Shown("SignOutButton"));
+    EXPECT_TRUE(Shown(ui::SignInButton));
+    EXPECT_FALSE(Shown(ui::SignOutButton));
     EXPECT_EQ(Prefs().GetInt(GameManager::SIGNIN), 2) << "a fresh install reads the flag as signed out";
     SignInByMenu("Ada");
     EXPECT_EQ(Prefs().GetInt(GameManager::SIGNIN), 1);
-    EXPECT_FALSE(Shown("SignInButton"));
-    EXPECT_TRUE(Shown("SignOutButton"));
+    EXPECT_FALSE(Shown(ui::SignInButton));
+    EXPECT_TRUE(Shown(ui::SignOutButton));
     EXPECT_FALSE(Shown("SignInConfirmationPanel"));
-    EXPECT_FALSE(Shown("InformationOverlay"));
+    EXPECT_FALSE(Shown(ui::InformationOverlay));
     EXPECT_EQ(Reports(), (std::vector<std::string>{Progress(GPGSIds::achievement_a_registered_box_catcher),
                                                    Score(1500)}));
     Pass(0.3);
@@ -127,17 +128,17 @@ TEST_F(SignInTest, SignInWhileAuthenticatedFinishesAtOnceAndSendsNothing) {
     EXPECT_TRUE(AuthenticationController::Instance()->SignInStatus());
     StepFrames(2);
     EXPECT_TRUE(GamesService::SentLog().empty());
-    EXPECT_TRUE(Shown("SignOutButton"));
+    EXPECT_TRUE(Shown(ui::SignOutButton));
 }
 
 TEST_F(SignInTest, SigningOutStoresTheFlagSignsOutOfTheServiceAndKeepsTheAttemptsState) {
     Start();
     SignInByMenu("Ada");
-    Click("SignOutButton");
+    Click(ui::SignOutButton);
     EXPECT_EQ(Prefs().GetInt(GameManager::SIGNIN), 2);
     EXPECT_FALSE(GamesClient::IsAuthenticated());
-    EXPECT_TRUE(Shown("SignInButton"));
-    EXPECT_FALSE(Shown("SignOutButton"));
+    EXPECT_TRUE(Shown(ui::SignInButton));
+    EXPECT_FALSE(Shown(ui::SignOutButton));
     EXPECT_TRUE(AuthenticationController::Instance()->SignInStatus()) << "kept from the last attempt";
     EXPECT_EQ(GamesService::SentLog().back(), "sign out");
 }
@@ -145,14 +146,14 @@ TEST_F(SignInTest, SigningOutStoresTheFlagSignsOutOfTheServiceAndKeepsTheAttempt
 TEST_F(SignInTest, AFailedSilentSignInAtMenuStartKeepsSignOutAndSaysNothing) {
     Prefs().SetInt(GameManager::SIGNIN, 1); // signed in before, but this device's service forgot it
     Start();
-    EXPECT_TRUE(Shown("SignOutButton"));
+    EXPECT_TRUE(Shown(ui::SignOutButton));
     EXPECT_TRUE(Shown("LoadingOverlay")) << "the menu waits for its silent attempt";
     Pass(0.3);
     StepFrames(2);
     EXPECT_FALSE(AuthenticationController::Instance()->SignInStatus());
-    EXPECT_TRUE(Shown("SignOutButton"));
-    EXPECT_FALSE(Shown("SignInButton"));
-    EXPECT_FALSE(Shown("InformationOverlay"));
+    EXPECT_TRUE(Shown(ui::SignOutButton));
+    EXPECT_FALSE(Shown(ui::SignInButton));
+    EXPECT_FALSE(Shown(ui::InformationOverlay));
     EXPECT_EQ(Prefs().GetInt(GameManager::SIGNIN), 1) << "a failed attempt keeps the flag";
 }
 
@@ -167,9 +168,9 @@ TEST_F(SignInTest, AFailedInteractiveAttemptWithTheFlagSetKeepsSignOutAndShowsTh
     SignInScreen::Showing()->Cancel();
     Pass(0.0);
     StepFrames(2);
-    EXPECT_TRUE(Shown("SignOutButton"));
-    EXPECT_FALSE(Shown("SignInButton"));
-    ASSERT_TRUE(Shown("InformationOverlay"));
+    EXPECT_TRUE(Shown(ui::SignOutButton));
+    EXPECT_FALSE(Shown(ui::SignInButton));
+    ASSERT_TRUE(Shown(ui::InformationOverlay));
     EXPECT_EQ(InformationPanel::Instance()->InfoText->text, "Sign In failed Please try again");
 }
 
@@ -186,7 +187,7 @@ TEST_F(SignInTest, EveryAttemptEndsWhenTheServiceNeverAnswers) {
     EXPECT_FALSE(AuthenticationController::Instance()->SignInStatus());
     StepFrames(150); // the overlay's 2-second way out
     EXPECT_FALSE(Shown("LoadingOverlay"));
-    EXPECT_TRUE(Shown("SignInButton"));
+    EXPECT_TRUE(Shown(ui::SignInButton));
 }
 
 TEST_F(SignInTest, TheRequestPanelAsksASignedOutPlayerAndNothingIsSent) {
@@ -270,7 +271,7 @@ TEST_F(SignInTest, WithoutAStoredHighScoreTheReplaySendsNoScore) {
 TEST_F(SignInTest, AnAchievementEarnedSignedOutIsKeptAndReplayedAfterTheNextSignIn) {
     Start();
     SignInByMenu("Ada");
-    Click("SignOutButton");
+    Click(ui::SignOutButton);
     GamesService::ClearSentLog();
     AchievementsManager::Instance()->GrantAchievement(GPGSIds::achievement_zero_hero);
     EXPECT_TRUE(Prefs().HasKey(GPGSIds::achievement_zero_hero)) << "always stored";
