@@ -25,6 +25,16 @@
 namespace app {
 
 namespace {
+// Docks match a window to its launcher: under X11 by the window's class, which the desktop file
+// names as StartupWMClass, under Wayland by the application id, the desktop file's own name. SDL
+// reads both from the environment; a value already set there is left alone. The application name
+// labels the game's sound stream in the desktop's mixer.
+void SetIdentity() {
+    setenv("SDL_VIDEO_X11_WMCLASS", "Cratefall", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.cratefall.Cratefall", 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, "Cratefall");
+}
+
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
         return std::filesystem::path(xdg) / "cratefall";
@@ -206,6 +216,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
 }
 
 int RunCratefall(int argc, char** argv) {
+    SetIdentity();
     Options options;
     const int parsed = ParseOptions(argc, argv, options);
     if (parsed >= 0) {
