@@ -3,7 +3,7 @@
 
 # The static installs only name their -static targets; the game links the plain names.
 foreach(pair SDL2::SDL2=SDL2::SDL2-static SDL2_image::SDL2_image=SDL2_image::SDL2_image-static
-             SDL2_ttf::SDL2_ttf=SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_mixer=SDL2_mixer::SDL2_mixer-static)
+             SDL2_ttf::SDL2_ttf=SDL2_ttf::SDL2_ttf-static)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 plain)
   list(GET pair 1 static)

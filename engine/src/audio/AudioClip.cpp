@@ -1,6 +1,6 @@
 #include "engine/audio/AudioClip.hpp"
 
-#include <SDL2/SDL_mixer.h>
+#include "engine/audio/AudioDevice.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -51,22 +51,16 @@ bool AudioClip::Ready() {
 }
 
 AudioClip::~AudioClip() {
-    if (chunk != nullptr) {
-        Mix_FreeChunk(chunk); // QuickLoad chunks do not own the samples
+    // The audio thread may still be reading the samples or the stream (a sound fades out after it is
+    // stopped): the device ends those channels before they go.
+    if (playedOn != nullptr && !playedOnAlive.expired()) {
+        playedOn->Release(*this);
     }
 }
 
-Mix_Chunk* AudioClip::Chunk() {
-    if (chunk == nullptr && Ready() && !samples.empty()) {
-        int freq = 0;
-        Uint16 format = 0;
-        int channels = 0;
-        if (Mix_QuerySpec(&freq, &format, &channels) != 0) {
-            chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()),
-                                      static_cast<Uint32>(samples.size() * sizeof(int16_t)));
-        }
-    }
-    return chunk;
+void AudioClip::PlayedOn(AudioDevice& device, std::weak_ptr<void> alive) {
+    playedOn = &device;
+    playedOnAlive = std::move(alive);
 }
 
 void AudioClip::StartStream(bool loop, float volume) {

@@ -1,17 +1,16 @@
 #include "engine/audio/AudioDevice.hpp"
 
+#include "audio/Mixer.hpp"
 #include "engine/audio/AudioClip.hpp"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace engine {
 
 namespace {
-constexpr int Channels = 16;
+constexpr int MixerChannels = Mixer::ClipChannels + 1;
 }
 
 AudioDevice::AudioDevice(bool silent) {
@@ -22,102 +21,109 @@ AudioDevice::AudioDevice(bool silent) {
         std::fprintf(stderr, "cratefall: no audio (%s); playing silently\n", SDL_GetError());
         return;
     }
-    // Our clips are 44.1 kHz stereo 16-bit; SDL converts if the device wants something else.
-    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-        std::fprintf(stderr, "cratefall: no audio device (%s); playing silently\n", Mix_GetError());
+    mixer = std::make_unique<Mixer>();
+    // Our clips are 44.1 kHz stereo 16-bit; SDL converts if the device wants something else. 1024
+    // frames (23 ms) a buffer keeps the callback rare without making the effects late.
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &AudioDevice::Feed;
+    wanted.userdata = mixer.get();
+    SDL_AudioSpec obtained{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        std::fprintf(stderr, "cratefall: no audio device (%s); playing silently\n", SDL_GetError());
+        mixer.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_AllocateChannels(Channels);
-    channelClips.assign(Channels, nullptr);
+    channelClips.assign(MixerChannels, nullptr);
     open = true;
+    SDL_PauseAudioDevice(device, 0);
 }
 
 AudioDevice::~AudioDevice() {
     if (open) {
-        Unhook();
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
+        SDL_CloseAudioDevice(device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
+void AudioDevice::Feed(void* mixer, uint8_t* out, int bytes) {
+    static_cast<Mixer*>(mixer)->Mix(reinterpret_cast<int16_t*>(out), bytes / 4);
+}
+
+int AudioDevice::MixerChannel(int channel) const {
+    if (channel == StreamChannel) {
+        return Mixer::StreamChannel;
+    }
+    return channel >= 0 && channel < Mixer::ClipChannels ? channel : -1;
+}
+
 int AudioDevice::Play(AudioClip& clip, bool loop, float volume) {
     playLog.push_back(clip.Name());
-    if (!open) {
+    if (!open || !clip.Ready() || clip.Empty()) {
         return -1;
     }
-    if (clip.Streamed()) {
-        Unhook();
-        clip.StartStream(loop, volume);
-        streaming = &clip;
-        Mix_HookMusic(&AudioDevice::FeedStream, this); // takes the audio lock, so the fields are seen
-        return StreamChannel;
-    }
-    Mix_Chunk* chunk = clip.Chunk();
-    if (chunk == nullptr) {
-        return -1;
-    }
-    const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel < 0 || channel >= Channels) {
+    const int channel = clip.Streamed()
+                            ? mixer->PlayStream(clip, loop, volume)
+                            : mixer->Play(clip.Samples().data(),
+                                          static_cast<int64_t>(clip.Samples().size() / 2), loop, volume);
+    if (channel < 0) {
         return -1; // every channel busy: the effect is dropped
     }
-    Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     channelClips[static_cast<size_t>(channel)] = &clip;
-    if (paused) {
-        Mix_Pause(channel);
-    }
-    return channel;
-}
-
-void AudioDevice::SetPaused(bool pause) {
-    paused = pause;
-    if (!open) {
-        return;
-    }
-    if (pause) {
-        Mix_Pause(-1);
-    } else {
-        Mix_Resume(-1);
-    }
-}
-
-void AudioDevice::FeedStream(void* device, unsigned char* out, int bytes) {
-    auto* self = static_cast<AudioDevice*>(device);
-    if (self->paused) {
-        // Paused like the channels (an advertisement covers the game): silence, and the music waits.
-        std::fill(out, out + bytes, static_cast<unsigned char>(0));
-        return;
-    }
-    self->streaming->FillFromStream(out, bytes);
-}
-
-void AudioDevice::Unhook() {
-    if (streaming != nullptr) {
-        Mix_HookMusic(nullptr, nullptr);
-        streaming = nullptr;
-    }
+    clip.PlayedOn(*this, alive);
+    return channel == Mixer::StreamChannel ? StreamChannel : channel;
 }
 
 void AudioDevice::Stop(int channel) {
-    if (open && channel == StreamChannel) {
-        Unhook();
-        return;
-    }
-    if (open && channel >= 0 && channel < Channels) {
-        Mix_HaltChannel(channel);
-        channelClips[static_cast<size_t>(channel)] = nullptr;
+    if (open) {
+        mixer->Stop(MixerChannel(channel));
     }
 }
 
 bool AudioDevice::IsPlaying(int channel, const AudioClip& clip) const {
-    if (open && channel == StreamChannel) {
-        return streaming == &clip && !clip.StreamFinished();
+    const int at = open ? MixerChannel(channel) : -1;
+    return at >= 0 && channelClips[static_cast<size_t>(at)] == &clip && mixer->Playing(at);
+}
+
+void AudioDevice::SetPaused(bool pause) {
+    paused = pause;
+    if (open) {
+        mixer->SetPaused(pause);
     }
-    if (!open || channel < 0 || channel >= Channels) {
-        return false;
+}
+
+void AudioDevice::Release(const AudioClip& clip) {
+    if (!open) {
+        return;
     }
-    return channelClips[static_cast<size_t>(channel)] == &clip && Mix_Playing(channel) != 0;
+    // A stream that gave way to another may still be fading out on the stream channel.
+    const auto reads = [&](int channel) {
+        return mixer->Busy(channel) && (channelClips[static_cast<size_t>(channel)] == &clip ||
+                                        (channel == Mixer::StreamChannel && clip.Streamed()));
+    };
+    bool busy = false;
+    for (int channel = 0; channel < MixerChannels; ++channel) {
+        busy = busy || reads(channel);
+    }
+    if (busy) {
+        SDL_LockAudioDevice(device); // rare (a clip goes while it sounds): waiting out one buffer is fine
+        for (int channel = 0; channel < MixerChannels; ++channel) {
+            if (reads(channel)) {
+                mixer->Drop(channel);
+            }
+        }
+        SDL_UnlockAudioDevice(device);
+    }
+    for (const AudioClip*& played : channelClips) {
+        if (played == &clip) {
+            played = nullptr;
+        }
+    }
 }
 
 } // namespace engine

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-struct Mix_Chunk;
-
 namespace engine {
 
+class AudioDevice;
+
 /// Shared between audio sources through std::shared_ptr; main thread, except where a member says otherwise.
-/// It must outlive every channel that plays it.
+/// Destroying it ends at once whatever channel still plays it.
 class AudioClip final {
 public:
     /// Takes interleaved stereo samples at 44100 Hz.
@@ -24,7 +24,7 @@ public:
     /// length and plays nothing until they arrive. If making them fails, the clip stays empty and
     /// the reason goes to stderr once. Destroying it waits for the samples.
     AudioClip(std::string name, std::future<std::vector<int16_t>> pendingSamples);
-    /// Frees the mixer chunk; waits for samples or a stream still being made.
+    /// Takes itself off the audio device that played it; waits for samples or a stream still being made.
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -39,7 +39,7 @@ public:
     bool Ready();
     /// True when there is nothing to play (no samples, or still pending).
     bool Empty() const { return samples.empty() && !stream; }
-    /// True when it plays from a stream (through the mixer's music hook, not a channel).
+    /// True when it plays from a stream (on the mixer's stream channel) rather than from samples in memory.
     bool Streamed() const { return stream != nullptr; }
     /// Length in seconds (0 while pending).
     double Seconds() const {
@@ -47,15 +47,19 @@ public:
                       : static_cast<double>(samples.size()) / (2.0 * 44100.0);
     }
 
+    /// The interleaved stereo samples (empty while pending, and for a streamed clip).
+    const std::vector<int16_t>& Samples() const { return samples; }
+
     /// Starts the stream from its beginning at `volume` (0..1); it plays round its loop when `loop`, else
-    /// once. The audio device calls it.
+    /// once. The mixer calls it on the audio thread.
     void StartStream(bool loop, float volume);
     /// True once a stream that does not loop has played to its end. Any thread.
     bool StreamFinished() const { return streamFinished.load(); }
-    /// Fills `bytes` of the mixer's 16-bit stereo buffer from the stream (the audio thread).
+    /// Fills `bytes` of a 16-bit stereo buffer from the stream (the audio thread).
     void FillFromStream(unsigned char* out, int bytes);
-    /// The mixer's chunk, made on first use when a device is open (null when silent). Owned by the clip.
-    Mix_Chunk* Chunk();
+    /// Remembers the open device that plays it, so that destroying the clip can end its channels there
+    /// first. `alive` expires with the device. The device calls it.
+    void PlayedOn(AudioDevice& device, std::weak_ptr<void> alive);
 
 private:
     std::string name;
@@ -67,7 +71,8 @@ private:
     float streamVolume = 1.0f;
     int64_t streamPlayed = 0;
     std::atomic<bool> streamFinished{false};
-    Mix_Chunk* chunk = nullptr;
+    AudioDevice* playedOn = nullptr;
+    std::weak_ptr<void> playedOnAlive;
 };
 
 } // namespace engine

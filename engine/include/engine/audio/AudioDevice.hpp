@@ -1,57 +1,67 @@
 #pragma once
-// The mixer device (SDL2_mixer), or a silent stand-in that records what would play.
+// The sound output: SDL's audio device fed by our own mixer, or a silent stand-in that records what
+// would play.
 
-#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
 
 class AudioClip;
+class Mixer;
 
-/// Owned by the Engine; main thread only (the mixer's own thread only feeds the stream).
+/// Owned by the Engine; main thread only (SDL's audio thread runs the mixer alone).
 class AudioDevice final {
 public:
-    /// Opens the mixer unless `silent`; falls back to silent when no device can be opened.
+    /// Opens SDL's audio device unless `silent`; falls back to silent when none can be opened.
     explicit AudioDevice(bool silent);
-    /// Halts every channel and the music hook and closes the mixer.
+    /// Closes the device (which waits for the audio thread to finish its last buffer).
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     /// True when sound really comes out.
     bool IsOpen() const { return open; }
-    /// Plays a clip at `volume` (0..1): answers the mixer channel, or -1 (silent, every channel busy, no
-    /// samples). A streamed clip plays through the mixer's music hook (one at a time) and answers
-    /// StreamChannel. Not owned: the clip must outlive its playing. Always logged in PlayLog.
+    /// Plays a clip at `volume` (0..1): answers its channel, or -1 (silent, every channel busy, no
+    /// samples). A streamed clip plays on the one stream channel (a new one replaces the one playing) and
+    /// answers StreamChannel. The clip stays referenced until it ends; destroying it earlier ends it at
+    /// once. Always logged in PlayLog.
     int Play(AudioClip& clip, bool loop, float volume);
-    /// Halts a channel (or the stream); -1 and unknown channels are ignored.
+    /// Stops a channel (or the stream) with a short fade; -1 and unknown channels are ignored.
     void Stop(int channel);
-    /// True while `channel` still plays `clip` (false once it ended or went to another clip; always false
-    /// when silent).
+    /// True while `channel` still plays `clip` (false once it ended, was stopped or went to another clip;
+    /// always false when silent).
     bool IsPlaying(int channel, const AudioClip& clip) const;
     /// Pauses or resumes every channel and the streamed music, as a phone does while another app covers
     /// the game; a clip started while paused waits too. A paused clip still counts as playing.
     void SetPaused(bool paused);
     /// True between SetPaused(true) and SetPaused(false).
     bool Paused() const { return paused; }
+    /// Ends at once every channel that plays `clip`, so that its samples can go. The clip's destructor
+    /// calls it.
+    void Release(const AudioClip& clip);
 
     /// Names of the clips started so far, in order (the silent device's record; kept when open too).
     const std::vector<std::string>& PlayLog() const { return playLog; }
     /// Empties the play log.
     void ClearLog() { playLog.clear(); }
 
-    /// The channel number that stands for the music hook.
+    /// The channel number that stands for the stream channel.
     static constexpr int StreamChannel = 1000;
 
 private:
-    static void FeedStream(void* device, unsigned char* out, int bytes);
-    void Unhook();
-    AudioClip* streaming = nullptr; // the clip on the music hook
+    static void Feed(void* mixer, uint8_t* out, int bytes);
+    int MixerChannel(int channel) const;
+
+    std::unique_ptr<Mixer> mixer; // while open
+    uint32_t device = 0;          // SDL's audio device id, 0 when silent
     bool open = false;
-    std::atomic<bool> paused{false}; // read by the mixer thread that feeds the streamed music
+    bool paused = false;
     std::vector<std::string> playLog;
-    std::vector<const AudioClip*> channelClips;
+    std::vector<const AudioClip*> channelClips;            // the clip each mixer channel plays or last played
+    std::shared_ptr<int> alive = std::make_shared<int>(0); // clips that played here hold it weakly
 };
 
 } // namespace engine
