@@ -19,10 +19,7 @@ constexpr float RowWidth = 780.0f;
 } // namespace
 
 LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
-    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
-    engine::GameObject& root = layer.Object();
-    engine::GameObject& card = kit::Card(root, CardSize);
-    auto& self = root.AddComponent<LeaderboardScreen>();
+    const auto [self, card] = kit::OpenScreen<LeaderboardScreen>(ObjectName, CardSize);
     const engine::Handle<LeaderboardScreen> me(&self);
 
     kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
@@ -43,15 +40,7 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
 }
 
 LeaderboardScreen* LeaderboardScreen::Showing() {
-    for (const auto& root : Scenes().Persistent().Roots()) {
-        if (root->IsDestroyed()) {
-            continue;
-        }
-        if (auto* s = root->GetComponent<LeaderboardScreen>(); s != nullptr && !s->closed) {
-            return s;
-        }
-    }
-    return nullptr;
+    return common::ModalLayer::Showing<LeaderboardScreen>();
 }
 
 void LeaderboardScreen::AddRow(const ServiceStore::Entry& entry, float y, bool own) {
@@ -111,17 +100,11 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
 }
 
 void LeaderboardScreen::Close() {
-    if (closed) {
-        return;
-    }
-    closed = true;
-    if (auto* layer = Object().GetComponent<common::ModalLayer>()) {
-        layer->Close();
-    }
+    common::ModalLayer::CloseUnder(*this);
 }
 
 void LeaderboardScreen::OnUpdate() {
-    if (!closed && GetInput().WasPressed(engine::Key::Escape)) {
+    if (common::ModalLayer::IsOpen(*this) && GetInput().WasPressed(engine::Key::Escape)) {
         Close();
     }
 }

@@ -16,10 +16,7 @@ namespace sdk::gameservice {
 
 SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string suggested,
                                  std::function<void(std::optional<std::string>)> onClosed) {
-    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
-    engine::GameObject& root = layer.Object();
-    engine::GameObject& card = kit::Card(root, {760.0f, 620.0f});
-    auto& self = root.AddComponent<SignInScreen>();
+    const auto [self, card] = kit::OpenScreen<SignInScreen>(ObjectName, {760.0f, 620.0f});
     self.onClosed = std::move(onClosed);
     const engine::Handle<SignInScreen> me(&self);
 
@@ -77,15 +74,11 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
 }
 
 SignInScreen* SignInScreen::Showing() {
-    for (const auto& root : Scenes().Persistent().Roots()) {
-        if (root->IsDestroyed()) {
-            continue;
-        }
-        if (auto* s = root->GetComponent<SignInScreen>(); s != nullptr && !s->closed) {
-            return s;
-        }
-    }
-    return nullptr;
+    return common::ModalLayer::Showing<SignInScreen>();
+}
+
+bool SignInScreen::Closed() const {
+    return !common::ModalLayer::IsOpen(*this);
 }
 
 void SignInScreen::SetName(const std::string& typed) {
@@ -97,7 +90,7 @@ void SignInScreen::SetName(const std::string& typed) {
 }
 
 void SignInScreen::Confirm() {
-    if (closed) {
+    if (Closed()) {
         return;
     }
     const std::string chosen = PlayerName::Clean(name);
@@ -111,15 +104,12 @@ void SignInScreen::Confirm() {
 }
 
 void SignInScreen::Cancel() {
-    if (!closed) {
-        Close(std::nullopt);
-    }
+    Close(std::nullopt);
 }
 
 void SignInScreen::Close(std::optional<std::string> chosen) {
-    closed = true;
-    if (auto* layer = Object().GetComponent<common::ModalLayer>()) {
-        layer->Close();
+    if (!common::ModalLayer::CloseUnder(*this)) {
+        return;
     }
     if (onClosed) {
         auto done = std::move(onClosed);
@@ -128,7 +118,7 @@ void SignInScreen::Close(std::optional<std::string> chosen) {
 }
 
 void SignInScreen::OnUpdate() {
-    if (closed) {
+    if (Closed()) {
         return;
     }
     const engine::Input& input = GetInput();

@@ -51,13 +51,13 @@ public:
 
 private:
     void Close(std::optional<std::string> chosen);
+    bool Closed() const;
     void Refresh();
 
     std::string name;
     std::function<void(std::optional<std::string>)> onClosed;
     engine::Handle<engine::Label> field;
     engine::Handle<engine::Label> hint;
-    bool closed = false;
     double caretClock = 0.0;
 };
 
