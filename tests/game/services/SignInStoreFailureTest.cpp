@@ -50,8 +50,9 @@ class SecondProgram {
 public:
     explicit SecondProgram(const fs::path& file) {
         EXPECT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(database, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO preferences VALUES ('x', 1)",
-                               nullptr, nullptr, nullptr),
+        EXPECT_EQ(sqlite3_exec(database,
+                               "BEGIN IMMEDIATE; INSERT OR REPLACE INTO preferences VALUES ('x', 1)", nullptr,
+                               nullptr, nullptr),
                   SQLITE_OK)
             << sqlite3_errmsg(database);
     }
