@@ -485,6 +485,21 @@ TEST_F(GameServiceTest, TheLeaderboardHighlightsThePlayerAlsoBelowTheTop) {
     EXPECT_EQ(screen->Highlighted(), 1) << "inside the top it is highlighted in place";
 }
 
+TEST_F(GameServiceTest, TheLeaderboardWritesNamesTheFontLacksInLettersItHas) {
+    ServiceStore& store = GamesService::Store();
+    store.SubmitScore(Board, store.FindOrCreateAccount("\xe5\xb1\xb1\xe7\x94\xb0" /* 山田 */), 700);
+    ASSERT_TRUE(SignInAs("Ada"));
+    GamesClient::ShowLeaderboardUI(Board);
+    StandInService::Pass(engine, 0.3);
+    gameservice::LeaderboardScreen* screen = gameservice::LeaderboardScreen::Showing();
+    ASSERT_NE(screen, nullptr);
+    const engine::GameObject* row = screen->Object().FindInSubtree("Row");
+    ASSERT_NE(row, nullptr);
+    const engine::GameObject* name = row->FindInSubtree("Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetComponent<engine::Label>()->text, "shan tian");
+}
+
 TEST_F(GameServiceTest, TheLoadOfThePlayersOwnScoreCarriesItsRank) {
     ASSERT_TRUE(SignInAs("Ada"));
     GamesClient::ReportScore(777, Board, nullptr);

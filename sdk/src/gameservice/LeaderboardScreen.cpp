@@ -8,6 +8,7 @@
 #include "engine/platform/Locale.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
+#include "gameservice/ShownName.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
 
 namespace sdk::gameservice {
@@ -54,7 +55,9 @@ void LeaderboardScreen::AddRow(const ServiceStore::Entry& entry, float y, bool o
     kit::Fill(row, own ? kit::Highlight : kit::RowShade);
     kit::Text(row, "Rank", {0.0f, 0.5f}, {60.0f, 0.0f}, {100.0f, 40.0f}, "#" + std::to_string(entry.rank),
               28.0f, kit::Ink);
-    kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, own ? name + " (you)" : name, 28.0f,
+    const ShownName::Fitted shown =
+        ShownName::Fit(ShownName::Readable(own ? name + " (you)" : name), 420.0f, 28.0f, 20.0f);
+    kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, shown.text, shown.fontSize,
               kit::Ink, engine::TextAlign::Left);
     kit::Text(row, "Score", {1.0f, 0.5f}, {-120.0f, 0.0f}, {220.0f, 40.0f},
               engine::Locale::FormatN0(entry.score), 28.0f, kit::Ink, engine::TextAlign::Right);

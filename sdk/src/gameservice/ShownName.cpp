@@ -52,8 +52,8 @@ std::string Spelled(icu::UnicodeString run, engine::TextMetrics& metrics) {
 
 std::string ShownName::Readable(std::string_view name) {
     engine::TextMetrics& metrics = engine::Engine::Current().Metrics();
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(),
-                                                                                  static_cast<int32_t>(name.size())));
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     std::string out;
     icu::UnicodeString missing;
     bool spaceAdded = false; // the last character out is a space set after spelled letters
