@@ -46,12 +46,14 @@ bool GameManager::IsSignedIn() {
     if (Prefs().HasKey(SIGNIN)) {
         return Prefs().GetInt(SIGNIN) == 1;
     }
-    Prefs().SetInt(SIGNIN, 2);
+    // Read during sign-ins and menu starts: a flag that cannot be stored (with a warning line) must
+    // not stop them.
+    Prefs().TrySetInt(SIGNIN, 2);
     return false;
 }
 
 void GameManager::SetIsSignedIn(bool signedIn) {
-    Prefs().SetInt(SIGNIN, signedIn ? 1 : 2);
+    Prefs().TrySetInt(SIGNIN, signedIn ? 1 : 2);
 }
 
 bool GameManager::FirstTime() const {

@@ -8,12 +8,26 @@
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/AuthenticationController.hpp"
 
+#include <cstdio>
+#include <exception>
+
 namespace game {
 
 namespace {
 bool FlagSignedIn() {
     GameManager* manager = GameManager::Instance();
-    return manager != nullptr && manager->IsSignedIn();
+    try {
+        return manager != nullptr && manager->IsSignedIn();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: %s; the menu takes the player for signed out\n", e.what());
+        return false;
+    }
+}
+
+void HideLoading() {
+    if (LoadingPanel* loading = LoadingPanel::Instance()) {
+        loading->Hide();
+    }
 }
 
 void SetActive(const engine::Handle<engine::GameObject>& h, bool active) {
@@ -35,7 +49,7 @@ void MainMenuSignIn::OnCreated() {
     if (FlagSignedIn()) {
         ShowButtons(true);
         WithInfoPanel = false;
-        StartRoutine(WaitForSignIn());
+        signingIn = StartRoutine(WaitForSignIn());
     } else {
         ShowButtons(false);
     }
@@ -47,8 +61,11 @@ void MainMenuSignIn::ShowButtons(bool signedIn) {
 }
 
 void MainMenuSignIn::PlayGamesSignIn(bool withInfoPanel) {
+    if (signingIn.Running()) {
+        return; // one attempt at a time: a second press would open a second service screen
+    }
     WithInfoPanel = withInfoPanel;
-    StartRoutine(WaitForSignIn());
+    signingIn = StartRoutine(WaitForSignIn());
 }
 
 engine::Routine MainMenuSignIn::WaitForSignIn() {
@@ -57,39 +74,42 @@ engine::Routine MainMenuSignIn::WaitForSignIn() {
     }
     AuthenticationController* controller = AuthenticationController::Instance();
     if (controller == nullptr) {
-        if (LoadingPanel* loading = LoadingPanel::Instance()) {
-            loading->Hide();
-        }
+        HideLoading();
         co_return; // no client to ask
     }
     waitingOn = controller;
     controller->ResetSignInStatus();
     SetActive(SignInConfirmationPanel, false);
     controller->SignInPlayGames(WithInfoPanel);
-    // Every attempt ends: the client reports a failure when the service does not answer in time.
-    // The condition captures only `this`: the routine runs on this component and stops with it.
+    waitingFor = controller->CurrentAttempt();
+    // Every attempt ends: the client reports a failure when the service does not answer in time, and
+    // an attempt taken over (a sign-out) ends the wait too. The condition captures only `this`: the
+    // routine runs on this component and stops with it.
     co_await engine::WaitWhile([this] {
         const AuthenticationController* c = waitingOn.Get();
-        return c != nullptr && !c->IsSigningIn();
+        return c != nullptr && c->CurrentAttempt() == waitingFor && !c->IsSigningIn();
     });
     const AuthenticationController* c = waitingOn.Get();
-    if (c != nullptr && c->SignInStatus()) {
+    const bool ours = c != nullptr && c->CurrentAttempt() == waitingFor;
+    if (ours && c->SignInStatus()) {
         ShowButtons(true);
     } else {
         ShowButtons(FlagSignedIn());
-        if (WithInfoPanel) {
+        if (WithInfoPanel && ours) {
             if (InformationPanel* info = InformationPanel::Instance()) {
                 info->SetText(SIGNINFAILED);
                 info->Show();
             }
         }
     }
-    if (LoadingPanel* loading = LoadingPanel::Instance()) {
-        loading->Hide();
-    }
+    HideLoading();
 }
 
 void MainMenuSignIn::SignOut() {
+    if (signingIn.Running()) {
+        StopRoutine(signingIn); // the attempt is cancelled below; nothing of it is shown
+        HideLoading();
+    }
     if (AuthenticationController* controller = AuthenticationController::Instance()) {
         controller->SignOut();
     }

@@ -45,9 +45,10 @@ public:
     void OnCreated() override;
 
     /// Button handler (Sign In, and the request panel's button): an attempt, interactive when
-    /// `withInfoPanel` is true, with the loading overlay up until it has finished.
+    /// `withInfoPanel` is true, with the loading overlay up until it has finished. Ignored while an
+    /// attempt of this menu is under way.
     void PlayGamesSignIn(bool withInfoPanel);
-    /// Button handler of Sign Out.
+    /// Button handler of Sign Out; cancels an attempt under way (no failure is shown for it).
     void SignOut();
     /// Asks the player to sign in: the leaderboard text for 0, the achievements text for anything else.
     void ShowSignInConfirmationPanel(int32_t id);
@@ -59,6 +60,8 @@ private:
     void ShowButtons(bool signedIn);
 
     engine::Handle<AuthenticationController> waitingOn; // the controller of the attempt under way
+    uint64_t waitingFor = 0;                            // ... and that attempt's token
+    engine::RoutineHandle signingIn;                    // the wait routine, while an attempt is under way
 };
 
 } // namespace game

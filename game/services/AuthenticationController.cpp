@@ -6,6 +6,9 @@
 #include "game/services/GPGSIds.hpp"
 #include "sdk/gameservice/GamesClient.hpp"
 
+#include <cstdio>
+#include <exception>
+
 namespace game {
 
 using sdk::gameservice::GamesClient;
@@ -35,35 +38,53 @@ void AuthenticationController::OnStart() {
 }
 
 void AuthenticationController::SignInPlayGames(bool withInfoPanel) {
+    const uint64_t token = ++attempt;
     if (GamesClient::IsAuthenticated()) {
         isSigningIn = true;
         signInStatus = true;
         return;
     }
-    // The answer may come after this controller is gone; a weak handle keeps that safe.
-    GamesClient::Authenticate(!withInfoPanel,
-                              [self = engine::Handle<AuthenticationController>(this)](bool success) {
-                                  if (AuthenticationController* c = self.Get()) {
-                                      c->SignInCallback(success);
-                                  }
-                              });
+    // The answer may come after this controller is gone (a weak handle keeps that safe), or after a
+    // newer attempt or a sign-out took this one's place: then it is not this attempt's to end.
+    GamesClient::Authenticate(
+        !withInfoPanel, [self = engine::Handle<AuthenticationController>(this), token](bool success) {
+            if (AuthenticationController* c = self.Get(); c != nullptr && c->attempt == token) {
+                c->SignInCallback(success);
+            }
+        });
 }
 
 void AuthenticationController::SignInCallback(bool success) {
-    if (success) {
+    // Finished first, whatever fails below: the menu stays covered until it is.
+    isSigningIn = true;
+    signInStatus = success;
+    if (!success) {
+        return;
+    }
+    try {
+        bool flagStored = false;
         if (GameManager* manager = GameManager::Instance()) {
-            manager->SetIsSignedIn(true);
+            manager->SetIsSignedIn(true); // a flag that cannot be stored says so on stderr
+            flagStored = manager->IsSignedIn();
         }
         if (AchievementsManager* achievements = AchievementsManager::Instance()) {
             achievements->GrantAchievement(GPGSIds::achievement_a_registered_box_catcher);
-            achievements->UpLoadScore();
+            // Without the stored flag the upload would only ask this signed-in player to sign in.
+            if (flagStored) {
+                achievements->UpLoadScore();
+            }
         }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: %s; the sign-in goes on without it\n", e.what());
     }
-    isSigningIn = true;
-    signInStatus = success;
 }
 
 void AuthenticationController::SignOut() {
+    ++attempt; // an answer still on its way belongs to an attempt the player has left
+    if (!isSigningIn) {
+        isSigningIn = true; // whoever waits on it is not left waiting
+        signInStatus = false;
+    }
     GamesClient::SignOut();
     if (GameManager* manager = GameManager::Instance()) {
         manager->SetIsSignedIn(false);

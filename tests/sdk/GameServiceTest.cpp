@@ -9,6 +9,9 @@
 #include "engine/core/MainThreadQueue.hpp"
 #include "engine/core/Transform.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/render/TextMetrics.hpp"
+#include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "sdk/gameservice/AchievementsScreen.hpp"
 #include "sdk/gameservice/LeaderboardScreen.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
@@ -17,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,6 +38,22 @@ using gameservice::SignInScreen;
 
 constexpr const char* Registered = "CgkI_cratefall_a_registered_box_catcher";
 constexpr const char* Board = "CgkI_cratefall_leaderboard_endless";
+
+// The characters of well-formed UTF-8 text.
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        out.push_back(c);
+        i += length;
+    }
+    return out;
+}
 
 // ---- The store ---------------------------------------------------------------------------------
 
@@ -343,6 +364,60 @@ TEST_F(GameServiceTest, TypedControlCharactersAndOverlongNamesNeverReachTheServi
     EXPECT_EQ(GamesService::Summarize(Board).name, "EveLongerThanSix");
 }
 
+TEST_F(GameServiceTest, EveryStoredPlayerIsOfferedOnAChipThatFitsTheNameAndReadsInTheGamesFont) {
+    const std::vector<std::string> names = {"Ada",
+                                            "WWWWWWWWWWWWWWWW",
+                                            "\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e" /* 山田太郎 */,
+                                            "Grace",
+                                            "Linus",
+                                            "Zo\xc3\xab",
+                                            "Bartholomew Maxi",
+                                            "Kim \xea\xb9\x80" /* 김 */,
+                                            "Nine"};
+    SignInScreen& screen = SignInScreen::Open(names, "", nullptr);
+    engine::TextMetrics& metrics = engine.Metrics();
+    std::vector<std::string> picked;
+    std::vector<std::string> captions;
+    engine::GameObject* next = screen.Object().FindInSubtree(SignInScreen::NextPageName);
+    ASSERT_NE(next, nullptr) << "more names than one page holds";
+    for (int page = 0; page < 2; ++page) {
+        std::vector<engine::GameObject*> chips;
+        const std::function<void(engine::GameObject&)> visit = [&](engine::GameObject& o) {
+            if (o.name == SignInScreen::ChoiceButtonName && o.ActiveInHierarchy()) {
+                chips.push_back(&o);
+            }
+            for (const engine::Transform* child : o.GetTransform().Children()) {
+                visit(child->Object());
+            }
+        };
+        visit(screen.Object());
+        for (engine::GameObject* chip : chips) {
+            const engine::Label* caption = chip->GetComponentInChildren<engine::Label>();
+            ASSERT_NE(caption, nullptr);
+            captions.push_back(caption->text);
+            EXPECT_LE(metrics.Width(caption->text, caption->fontSize),
+                      chip->GetComponent<engine::UiElement>()->size.x)
+                << caption->text << " runs past its chip";
+            for (const char32_t c : CodePoints(caption->text)) {
+                EXPECT_TRUE(metrics.Draws(c)) << caption->text << " would show a box";
+            }
+            engine.GetInput().ClickControl(*chip);
+            engine.Step();
+            picked.push_back(screen.Name());
+        }
+        engine.GetInput().ClickControl(*next);
+        engine.Step();
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, sorted) << "each name on one chip, all of them within reach";
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "shan tian tai lang"), captions.end())
+        << "the letters the font lacks are spelled out";
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Zo\xc3\xab"), captions.end())
+        << "a name the font draws is shown as it is";
+}
+
 TEST_F(GameServiceTest, AnEmptyNameIsNotConfirmed) {
     std::optional<bool> result;
     GamesClient::Authenticate(false, [&](bool ok) { result = ok; });
@@ -408,6 +483,21 @@ TEST_F(GameServiceTest, TheLeaderboardHighlightsThePlayerAlsoBelowTheTop) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->Lines().size(), static_cast<size_t>(gameservice::LeaderboardScreen::Rows));
     EXPECT_EQ(screen->Highlighted(), 1) << "inside the top it is highlighted in place";
+}
+
+TEST_F(GameServiceTest, TheLeaderboardWritesNamesTheFontLacksInLettersItHas) {
+    ServiceStore& store = GamesService::Store();
+    store.SubmitScore(Board, store.FindOrCreateAccount("\xe5\xb1\xb1\xe7\x94\xb0" /* 山田 */), 700);
+    ASSERT_TRUE(SignInAs("Ada"));
+    GamesClient::ShowLeaderboardUI(Board);
+    StandInService::Pass(engine, 0.3);
+    gameservice::LeaderboardScreen* screen = gameservice::LeaderboardScreen::Showing();
+    ASSERT_NE(screen, nullptr);
+    const engine::GameObject* row = screen->Object().FindInSubtree("Row");
+    ASSERT_NE(row, nullptr);
+    const engine::GameObject* name = row->FindInSubtree("Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetComponent<engine::Label>()->text, "shan tian");
 }
 
 TEST_F(GameServiceTest, TheLoadOfThePlayersOwnScoreCarriesItsRank) {

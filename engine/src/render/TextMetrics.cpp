@@ -45,6 +45,10 @@ bool TextMetrics::Open() {
     return true;
 }
 
+bool TextMetrics::Draws(char32_t codepoint) {
+    return !Open() || TTF_GlyphIsProvided32(font, codepoint) != 0;
+}
+
 float TextMetrics::Width(const std::string& text, float fontSize) {
     if (text.empty() || fontSize <= 0.0f) {
         return 0.0f;

@@ -9,19 +9,34 @@
 namespace sdk::common {
 
 namespace {
-bool AnotherOpen(const ModalLayer* except) {
+ModalLayer* LayerUnder(const engine::Component& screen) {
+    return screen.Object().GetComponent<ModalLayer>();
+}
+} // namespace
+
+void ModalLayer::ForEachOpen(const std::function<void(engine::GameObject& root)>& visit) {
     for (const auto& root : engine::Engine::Current().Scenes().Persistent().Roots()) {
         if (root->IsDestroyed()) {
             continue;
         }
-        if (const auto* layer = root->GetComponent<ModalLayer>();
-            layer != nullptr && layer != except && !layer->Closed()) {
-            return true;
+        if (const auto* layer = root->GetComponent<ModalLayer>(); layer != nullptr && !layer->Closed()) {
+            visit(*root);
         }
     }
-    return false;
 }
-} // namespace
+
+bool ModalLayer::IsOpen(const engine::Component& screen) {
+    const ModalLayer* layer = LayerUnder(screen);
+    return layer != nullptr && !layer->Closed() && !screen.Object().IsDestroyed();
+}
+
+bool ModalLayer::CloseUnder(engine::Component& screen) {
+    if (!IsOpen(screen)) {
+        return false;
+    }
+    LayerUnder(screen)->Close();
+    return true;
+}
 
 ModalLayer& ModalLayer::Open(const char* name) {
     engine::Engine& engine = engine::Engine::Current();
@@ -45,7 +60,14 @@ void ModalLayer::Close() {
 
 void ModalLayer::Release() {
     closed = true;
-    if (engine::Engine::HasCurrent() && !AnotherOpen(this)) {
+    if (!engine::Engine::HasCurrent()) {
+        return;
+    }
+    bool anotherOpen = false;
+    ForEachOpen([this, &anotherOpen](engine::GameObject& root) {
+        anotherOpen = anotherOpen || root.GetComponent<ModalLayer>() != this;
+    });
+    if (!anotherOpen) {
         engine::Engine::Current().Audio().SetPaused(false);
     }
 }

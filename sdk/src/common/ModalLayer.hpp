@@ -8,6 +8,9 @@
 // it) and its sound is paused, as on a phone when another app's screen covers the game.
 
 #include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+
+#include <functional>
 
 namespace sdk::common {
 
@@ -21,6 +24,21 @@ public:
     /// and pauses the sound. The screen's own controls go under the answered layer's object. The layer is
     /// owned by its object: valid until closed and freed at the end of the frame.
     static ModalLayer& Open(const char* name);
+    /// The screen of type `Screen` on the first layer still open, or null: a screen lives on its
+    /// layer's object and is on show exactly while its layer is open. Not owned; not past the frame.
+    template <class Screen> static Screen* Showing() {
+        Screen* found = nullptr;
+        ForEachOpen([&found](engine::GameObject& root) {
+            if (found == nullptr) {
+                found = root.GetComponent<Screen>();
+            }
+        });
+        return found;
+    }
+    /// True while the layer under `screen` (a component on the layer's object) is open.
+    static bool IsOpen(const engine::Component& screen);
+    /// Closes the layer under `screen`; true when it was open, so a screen's own close runs once.
+    static bool CloseUnder(engine::Component& screen);
 
     /// Removes the layer (at the end of the frame); the sound goes on once no other layer is open.
     void Close();
@@ -31,6 +49,7 @@ public:
     void OnDestroyed() override;
 
 private:
+    static void ForEachOpen(const std::function<void(engine::GameObject& root)>& visit);
     void Release();
     bool closed = false;
 };

@@ -24,10 +24,7 @@ std::string Day(const std::string& when) {
 } // namespace
 
 AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Achievement>& achievements) {
-    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
-    engine::GameObject& root = layer.Object();
-    engine::GameObject& card = kit::Card(root, CardSize);
-    auto& self = root.AddComponent<AchievementsScreen>();
+    const auto [self, card] = kit::OpenScreen<AchievementsScreen>(ObjectName, CardSize);
     const engine::Handle<AchievementsScreen> me(&self);
 
     kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
@@ -65,15 +62,7 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
 }
 
 AchievementsScreen* AchievementsScreen::Showing() {
-    for (const auto& root : Scenes().Persistent().Roots()) {
-        if (root->IsDestroyed()) {
-            continue;
-        }
-        if (auto* s = root->GetComponent<AchievementsScreen>(); s != nullptr && !s->closed) {
-            return s;
-        }
-    }
-    return nullptr;
+    return common::ModalLayer::Showing<AchievementsScreen>();
 }
 
 void AchievementsScreen::Fill(const std::vector<ServiceStore::Unlocked>& unlocked, bool ok) {
@@ -104,17 +93,11 @@ void AchievementsScreen::Fill(const std::vector<ServiceStore::Unlocked>& unlocke
 }
 
 void AchievementsScreen::Close() {
-    if (closed) {
-        return;
-    }
-    closed = true;
-    if (auto* layer = Object().GetComponent<common::ModalLayer>()) {
-        layer->Close();
-    }
+    common::ModalLayer::CloseUnder(*this);
 }
 
 void AchievementsScreen::OnUpdate() {
-    if (!closed && GetInput().WasPressed(engine::Key::Escape)) {
+    if (common::ModalLayer::IsOpen(*this) && GetInput().WasPressed(engine::Key::Escape)) {
         Close();
     }
 }

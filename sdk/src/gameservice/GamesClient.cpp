@@ -11,9 +11,11 @@
 #include "sdk/gameservice/SignInScreen.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace sdk::gameservice {
 
@@ -24,6 +26,7 @@ struct Attempt {
     std::function<void(bool)> onResult;
     bool done = false;
     int wait = 0; // which wait the armed timeout belongs to; a new wait disarms the older timeout
+    std::atomic<bool> cancelled{false}; // by a sign-out; the service's thread reads it too
 };
 
 struct Client {
@@ -32,6 +35,7 @@ struct Client {
     bool activated = false;
     std::optional<int64_t> account; // the signed-in player
     std::string name;
+    std::vector<std::weak_ptr<Attempt>> pending; // attempts that may not have finished yet
 };
 
 Client& TheClient() {
@@ -92,6 +96,9 @@ void ArmTimeout(const std::shared_ptr<Attempt>& attempt) {
 }
 
 void SignInWithName(const std::shared_ptr<Attempt>& attempt, const std::string& typed) {
+    if (attempt->done) {
+        return; // signed out meanwhile
+    }
     const std::string name = PlayerName::Clean(typed);
     ArmTimeout(attempt);
     const bool fails = GamesService::Roll(Settings().fail) || name.empty();
@@ -103,6 +110,9 @@ void SignInWithName(const std::shared_ptr<Attempt>& attempt, const std::string& 
         try {
             ServiceStore& store = GamesService::Store();
             const int64_t account = store.FindOrCreateAccount(name);
+            if (attempt->cancelled) {
+                return; // signed out meanwhile: the device forgets, and the answer is already given
+            }
             store.RememberOnDevice(account);
             Answer([attempt, account, name] { Finish(attempt, account, name); });
         } catch (const std::exception& e) {
@@ -183,6 +193,12 @@ void GamesClient::Authenticate(bool silent, std::function<void(bool)> onResult) 
     }
     auto attempt = std::make_shared<Attempt>();
     attempt->onResult = std::move(onResult);
+    std::vector<std::weak_ptr<Attempt>>& pending = TheClient().pending;
+    std::erase_if(pending, [](const std::weak_ptr<Attempt>& a) {
+        const std::shared_ptr<Attempt> live = a.lock();
+        return live == nullptr || live->done;
+    });
+    pending.push_back(attempt);
     ArmTimeout(attempt);
     if (silent) {
         const bool fails = GamesService::Roll(Settings().fail);
@@ -232,6 +248,20 @@ void GamesClient::SignOut() {
     Client& c = TheClient();
     c.account.reset();
     c.name.clear();
+    // An attempt under way must not sign the player back in when its answer comes: it fails now.
+    for (const std::weak_ptr<Attempt>& weak : std::exchange(c.pending, {})) {
+        const std::shared_ptr<Attempt> attempt = weak.lock();
+        if (attempt == nullptr || attempt->done) {
+            continue;
+        }
+        attempt->done = true;
+        attempt->cancelled = true;
+        GamesService::Log("sign-in cancelled by sign-out");
+        AnswerLater(std::move(attempt->onResult), false);
+    }
+    if (SignInScreen* screen = SignInScreen::Showing()) {
+        screen->Cancel(); // its attempt has just failed
+    }
     if (GamesService::Running()) {
         GamesService::Worker().After(0.0, [] {
             try {

@@ -86,15 +86,21 @@ GamesService::PlayerSummary GamesService::Summarize(const std::string& leaderboa
     if (!h.running) {
         return summary;
     }
-    const std::optional<int64_t> account = h.store->DeviceAccount();
-    if (!account) {
-        return summary;
-    }
-    summary.signedIn = GamesClient::IsAuthenticated();
-    summary.name = h.store->AccountName(*account);
-    summary.unlocked = static_cast<int>(h.store->UnlockedBy(*account).size());
-    if (const auto entry = h.store->EntryOf(leaderboard, *account)) {
-        summary.best = entry->score;
+    try {
+        const std::optional<int64_t> account = h.store->DeviceAccount();
+        if (!account) {
+            return summary;
+        }
+        summary.signedIn = GamesClient::IsAuthenticated();
+        summary.name = h.store->AccountName(*account);
+        summary.unlocked = static_cast<int>(h.store->UnlockedBy(*account).size());
+        if (const auto entry = h.store->EntryOf(leaderboard, *account)) {
+            summary.best = entry->score;
+        }
+    } catch (const std::exception& e) {
+        // A summary is a report: a store that cannot answer makes it say nothing, not end the program.
+        std::fprintf(stderr, "cratefall: %s; the summary leaves the service out\n", e.what());
+        return PlayerSummary{};
     }
     return summary;
 }

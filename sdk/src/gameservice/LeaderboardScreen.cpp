@@ -8,6 +8,7 @@
 #include "engine/platform/Locale.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
+#include "gameservice/ShownName.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
 
 namespace sdk::gameservice {
@@ -19,10 +20,7 @@ constexpr float RowWidth = 780.0f;
 } // namespace
 
 LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
-    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
-    engine::GameObject& root = layer.Object();
-    engine::GameObject& card = kit::Card(root, CardSize);
-    auto& self = root.AddComponent<LeaderboardScreen>();
+    const auto [self, card] = kit::OpenScreen<LeaderboardScreen>(ObjectName, CardSize);
     const engine::Handle<LeaderboardScreen> me(&self);
 
     kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
@@ -43,15 +41,7 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
 }
 
 LeaderboardScreen* LeaderboardScreen::Showing() {
-    for (const auto& root : Scenes().Persistent().Roots()) {
-        if (root->IsDestroyed()) {
-            continue;
-        }
-        if (auto* s = root->GetComponent<LeaderboardScreen>(); s != nullptr && !s->closed) {
-            return s;
-        }
-    }
-    return nullptr;
+    return common::ModalLayer::Showing<LeaderboardScreen>();
 }
 
 void LeaderboardScreen::AddRow(const ServiceStore::Entry& entry, float y, bool own) {
@@ -65,7 +55,9 @@ void LeaderboardScreen::AddRow(const ServiceStore::Entry& entry, float y, bool o
     kit::Fill(row, own ? kit::Highlight : kit::RowShade);
     kit::Text(row, "Rank", {0.0f, 0.5f}, {60.0f, 0.0f}, {100.0f, 40.0f}, "#" + std::to_string(entry.rank),
               28.0f, kit::Ink);
-    kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, own ? name + " (you)" : name, 28.0f,
+    const ShownName::Fitted shown =
+        ShownName::Fit(ShownName::Readable(own ? name + " (you)" : name), 420.0f, 28.0f, 20.0f);
+    kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, shown.text, shown.fontSize,
               kit::Ink, engine::TextAlign::Left);
     kit::Text(row, "Score", {1.0f, 0.5f}, {-120.0f, 0.0f}, {220.0f, 40.0f},
               engine::Locale::FormatN0(entry.score), 28.0f, kit::Ink, engine::TextAlign::Right);
@@ -111,17 +103,11 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
 }
 
 void LeaderboardScreen::Close() {
-    if (closed) {
-        return;
-    }
-    closed = true;
-    if (auto* layer = Object().GetComponent<common::ModalLayer>()) {
-        layer->Close();
-    }
+    common::ModalLayer::CloseUnder(*this);
 }
 
 void LeaderboardScreen::OnUpdate() {
-    if (!closed && GetInput().WasPressed(engine::Key::Escape)) {
+    if (common::ModalLayer::IsOpen(*this) && GetInput().WasPressed(engine::Key::Escape)) {
         Close();
     }
 }

@@ -6,6 +6,7 @@
 // The look the service's own screens share: a dimmed layer over the game, a card, titles, rows
 // and buttons in the service's colours (not the game's).
 
+#include "common/ModalLayer.hpp"
 #include "common/UiKit.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Math.hpp"
@@ -44,5 +45,18 @@ engine::GameObject& Button(engine::GameObject& parent, const char* name, engine:
                            engine::Color back, engine::Color ink, std::function<void()> onClick);
 /// The dimmed backdrop and the centred card of a screen on `layer`; answers the card.
 engine::GameObject& Card(engine::GameObject& layer, engine::Vec2 size);
+
+/// A screen just opened: the component on its layer's object, and the card its content goes on.
+template <class Screen> struct Opened {
+    Screen& screen;
+    engine::GameObject& card;
+};
+/// Opens a layer named `name` over the game with a card of `cardSize` and a `Screen` on it. The screen
+/// is on show while its layer is open (common::ModalLayer::Showing, IsOpen, CloseUnder).
+template <class Screen> Opened<Screen> OpenScreen(const char* name, engine::Vec2 cardSize) {
+    engine::GameObject& root = common::ModalLayer::Open(name).Object();
+    engine::GameObject& card = Card(root, cardSize);
+    return {root.AddComponent<Screen>(), card};
+}
 
 } // namespace sdk::gameservice::kit

@@ -2,8 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace sdk::gameservice {
 
@@ -85,26 +96,231 @@ private:
     int next = 0;
 };
 
-sqlite3* Prepare(sqlite3* db, bool durable) {
-    char* error = nullptr;
-    const auto run = [&](const char* sql, std::string_view doing) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string why = error != nullptr ? error : "unknown error";
-            sqlite3_free(error);
-            sqlite3_close(db);
-            throw std::runtime_error("games service store: " + std::string(doing) + ": " + why);
-        }
+// Any table but these, or one of these with other columns, belongs to somebody else's file.
+struct TableLayout {
+    const char* name;
+    std::vector<std::string> columns;
+};
+const std::vector<TableLayout>& OurTables() {
+    static const std::vector<TableLayout> tables = {
+        {"accounts", {"id", "name"}},
+        {"unlocked", {"account", "achievement", "unlocked_at"}},
+        {"scores", {"board", "account", "score"}},
+        {"device", {"slot", "account"}},
+        {"sqlite_sequence", {"name", "seq"}}, // SQLite's own, for AUTOINCREMENT
     };
-    run("PRAGMA busy_timeout = 2000", "setting the busy wait");
+    return tables;
+}
+
+bool IsDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+enum class Outcome { Opened, Broken, Unusable };
+
+struct Attempt {
+    Outcome outcome = Outcome::Unusable;
+    sqlite3* db = nullptr; // owned by the attempt until taken
+    std::string reason;
+};
+
+// Runs `sql` and collects its rows, each column as text. SQLITE_OK, or the code it failed with.
+int Query(sqlite3* db, const char* sql, std::vector<std::vector<std::string>>& rows) {
+    sqlite3_stmt* raw = nullptr;
+    int code = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    if (code != SQLITE_OK) {
+        return code;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int column = 0; column < sqlite3_column_count(raw); ++column) {
+            const unsigned char* text = sqlite3_column_text(raw, column);
+            row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+// "Busy" is another instance of the game at work on the file, never damage.
+Attempt Refuse(sqlite3* db, int code, std::string_view doing) {
+    Attempt refused{IsDamage(code) ? Outcome::Broken : Outcome::Unusable, nullptr,
+                    std::string(doing) + ": " + sqlite3_errmsg(db)};
+    sqlite3_close(db);
+    return refused;
+}
+
+Attempt Refuse(sqlite3* db, std::string reason) {
+    sqlite3_close(db);
+    return {Outcome::Broken, nullptr, std::move(reason)};
+}
+
+// Reads only, so that a file that is not ours is moved aside exactly as it was found.
+std::optional<Attempt> CheckLayout(sqlite3* db) {
+    std::vector<std::vector<std::string>> rows;
+    if (const int code = Query(db, "PRAGMA quick_check", rows); code != SQLITE_OK) {
+        return Refuse(db, code, "checking the file");
+    }
+    if (rows.empty() || rows.front().empty() || rows.front().front() != "ok") {
+        return Refuse(db, "it failed its integrity check");
+    }
+    rows.clear();
+    if (const int code = Query(db, "SELECT type, name FROM sqlite_master", rows); code != SQLITE_OK) {
+        return Refuse(db, code, "reading its tables");
+    }
+    for (const std::vector<std::string>& object : rows) {
+        const std::string& type = object.at(0);
+        const std::string& name = object.at(1);
+        if (type == "index" && name.starts_with("sqlite_autoindex_")) {
+            continue; // made by SQLite for our keys
+        }
+        const auto ours = std::find_if(OurTables().begin(), OurTables().end(), [&](const TableLayout& t) {
+            return type == "table" && name == t.name;
+        });
+        if (ours == OurTables().end()) {
+            return Refuse(db,
+                          "it holds " + type + " \"" + name.substr(0, 40) + "\", which is not the service's");
+        }
+        std::vector<std::vector<std::string>> columns;
+        const std::string info = "PRAGMA table_info(\"" + std::string(ours->name) + "\")";
+        if (const int code = Query(db, info.c_str(), columns); code != SQLITE_OK) {
+            return Refuse(db, code, "reading its tables");
+        }
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& column : columns) {
+            names.push_back(column.size() > 1 ? column[1] : "");
+        }
+        if (names != ours->columns) {
+            return Refuse(db, "its table \"" + name + "\" has another layout");
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// SQLite answers "busy" at once, without waiting, when another connection is switching the journal
+// at the same moment (instances started together); so the switch itself is tried again for a while.
+int SwitchToWal(sqlite3* db, std::chrono::milliseconds busyWait,
+                std::vector<std::vector<std::string>>& mode) {
+    const auto giveUp = std::chrono::steady_clock::now() + busyWait;
+    for (;;) {
+        mode.clear();
+        const int code = Query(db, "PRAGMA journal_mode = WAL", mode);
+        if (!IsBusy(code) || std::chrono::steady_clock::now() >= giveUp) {
+            return code;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Our journal, our tables: the file's layout has been checked, or the store is in memory.
+Attempt Prepare(sqlite3* db, bool durable, std::chrono::milliseconds busyWait = {}) {
+    const auto run = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
     if (durable) {
         // WAL with synchronous=FULL syncs the log on every commit: a change survives a crash once
         // its call returns.
-        run("PRAGMA journal_mode = WAL", "choosing the journal");
-        run("PRAGMA synchronous = FULL", "setting synchronous writes");
+        std::vector<std::vector<std::string>> mode;
+        if (const int code = SwitchToWal(db, busyWait, mode); code != SQLITE_OK) {
+            return Refuse(db, code, "choosing the journal");
+        }
+        if (mode.empty() || mode.front().empty() || mode.front().front() != "wal") {
+            sqlite3_close(db);
+            return {Outcome::Unusable, nullptr, "its journal cannot be switched to write-ahead logging"};
+        }
+        if (const int code = run("PRAGMA synchronous = FULL"); code != SQLITE_OK) {
+            return Refuse(db, code, "setting synchronous writes");
+        }
     }
-    run("PRAGMA foreign_keys = ON", "switching on references");
-    run(Schema, "creating the tables");
-    return db;
+    if (const int code = run("PRAGMA foreign_keys = ON"); code != SQLITE_OK) {
+        return Refuse(db, code, "switching on references");
+    }
+    // All tables or none: a start cut short leaves no half-made store behind.
+    const std::string schema = std::string("BEGIN IMMEDIATE;") + Schema + "COMMIT;";
+    if (const int code = run(schema.c_str()); code != SQLITE_OK) {
+        return Refuse(db, code, "creating the tables");
+    }
+    return {Outcome::Opened, db, ""};
+}
+
+Attempt TryOpen(const std::filesystem::path& file, std::chrono::milliseconds busyWait) {
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string why = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close(db);
+        return {Outcome::Unusable, nullptr, "opening it: " + why};
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // Before the first read: another instance starting at the same moment holds the file briefly.
+    sqlite3_busy_timeout(
+        db, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(busyWait.count(), 0, INT_MAX)));
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        return {Outcome::Unusable, nullptr, "it is read-only"};
+    }
+    // The layout first: switching to write-ahead logging rewrites the file's header.
+    if (std::optional<Attempt> refused = CheckLayout(db)) {
+        return std::move(*refused);
+    }
+    return Prepare(db, true, busyWait);
+}
+
+std::string LocalStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "unknown-time";
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    }
+    return text;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
+    std::filesystem::path result = file;
+    result += suffix;
+    return result;
+}
+
+// The file's identity, so that a file another instance has already replaced is not moved in its place.
+std::optional<std::pair<dev_t, ino_t>> Identity(const std::filesystem::path& file) {
+    struct stat about {};
+    if (stat(file.c_str(), &about) != 0) {
+        return std::nullopt;
+    }
+    return std::pair{about.st_dev, about.st_ino};
+}
+
+// Renames the file (and its log, which belongs to it) to a free name beside it, byte for byte as it
+// was; answers that name, or nothing when it could not be moved.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
+    const std::string stamp = ".broken-" + LocalStamp();
+    std::error_code error;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::filesystem::path target =
+            WithSuffix(file, attempt == 0 ? stamp : stamp + "-" + std::to_string(attempt));
+        if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) ||
+            std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(target, "-wal"), error))) {
+            continue;
+        }
+        std::filesystem::rename(file, target, error);
+        if (error) {
+            return std::nullopt;
+        }
+        for (const char* companion : {"-wal", "-shm"}) {
+            const std::filesystem::path from = WithSuffix(file, companion);
+            if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
+                std::filesystem::rename(from, WithSuffix(target, companion), error);
+            }
+        }
+        return target;
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -114,29 +330,31 @@ ServiceStore::~ServiceStore() {
     sqlite3_close(db);
 }
 
-std::unique_ptr<ServiceStore> ServiceStore::OpenFile(const std::filesystem::path& file) {
+std::unique_ptr<ServiceStore> ServiceStore::OpenFile(const std::filesystem::path& file,
+                                                     std::chrono::milliseconds busyWait) {
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        const std::string why = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
-        sqlite3_close(raw);
-        throw std::runtime_error("games service store: opening " + file.string() + ": " + why);
+    const std::optional<std::pair<dev_t, ino_t>> found = Identity(file);
+    Attempt attempt = TryOpen(file, busyWait);
+    if (attempt.outcome == Outcome::Broken) {
+        // Another instance may have moved it and started afresh meanwhile: then that file is used.
+        if (found && Identity(file) == found) {
+            const std::optional<std::filesystem::path> movedTo = MoveAside(file);
+            if (!movedTo) {
+                throw std::runtime_error("games service store: " + file.string() + " cannot be used (" +
+                                         attempt.reason + ") and could not be moved aside");
+            }
+            std::fprintf(stderr,
+                         "cratefall: games service file %s cannot be used (%s); moved it to %s and started "
+                         "fresh\n",
+                         file.string().c_str(), attempt.reason.c_str(), movedTo->string().c_str());
+        }
+        attempt = TryOpen(file, busyWait);
     }
-    // A damaged file is not used (and not touched): the caller decides what to do instead.
-    bool sound = false;
-    try {
-        Statement check(raw, "PRAGMA quick_check");
-        sound = check.Step() && check.Text(0) == "ok";
-    } catch (const std::runtime_error&) {
-        sound = false; // not a database at all
+    if (attempt.outcome != Outcome::Opened) {
+        throw std::runtime_error("games service store: " + file.string() + ": " + attempt.reason);
     }
-    if (!sound) {
-        sqlite3_close(raw);
-        throw std::runtime_error("games service store: " + file.string() + " is damaged");
-    }
-    return std::unique_ptr<ServiceStore>(new ServiceStore(Prepare(raw, true)));
+    return std::unique_ptr<ServiceStore>(new ServiceStore(attempt.db));
 }
 
 std::unique_ptr<ServiceStore> ServiceStore::OpenInMemory() {
@@ -145,7 +363,11 @@ std::unique_ptr<ServiceStore> ServiceStore::OpenInMemory() {
         sqlite3_close(raw);
         throw std::runtime_error("games service store: no memory store");
     }
-    return std::unique_ptr<ServiceStore>(new ServiceStore(Prepare(raw, false)));
+    Attempt attempt = Prepare(raw, false);
+    if (attempt.outcome != Outcome::Opened) {
+        throw std::runtime_error("games service store: no memory store: " + attempt.reason);
+    }
+    return std::unique_ptr<ServiceStore>(new ServiceStore(attempt.db));
 }
 
 int64_t ServiceStore::FindOrCreateAccount(const std::string& name) {

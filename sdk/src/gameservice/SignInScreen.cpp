@@ -8,6 +8,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
+#include "gameservice/ShownName.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
 
 #include <algorithm>
@@ -16,10 +17,7 @@ namespace sdk::gameservice {
 
 SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string suggested,
                                  std::function<void(std::optional<std::string>)> onClosed) {
-    common::ModalLayer& layer = common::ModalLayer::Open(ObjectName);
-    engine::GameObject& root = layer.Object();
-    engine::GameObject& card = kit::Card(root, {760.0f, 620.0f});
-    auto& self = root.AddComponent<SignInScreen>();
+    const auto [self, card] = kit::OpenScreen<SignInScreen>(ObjectName, {760.0f, 620.0f});
     self.onClosed = std::move(onClosed);
     const engine::Handle<SignInScreen> me(&self);
 
@@ -30,35 +28,20 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
 
     names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.empty(); }),
                 names.end());
-    if (names.size() > ListedNames) {
-        names.resize(ListedNames);
-    }
     if (!names.empty()) {
         kit::Text(card, "Pick", {0.5f, 1.0f}, {0.0f, -140.0f}, {700.0f, 30.0f}, "Choose a player", 26.0f,
                   kit::Muted);
-        const float width = 160.0f;
-        const float gap = 14.0f;
-        const float left = -(static_cast<float>(names.size()) * (width + gap) - gap) * 0.5f + width * 0.5f;
-        for (size_t i = 0; i < names.size(); ++i) {
-            const std::string chosen = names[i];
-            kit::Button(card, "PlayerChoice", {0.5f, 1.0f},
-                        {left + static_cast<float>(i) * (width + gap), -192.0f}, {width, 58.0f}, chosen,
-                        kit::RowShade, kit::Ink, [me, chosen] {
-                            if (SignInScreen* s = me.Get()) {
-                                s->SetName(chosen);
-                            }
-                        });
-        }
+        self.AddChoices(card, names);
     }
-    kit::Text(card, "Type", {0.5f, 1.0f}, {0.0f, -262.0f}, {700.0f, 30.0f},
+    kit::Text(card, "Type", {0.5f, 1.0f}, {0.0f, -314.0f}, {700.0f, 30.0f},
               names.empty() ? "Your player name" : "or type a new player name", 26.0f, kit::Muted);
-    engine::GameObject& box = kit::Ui(card, "NameField", {0.5f, 1.0f}, {0.0f, -322.0f}, {560.0f, 72.0f});
+    engine::GameObject& box = kit::Ui(card, "NameField", {0.5f, 1.0f}, {0.0f, -372.0f}, {560.0f, 72.0f});
     kit::Fill(box, {1.0f, 1.0f, 1.0f, 1.0f});
     engine::GameObject& edge = kit::Ui(box, "Underline", {0.5f, 0.0f}, {0.0f, 2.0f}, {560.0f, 4.0f});
     kit::Fill(edge, kit::Accent);
     self.field = &kit::Text(box, "Text", {0.5f, 0.5f}, {0.0f, 0.0f}, {530.0f, 60.0f}, "", 38.0f, kit::Ink);
     self.hint =
-        &kit::Text(card, "Hint", {0.5f, 1.0f}, {0.0f, -386.0f}, {700.0f, 30.0f}, "", 24.0f, kit::Warning);
+        &kit::Text(card, "Hint", {0.5f, 1.0f}, {0.0f, -430.0f}, {700.0f, 30.0f}, "", 24.0f, kit::Warning);
 
     kit::Button(card, CancelButtonName, {0.5f, 0.0f}, {-150.0f, 70.0f}, {240.0f, 80.0f}, "Cancel",
                 kit::RowShade, kit::Ink, [me] {
@@ -76,16 +59,68 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
     return self;
 }
 
-SignInScreen* SignInScreen::Showing() {
-    for (const auto& root : Scenes().Persistent().Roots()) {
-        if (root->IsDestroyed()) {
-            continue;
+void SignInScreen::AddChoices(engine::GameObject& card, const std::vector<std::string>& names) {
+    // A grid of chips, a page at a time, with arrows to the other pages when there are more names.
+    constexpr engine::Vec2 chip{200.0f, 56.0f};
+    constexpr float gap = 14.0f;
+    constexpr float top = -190.0f;
+    constexpr float inset = 16.0f; // the caption's room inside its chip
+    const engine::Handle<SignInScreen> me(this);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t slot = i % ChoicesPerPage;
+        const float x =
+            (static_cast<float>(slot % ChoiceColumns) - (ChoiceColumns - 1) * 0.5f) * (chip.x + gap);
+        const float y = top - static_cast<float>(slot / ChoiceColumns) * (chip.y + 8.0f);
+        const std::string chosen = names[i];
+        engine::GameObject& button = kit::Button(card, ChoiceButtonName, {0.5f, 1.0f}, {x, y}, chip, "",
+                                                 kit::RowShade, kit::Ink, [me, chosen] {
+                                                     if (SignInScreen* s = me.Get()) {
+                                                         s->SetName(chosen);
+                                                     }
+                                                 });
+        if (auto* caption = button.GetComponentInChildren<engine::Label>()) {
+            const ShownName::Fitted shown = ShownName::Fit(ShownName::Readable(chosen), chip.x - inset,
+                                                           caption->fontSize, caption->fontSize * 0.7f);
+            caption->text = shown.text;
+            caption->fontSize = shown.fontSize;
         }
-        if (auto* s = root->GetComponent<SignInScreen>(); s != nullptr && !s->closed) {
-            return s;
+        choices.emplace_back(&button);
+    }
+    if (names.size() > ChoicesPerPage) {
+        const float side = (ChoiceColumns * (chip.x + gap) - gap) * 0.5f + 36.0f;
+        for (const int step : {-1, 1}) {
+            kit::Button(card, step < 0 ? PreviousPageName : NextPageName, {0.5f, 1.0f},
+                        {static_cast<float>(step) * side, top - (chip.y + 8.0f) * 0.5f}, {52.0f, 120.0f},
+                        step < 0 ? "<" : ">", kit::RowShade, kit::Ink, [me, step] {
+                            if (SignInScreen* s = me.Get()) {
+                                s->TurnPage(step);
+                            }
+                        });
         }
     }
-    return nullptr;
+    TurnPage(0);
+}
+
+void SignInScreen::TurnPage(int step) {
+    const size_t pages = (choices.size() + ChoicesPerPage - 1) / ChoicesPerPage;
+    if (pages == 0) {
+        return;
+    }
+    const auto count = static_cast<int64_t>(pages);
+    page = static_cast<size_t>(((static_cast<int64_t>(page) + step) % count + count) % count);
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (engine::GameObject* chip = choices[i].Get()) {
+            chip->SetActive(i / ChoicesPerPage == page);
+        }
+    }
+}
+
+SignInScreen* SignInScreen::Showing() {
+    return common::ModalLayer::Showing<SignInScreen>();
+}
+
+bool SignInScreen::Closed() const {
+    return !common::ModalLayer::IsOpen(*this);
 }
 
 void SignInScreen::SetName(const std::string& typed) {
@@ -97,7 +132,7 @@ void SignInScreen::SetName(const std::string& typed) {
 }
 
 void SignInScreen::Confirm() {
-    if (closed) {
+    if (Closed()) {
         return;
     }
     const std::string chosen = PlayerName::Clean(name);
@@ -111,15 +146,12 @@ void SignInScreen::Confirm() {
 }
 
 void SignInScreen::Cancel() {
-    if (!closed) {
-        Close(std::nullopt);
-    }
+    Close(std::nullopt);
 }
 
 void SignInScreen::Close(std::optional<std::string> chosen) {
-    closed = true;
-    if (auto* layer = Object().GetComponent<common::ModalLayer>()) {
-        layer->Close();
+    if (!common::ModalLayer::CloseUnder(*this)) {
+        return;
     }
     if (onClosed) {
         auto done = std::move(onClosed);
@@ -128,7 +160,7 @@ void SignInScreen::Close(std::optional<std::string> chosen) {
 }
 
 void SignInScreen::OnUpdate() {
-    if (closed) {
+    if (Closed()) {
         return;
     }
     const engine::Input& input = GetInput();
@@ -167,10 +199,21 @@ void SignInScreen::OnUpdate() {
 }
 
 void SignInScreen::Refresh() {
-    if (engine::Label* f = field.Get()) {
-        const bool caret = static_cast<int>(caretClock * 2.0) % 2 == 0;
-        f->text = name + (caret ? "|" : " ");
+    engine::Label* f = field.Get();
+    if (f == nullptr) {
+        return;
     }
+    if (name != fieldShows) {
+        // Measured when the name changes, not every frame; the caret's room is kept free.
+        constexpr float room = 500.0f;
+        constexpr float fieldFont = 38.0f;
+        fieldShows = name;
+        const ShownName::Fitted shown = ShownName::Fit(ShownName::Readable(name), room, fieldFont, 28.0f);
+        fieldText = shown.text;
+        f->fontSize = shown.fontSize;
+    }
+    const bool caret = static_cast<int>(caretClock * 2.0) % 2 == 0;
+    f->text = fieldText + (caret ? "|" : " ");
 }
 
 } // namespace sdk::gameservice

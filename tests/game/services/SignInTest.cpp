@@ -19,6 +19,7 @@
 #include "game/services/GPGSIds.hpp"
 #include "sdk/gameservice/SignInScreen.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,81 @@ TEST_F(SignInTest, EveryAttemptEndsWhenTheServiceNeverAnswers) {
     StepFrames(150); // the overlay's 2-second way out
     EXPECT_FALSE(Shown("LoadingOverlay"));
     EXPECT_TRUE(Shown(ui::SignInButton));
+}
+
+TEST_F(SignInTest, AStaleSilentAttemptNeitherFailsNorUndoesTheSignInThatTookItsPlace) {
+    // Signed in before, on a slow service: the menu's silent attempt is still waiting when the player
+    // signs out and presses Sign In again.
+    sdk::gameservice::ServiceStore& store = GamesService::Store();
+    store.RememberOnDevice(store.FindOrCreateAccount("Ada"));
+    Prefs().SetInt(GameManager::SIGNIN, 1);
+    GamesService::Settings().latency = 2.0;
+    Start();
+    ASSERT_TRUE(Shown("SignOutButton"));
+    Click("SignOutButton");
+    Click("SignInButton");
+    Pass(2.0); // the silent attempt's answer and the sign-in screen come together
+    StepFrames(2);
+    EXPECT_FALSE(Shown("InformationOverlay")) << "the silent attempt's failure is not this attempt's";
+    ASSERT_NE(SignInScreen::Showing(), nullptr);
+    SignInScreen::Showing()->SetName("Ada");
+    SignInScreen::Showing()->Confirm();
+    Pass(2.0);
+    StepFrames(2);
+    EXPECT_FALSE(Shown("InformationOverlay"));
+    EXPECT_TRUE(Shown("SignOutButton"));
+    EXPECT_FALSE(Shown("SignInButton"));
+    EXPECT_TRUE(GamesClient::IsAuthenticated());
+    EXPECT_EQ(Prefs().GetInt(GameManager::SIGNIN), 1);
+}
+
+TEST_F(SignInTest, SigningOutCancelsAnAttemptUnderWayAndItsAnswerSignsNobodyIn) {
+    sdk::gameservice::ServiceStore& store = GamesService::Store();
+    store.RememberOnDevice(store.FindOrCreateAccount("Ada"));
+    GamesService::Settings().latency = 2.0;
+    Start();
+    StandInService::StartClient();
+    bool answered = false;
+    bool success = true;
+    GamesClient::Authenticate(true, [&](bool ok) {
+        answered = true;
+        success = ok;
+    });
+    // The service has answered; the answer waits for the next frame to reach the game.
+    engine::Clock::Advance(2.0 + 1e-6);
+    GamesService::WaitIdle();
+    GamesClient::SignOut();
+    Pass(0.0);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(success);
+    EXPECT_FALSE(GamesClient::IsAuthenticated()) << "a sign-out is not undone by an answer still on its way";
+}
+
+TEST_F(SignInTest, TwoPressesOfSignInAFrameApartMakeOneAttemptAndOneScreen) {
+    Start();
+    Click("SignInButton"); // Click runs one frame
+    Click("SignInButton");
+    Pass(0.3);
+    EXPECT_EQ(std::count(GamesService::SentLog().begin(), GamesService::SentLog().end(),
+                         "authenticate interactive"),
+              1);
+    int screens = 0;
+    for (const auto& root : engine.Scenes().Persistent().Roots()) {
+        screens += root->name == SignInScreen::ObjectName && !root->IsDestroyed() ? 1 : 0;
+    }
+    EXPECT_EQ(screens, 1);
+    ASSERT_NE(SignInScreen::Showing(), nullptr);
+    SignInScreen::Showing()->SetName("Ada");
+    SignInScreen::Showing()->Confirm();
+    Pass(0.3);
+    StepFrames(2);
+    EXPECT_EQ(SignInScreen::Showing(), nullptr) << "no second screen left over the menu";
+    EXPECT_TRUE(Shown("SignOutButton"));
+    // Once the attempt is over, Sign In works again.
+    Click("SignOutButton");
+    Click("SignInButton");
+    Pass(0.3);
+    EXPECT_NE(SignInScreen::Showing(), nullptr);
 }
 
 TEST_F(SignInTest, TheRequestPanelAsksASignedOutPlayerAndNothingIsSent) {

@@ -21,6 +21,9 @@ public:
     /// units; the answer is in the same unit). The outline, when drawn, comes on top (OutlineWidth).
     /// Without a usable font it answers an estimate, so layouts stay sane.
     float Width(const std::string& text, float fontSize);
+    /// True when the font has a glyph for `codepoint`, so it is not drawn as an empty box. Without a
+    /// usable font it answers true (nothing better is known).
+    bool Draws(char32_t codepoint);
     /// The outline the renderer draws around outlined text, on each side, at `fontSize` (same unit).
     static float OutlineWidth(float fontSize) { return fontSize / 12.0f; }
     /// Width including the outline on both sides.

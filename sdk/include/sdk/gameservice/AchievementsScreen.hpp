@@ -50,7 +50,6 @@ private:
     std::vector<Row> rows;
     engine::Handle<engine::Label> summary;
     int unlockedShown = 0;
-    bool closed = false;
 };
 
 } // namespace sdk::gameservice

@@ -83,7 +83,8 @@ public:
     /// out, without any screen. Interactively: the service's sign-in screen, where the player picks or
     /// makes a player name, confirms or cancels. `onResult(success)` runs once, on the main thread.
     static void Authenticate(bool silent, std::function<void(bool success)> onResult);
-    /// Signs out; the next silent sign-in fails until an interactive one succeeds.
+    /// Signs out; the next silent sign-in fails until an interactive one succeeds. Attempts still under way
+    /// fail (their `onResult(false)` comes later, on the main thread) and the sign-in screen closes.
     static void SignOut();
 
     /// Reports progress (0..100; 100 unlocks) of a registered achievement. `onResult` may be empty.

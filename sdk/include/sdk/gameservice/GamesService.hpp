@@ -54,7 +54,8 @@ public:
         int unlocked = 0;            ///< achievements unlocked on the service
         std::optional<int64_t> best; ///< best score on the leaderboard asked for
     };
-    /// The summary for `leaderboard`; all empty while the service is not running. Main thread.
+    /// The summary for `leaderboard`; all empty while the service is not running or its store cannot
+    /// answer (with a line on stderr). Main thread.
     static PlayerSummary Summarize(const std::string& leaderboard);
 
     // For the client and the service's screens.

@@ -56,7 +56,6 @@ private:
     engine::Handle<engine::Label> status;
     std::vector<std::string> lines;
     int highlighted = -1;
-    bool closed = false;
 };
 
 } // namespace sdk::gameservice

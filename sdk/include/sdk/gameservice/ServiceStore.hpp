@@ -5,6 +5,7 @@
 // change is committed durably before the call returns. Every query binds its parameters. Safe from
 // any thread (calls are serialised).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,8 +39,15 @@ public:
         int64_t score = 0;   ///< its best score on the board
     };
 
-    /// Opens (or creates) the file; throws std::runtime_error when it cannot be used.
-    static std::unique_ptr<ServiceStore> OpenFile(const std::filesystem::path& file);
+    /// How long a start waits for another instance that holds the file.
+    static constexpr std::chrono::milliseconds DefaultBusyWait{5000};
+    /// Opens (or creates) the file. A file that is damaged or not the service's (other tables, another
+    /// layout; checked by reading only) is moved aside byte for byte to "<file>.broken-<time>", with one
+    /// line on stderr, and a fresh store takes its place. Throws std::runtime_error when no store can be
+    /// kept there (read-only, held by another program beyond `busyWait`, a folder that cannot be written);
+    /// such a file is left as it is.
+    static std::unique_ptr<ServiceStore> OpenFile(const std::filesystem::path& file,
+                                                  std::chrono::milliseconds busyWait = DefaultBusyWait);
     /// A store that lives only as long as the object (tests).
     static std::unique_ptr<ServiceStore> OpenInMemory();
     /// Closes the database; every change is already on disk.

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace engine {
+class GameObject;
 class Label;
 } // namespace engine
 
@@ -26,10 +27,17 @@ public:
     static constexpr const char* ConfirmButtonName = "GameServiceSignInConfirm";
     /// Name of the cancel button's object.
     static constexpr const char* CancelButtonName = "GameServiceSignInCancel";
-    /// Player names listed to pick from.
-    static constexpr size_t ListedNames = 4;
+    /// Name of each player-name chip's object.
+    static constexpr const char* ChoiceButtonName = "PlayerChoice";
+    /// Names of the buttons that turn to the previous and the next page of chips.
+    static constexpr const char* PreviousPageName = "PlayerPagePrevious";
+    static constexpr const char* NextPageName = "PlayerPageNext";
+    /// Chips side by side, and chips on one page (every name is on some page).
+    static constexpr size_t ChoiceColumns = 3;
+    static constexpr size_t ChoicesPerPage = 6;
 
-    /// Opens the screen over the game with `names` to pick from and `suggested` in the name field.
+    /// Opens the screen over the game with `names` to pick from (every one, a page of chips at a time, each
+    /// fitted to its chip and readable in the game's font) and `suggested` in the name field.
     /// `onClosed` runs once: with the chosen name on confirm, with nothing on cancel (button or Escape).
     /// Answers the screen, owned by its object: valid until it closes and is freed at the end of the frame.
     static SignInScreen& Open(std::vector<std::string> names, std::string suggested,
@@ -50,15 +58,21 @@ public:
     void OnUpdate() override;
 
 private:
+    void AddChoices(engine::GameObject& card, const std::vector<std::string>& names);
+    void TurnPage(int step);
     void Close(std::optional<std::string> chosen);
+    bool Closed() const;
     void Refresh();
 
     std::string name;
     std::function<void(std::optional<std::string>)> onClosed;
     engine::Handle<engine::Label> field;
     engine::Handle<engine::Label> hint;
-    bool closed = false;
     double caretClock = 0.0;
+    std::vector<engine::Handle<engine::GameObject>> choices; // the chips, in the order of the names
+    size_t page = 0;
+    std::string fieldShows; // the name the field's text was made for
+    std::string fieldText;  // ... and that text: fitted, readable in the game's font
 };
 
 } // namespace sdk::gameservice
