@@ -6,6 +6,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
+#include "game/ads/ContinueTicket.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"
@@ -132,6 +133,28 @@ TEST_P(ContinueChainTest, AfterAContinueTheNextOfferRunsItsWholeLength) {
     EXPECT_FALSE(OfferShown());
 }
 
+// A reward that comes for a game over the run has already left (it went on, and is now paused) pays
+// nothing and does not resume.
+TEST_P(ContinueChainTest, ALateRewardOutsideTheGameOverPaysNothing) {
+    Start(GetParam());
+    LoseTheLastLife();
+    Watch();
+    ASSERT_EQ(Gm().RewardedImpressionsShown, 1);
+    ContinueTicket late = ContinueTicket::ForCurrentRun();
+    WatchThenClose(3.1);
+    ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
+    CharacterController* character = CharacterController::Instance();
+    ASSERT_EQ(character->Lifes(), 1);
+    EXPECT_FALSE(late.Pay()) << "in play";
+    EXPECT_EQ(character->Lifes(), 1);
+    Click("PauseButton");
+    ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
+    EXPECT_FALSE(late.Pay()) << "paused";
+    EXPECT_EQ(character->Lifes(), 1);
+    EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+}
+
 TEST_P(ContinueChainTest, ClosedEarlyTheRunStaysOver) {
     Start(GetParam());
     LoseTheLastLife();
@@ -176,6 +199,9 @@ TEST_P(ContinueChainTest, ARewardAfterTheRunWasLeftGivesNoLifeAndNoResume) {
     engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
     StepFrames(2);
     EXPECT_EQ(Gm().GameState(), GameManager::MENU) << "no Resume";
+    Gm().PlayGame();
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::INGAME; }, 10));
+    EXPECT_EQ(CharacterController::Instance()->Lifes(), 3) << "the late life went to the next run";
 }
 
 TEST_P(ContinueChainTest, ARewardArrivingAsPlayAgainLoadsTheNextRunIsIgnored) {
