@@ -101,6 +101,26 @@ TEST_F(PanelFocusTest, TheOfferTakesTheFocusAndEnterWatches) {
     EXPECT_EQ(Focused(), "none") << "nothing holds the focus in play";
 }
 
+// The second offer of a run after a continue taken from the keyboard: the first key moves the focus
+// for good, so NO THANKS is reached and pressed.
+TEST_F(PanelFocusTest, TheSecondOfferOfARunIsDeclinedFromTheKeyboard) {
+    GameOverWithOffer();
+    Press(engine::Key::Enter);
+    ASSERT_NE(AdOverlay::Showing(), nullptr);
+    StepSeconds(3.1);
+    TapKey(engine::Key::Escape); // closes the advertisement
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::INGAME; }, 10));
+    sdk::test::StandInAds::Settle(engine);
+    GameOverWithOffer();
+    ASSERT_EQ(Focused(), "WatchButton");
+    Press(engine::Key::Down);
+    StepFrames(2);
+    ASSERT_EQ(Focused(), "NoThanksButton");
+    Press(engine::Key::Enter);
+    EXPECT_FALSE(GameOverPanel::Instance->WatchAdPanel->ActiveSelf()) << "not declined";
+    EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
+}
+
 TEST_F(PanelFocusTest, EveryButtonOfTheGameOverIsReachedAndTheOfferDeclined) {
     GameOverWithOffer();
     EXPECT_EQ(TabAround(), (Names{"WatchButton", "NoThanksButton", "PlayAgainButton", "MenuButton"}));
