@@ -9,7 +9,8 @@ namespace game {
 
 class PlayRewarded final : public engine::Component {
 public:
-    /// Button handler; `id` is fixed by the button and has no effect.
+    /// Button handler; does nothing while a run is in play. `id` is fixed by the button and has no
+    /// effect.
     void PlayRewardedAd(int32_t id);
 };
 

@@ -20,6 +20,13 @@ void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
     }
 }
 
+// The offer's buttons belong to the end of a run: once play has gone on (a continue, or a panel
+// left up over a run in play) they must not show an interstitial or start another advertisement.
+bool RunInPlay() {
+    const GameManager* gm = GameManager::Instance();
+    return gm != nullptr && (gm->GameState() == GameManager::INGAME || gm->GameState() == GameManager::PAUSE);
+}
+
 } // namespace
 
 void GameOverPanel::OnCreated() {
@@ -43,9 +50,16 @@ void GameOverPanel::ShowPanel() {
 
 void GameOverPanel::HidePanel() {
     SetActive(Panel, false);
+    // The run goes on: an offer still counting (a rewarded advertisement shorter than its countdown)
+    // and the mission notice go with the panel, or their buttons would stay pressable in play.
+    StopTimer();
+    SetActive(WatchAdPanel, false);
+    SetActive(MissionCompletePanel, false);
 }
 
 void GameOverPanel::ShowAdPanel() {
+    // A countdown left from an earlier offer would cut this one short.
+    StopTimer();
     SetActive(WatchAdPanel, true);
     timer = AdPanelTimer;
     timeLeft = AdPanelTimer;
@@ -72,6 +86,9 @@ engine::Routine GameOverPanel::Countdown() {
 }
 
 void GameOverPanel::HideAdPanel() {
+    if (RunInPlay()) {
+        return;
+    }
     StopTimer();
     SetActive(WatchAdPanel, false);
     if (AdsManager* ads = AdsManager::Instance()) {

@@ -39,11 +39,14 @@ public:
 
     /// Shows the run's score, marks a new high score (against the old one) and saves the score.
     void ShowPanel();
-    /// Hides the game-over panel; the offer and the notice are left as they are.
+    /// The run goes on: hides the game-over panel, the mission notice and the offer, whose countdown
+    /// stops.
     void HidePanel();
-    /// Shows the continue offer and starts its countdown, which runs on real time.
+    /// Shows the continue offer and starts its countdown, which runs on real time; a countdown of an
+    /// earlier offer stops.
     void ShowAdPanel();
-    /// Decline button: stops the offer, hides it and gives the ads a chance at an interstitial.
+    /// Decline button: stops the offer, hides it and gives the ads a chance at an interstitial. Does
+    /// nothing while a run is in play.
     void HideAdPanel();
     /// Stops every routine of the panel and empties the countdown fill.
     void StopTimer();

@@ -5,6 +5,8 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/Focusable.hpp"
+#include "engine/ui/KeyFocus.hpp"
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
@@ -33,6 +35,9 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
+
+// The focus ring is drawn over every panel and overlay of the level.
+constexpr int FocusRingOrder = 200;
 
 // The same in every level (world units).
 constexpr float WallThickness = 0.3f;
@@ -117,6 +122,12 @@ GameObject& RoundButton(GameObject& parent, const char* name, Vec2 anchor, Vec2 
                         const char* icon, std::function<void()> onClick) {
     return kit::MakeButton(parent, name, anchor, offset, {size, size}, "art/button_round.svg", "",
                            std::move(onClick), icon);
+}
+
+// A control of a panel that the keyboard focus (and a gamepad through it) can reach.
+GameObject& Focusable(GameObject& control) {
+    control.AddComponent<engine::Focusable>();
+    return control;
 }
 
 GameObject& Panel(GameObject& canvas, const char* name, Vec2 size) {
@@ -216,13 +227,16 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
                                          "art/button_green.svg", "RESUME",
                                          kit::Bind(pause, &PauseControl::ResumeGame), "art/icon_play.svg");
-    // Enter takes the panel's default button; Escape resumes through PauseControl.
-    resume.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter});
-    kit::MakeButton(
+    // The focus opens on Resume (the first control), so Enter and Space resume as the keyboard
+    // focus presses; Escape resumes through PauseControl.
+    Focusable(resume);
+    Focusable(kit::MakeButton(
         box, ui::MenuButton, {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
-        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
+        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"));
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
+    Focusable(*toggles.FindChild("SoundToggle"));
+    Focusable(*toggles.FindChild("MusicToggle"));
     kit::ShareCaptionSize(box);
     panel.SetActive(false);
     pause.PauseButton = &pauseButton;
@@ -245,16 +259,15 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
     best.SetActive(false);
 
-    kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
-                    "art/button_green.svg", "PLAY AGAIN", kit::Bind(over, &GameOverPanel::PlayAgain),
-                    "art/icon_replay.svg");
-    kit::MakeButton(
-        box, ui::MenuButton, {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg", "MENU",
-        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg");
-    // Enter plays again (the panel's default button); Escape leaves for the menu.
-    using Keys = std::vector<engine::Key>;
-    box.FindChild(ui::PlayAgainButton)->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter});
-    box.FindChild(ui::MenuButton)->AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
+    // Enter presses the focused button: Play Again, the first one, unless the continue offer is up.
+    // Escape leaves for the menu.
+    Focusable(kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
+                              "art/button_green.svg", "PLAY AGAIN",
+                              kit::Bind(over, &GameOverPanel::PlayAgain), "art/icon_replay.svg"));
+    Focusable(kit::MakeButton(
+                  box, ui::MenuButton, {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg",
+                  "MENU", [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"))
+        .AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
     // The mission notice sits across the top of the panel, wide enough for its whole sentence.
     GameObject& mission =
@@ -283,8 +296,10 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
                                         "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
     auto& rewarded = watch.AddComponent<PlayRewarded>();
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
-    kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
-                    "art/button_red.svg", "NO THANKS", kit::Bind(over, &GameOverPanel::HideAdPanel));
+    Focusable(watch);
+    Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
+                              "art/button_red.svg", "NO THANKS",
+                              kit::Bind(over, &GameOverPanel::HideAdPanel)));
     offer.SetActive(false);
 
     panel.SetActive(false);
@@ -293,6 +308,22 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     over.MissionCompletePanel = &mission;
     over.NewHighScore = &best;
     over.AdPanelTimer = continueOfferSeconds;
+}
+
+// The panels' buttons take the keyboard focus; nothing does in play, where the arrows walk and Space
+// deposits. While the continue offer runs, its watch button is the default.
+void BuildFocus(GameObject& canvas) {
+    auto& focus = canvas.AddComponent<engine::KeyFocus>();
+    if (GameObject* offer = canvas.FindChild("WatchAdPanel")) {
+        focus.preferred = offer->FindChild("WatchButton");
+    }
+    GameObject& ring = kit::MakeUi(canvas, "FocusRing", {0.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f});
+    auto* element = ring.GetComponent<engine::UiElement>();
+    element->order = FocusRingOrder;
+    element->raycastTarget = false;
+    kit::AddImage(ring, "art/focus_ring.svg").preserveAspect = false;
+    ring.SetActive(false);
+    focus.ring = &ring;
 }
 
 } // namespace
@@ -332,6 +363,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     BuildPause(canvas, pause);
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
     BuildGameOver(canvas, over, level.tuning.continueOfferSeconds);
+    BuildFocus(canvas);
 
     auto& spawner = scene.CreateObject("ObjectSpawner").AddComponent<ObjectSpawner>();
     spawner.LeftX = level.spawnLine.left;

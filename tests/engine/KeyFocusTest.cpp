@@ -120,6 +120,34 @@ TEST_F(KeyFocusTest, AnOpenPanelTakesTheFocusAndGivesItBackWhenClosed) {
     EXPECT_EQ(Focused(), "C") << "back to the screen's main control";
 }
 
+// The control a panel covered has its focus back once: the keys move on from it afterwards, and one
+// that went away under the panel does not pull the focus to itself when it shows again.
+TEST_F(KeyFocusTest, ACoveredControlGetsTheFocusBackOnlyOnce) {
+    TapKey(Key::Tab, 2);
+    panel->SetActive(true);
+    StepFrames(1);
+    panel->SetActive(false);
+    StepFrames(1);
+    ASSERT_EQ(Focused(), "C");
+    TapKey(Key::Right, 2);
+    StepFrames(2);
+    EXPECT_EQ(Focused(), "D") << "pulled back to the control the panel had covered";
+
+    GameObject& c = *focus->preferred.Get();
+    TapKey(Key::Left, 2);
+    ASSERT_EQ(Focused(), "C");
+    panel->SetActive(true);
+    StepFrames(1);
+    c.SetActive(false);
+    panel->SetActive(false);
+    StepFrames(1);
+    const std::string after = Focused();
+    ASSERT_NE(after, "C");
+    c.SetActive(true);
+    StepFrames(2);
+    EXPECT_EQ(Focused(), after) << "the control that had gone took the focus when it came back";
+}
+
 TEST_F(KeyFocusTest, AControlWithItsOwnShortcutForTheKeyIsNotPressedTwice) {
     panel->SetActive(true);
     panel->FindChild("Ok")->GetComponent<KeyShortcut>()->keys.push_back(Key::Enter);

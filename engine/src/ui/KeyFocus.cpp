@@ -76,12 +76,16 @@ void KeyFocus::OnUpdate() {
                   : candidates.empty()       ? nullptr
                                              : candidates.front();
     }
-    while (!covered.empty() && !covered.back()) {
+    // A covered control that went away meanwhile (its own panel closed under the cover) is no longer
+    // waiting for the focus: coming back later, it must not take the focus from where the keys put it.
+    while (!covered.empty() && (!covered.back() || !covered.back()->ActiveInHierarchy())) {
         covered.pop_back();
     }
-    if (!covered.empty() && reachable(covered.back().Get()) && covered.back().Get() != focused.Get()) {
-        moved = true;
-        focused = covered.back();
+    if (!covered.empty() && reachable(covered.back().Get())) {
+        if (covered.back().Get() != focused.Get()) {
+            moved = true;
+            focused = covered.back();
+        }
         covered.pop_back();
     }
     if (input.WasPressed(Key::Tab)) {

@@ -7,6 +7,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
 #include "game/ObjectNames.hpp"
+#include "game/ads/ContinueTicket.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ObjectSpawner.hpp"
@@ -14,6 +15,7 @@
 #include "tests/sdk/StandInAds.hpp"
 
 #include <string_view>
+#include <vector>
 
 namespace game::test {
 namespace {
@@ -52,6 +54,15 @@ protected:
         StepFrames(1);
     }
     bool OfferShown() { return GameOverPanel::Instance->WatchAdPanel->ActiveSelf(); }
+    /// The boxes, bombs and bonus items falling now.
+    static std::vector<engine::Handle<engine::GameObject>> Falling() {
+        return ObjectSpawner::Instance->ObjectsInScene;
+    }
+    /// Presses the watch button; the rewarded advertisement comes on screen.
+    void Watch() {
+        Click(ui::WatchButton);
+        ASSERT_NE(AdOverlay::Showing(), nullptr);
+    }
     /// Lets the advertisement on screen run `seconds`, then presses its close button.
     void WatchThenClose(double seconds) {
         ASSERT_NE(AdOverlay::Showing(), nullptr);
@@ -63,27 +74,86 @@ protected:
     StandInAds networks;
 };
 
+// The rewarded advertisement (3 s) is shorter than the offer's countdown (5 s): the run goes on while
+// the countdown still had seconds left.
 TEST_P(ContinueChainTest, WatchedToTheEndTheRunGoesOnWithOneLife) {
     Start(GetParam());
     LoseTheLastLife();
     ASSERT_TRUE(OfferShown());
     CharacterController* lost = CharacterController::Instance();
-    Click(ui::WatchButton);
-    ASSERT_NE(AdOverlay::Showing(), nullptr);
+    const std::vector<engine::Handle<engine::GameObject>> falling = Falling();
+    ASSERT_FALSE(falling.empty()) << "nothing was falling at game over";
+    Watch();
     EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
     engine.GetInput().ClickControl(*FindInScene(ui::PlayAgainButton)); // covered by the advertisement
     StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
     WatchThenClose(3.1);
-    StepFrames(1);
     EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
     EXPECT_EQ(CharacterController::Instance(), lost);
     EXPECT_EQ(lost->Lifes(), 1);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
     EXPECT_FALSE(GameOverPanel::Instance->Panel->ActiveSelf());
-    EXPECT_TRUE(ObjectSpawner::Instance->ObjectsInScene.empty() ||
-                ObjectSpawner::Instance->ObjectsInScene.size() <= 1)
-        << "the falling objects were cleared";
+    for (const auto& object : falling) {
+        EXPECT_EQ(object.Get(), nullptr) << "an object falling at game over is still in the scene";
+    }
+    EXPECT_TRUE(Falling().empty());
+    EXPECT_FALSE(OfferShown()) << "the offer stays up over the run in play";
+}
+
+// The offer's countdown had seconds left when the run went on: what is left of it is gone.
+TEST_P(ContinueChainTest, AfterAContinueTheOffersButtonsDoNothing) {
+    Start(GetParam());
+    LoseTheLastLife();
+    Watch();
+    WatchThenClose(3.1);
+    ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
+    Settle(); // both advertisements are ready again
+    for (const char* button : {"WatchButton", "NoThanksButton"}) {
+        Click(button);
+        EXPECT_EQ(AdOverlay::Showing(), nullptr) << button << " showed an advertisement in play";
+    }
+    EXPECT_EQ(Gm().RewardedImpressionsShown, 1);
+    EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
+}
+
+TEST_P(ContinueChainTest, AfterAContinueTheNextOfferRunsItsWholeLength) {
+    Start(GetParam());
+    LoseTheLastLife();
+    Watch();
+    WatchThenClose(3.1);
+    ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
+    Settle();        // a new rewarded advertisement is ready
+    Gm().GameOver(); // the next miss comes at once
+    StepFrames(1);
+    ASSERT_TRUE(OfferShown());
+    StepSeconds(4.5);
+    EXPECT_TRUE(OfferShown()) << "cut short by the first countdown";
+    EXPECT_EQ(GameOverPanel::Instance->ADTimeRemaining->text, "0");
+    StepSeconds(1.0);
+    EXPECT_FALSE(OfferShown());
+}
+
+// A reward that comes for a game over the run has already left (it went on, and is now paused) pays
+// nothing and does not resume.
+TEST_P(ContinueChainTest, ALateRewardOutsideTheGameOverPaysNothing) {
+    Start(GetParam());
+    LoseTheLastLife();
+    Watch();
+    ASSERT_EQ(Gm().RewardedImpressionsShown, 1);
+    ContinueTicket late = ContinueTicket::ForCurrentRun();
+    WatchThenClose(3.1);
+    ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
+    CharacterController* character = CharacterController::Instance();
+    ASSERT_EQ(character->Lifes(), 1);
+    EXPECT_FALSE(late.Pay()) << "in play";
+    EXPECT_EQ(character->Lifes(), 1);
+    Click("PauseButton");
+    ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
+    EXPECT_FALSE(late.Pay()) << "paused";
+    EXPECT_EQ(character->Lifes(), 1);
+    EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
 }
 
 TEST_P(ContinueChainTest, ClosedEarlyTheRunStaysOver) {
@@ -130,6 +200,9 @@ TEST_P(ContinueChainTest, ARewardAfterTheRunWasLeftGivesNoLifeAndNoResume) {
     engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
     StepFrames(2);
     EXPECT_EQ(Gm().GameState(), GameManager::MENU) << "no Resume";
+    Gm().PlayGame();
+    ASSERT_TRUE(StepUntil([&] { return Gm().GameState() == GameManager::INGAME; }, 10));
+    EXPECT_EQ(CharacterController::Instance()->Lifes(), 3) << "the late life went to the next run";
 }
 
 TEST_P(ContinueChainTest, ARewardArrivingAsPlayAgainLoadsTheNextRunIsIgnored) {

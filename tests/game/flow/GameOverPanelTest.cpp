@@ -6,6 +6,7 @@
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
+#include "game/ads/PlayRewarded.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -154,16 +155,68 @@ TEST_F(GameOverPanelTest, DecliningEmptiesTheFillHidesTheOfferAndAsksForAnInters
     EXPECT_EQ(SecondsShown(), shown);
 }
 
-TEST_F(GameOverPanelTest, HidingThePanelLeavesTheOfferRunning) {
+// The run goes on (a rewarded advertisement shorter than the countdown paid out): nothing of the
+// game over may stay on screen over the run in play.
+TEST_F(GameOverPanelTest, HidingThePanelEndsTheOfferAndTheNotice) {
     OpenLevel();
+    panel->ShowMissionCompletePanel();
     panel->ShowPanel();
     panel->ShowAdPanel();
+    StepFrames(180);
+    ASSERT_TRUE(Shown(panel->WatchAdPanel));
     panel->HidePanel();
     EXPECT_FALSE(Shown(panel->Panel));
-    EXPECT_TRUE(Shown(panel->WatchAdPanel));
-    StepFrames(320);
+    EXPECT_FALSE(Shown(panel->WatchAdPanel));
+    EXPECT_FALSE(Shown(panel->MissionCompletePanel));
+    EXPECT_FLOAT_EQ(Fill(), 0.0f);
+    const std::string shown = SecondsShown();
+    StepFrames(30);
+    EXPECT_EQ(SecondsShown(), shown) << "the countdown goes on";
+    EXPECT_FALSE(InterstitialShown());
+}
+
+TEST_F(GameOverPanelTest, ANewOfferRunsItsWholeLengthWhateverWasLeftOfTheLastOne) {
+    OpenLevel();
+    panel->ShowAdPanel();
+    StepFrames(120);
+    panel->ShowAdPanel();
+    EXPECT_EQ(SecondsShown(), "5");
+    StepFrames(150);
+    EXPECT_EQ(SecondsShown(), "2");
+    EXPECT_NEAR(Fill(), 0.5f, 0.02f);
+    StepFrames(145);
+    EXPECT_TRUE(Shown(panel->WatchAdPanel)) << "cut short by the earlier countdown";
+    StepFrames(10);
     EXPECT_FALSE(Shown(panel->WatchAdPanel));
 }
+
+// An offer left up over a run in play: its buttons must neither show an interstitial over the
+// running game nor start a rewarded advertisement that uses up a continue and pays nothing.
+class OfferInPlayTest : public GameOverPanelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OfferInPlayTest, TheOffersButtonsDoNothing) {
+    const bool paused = GetParam();
+    OpenLevel();
+    GameManager& gm = *GameManager::Instance();
+    gm.StartTimer();
+    if (paused) {
+        gm.Pause();
+    }
+    ASSERT_TRUE(ads->IsRewardedAdLoaded());
+    panel->ShowAdPanel();
+    StepFrames(30);
+    panel->HideAdPanel();
+    PlayRewarded().PlayRewardedAd(0);
+    StepFrames(1);
+    EXPECT_FALSE(InterstitialShown()) << "an advertisement over the run in play";
+    EXPECT_EQ(gm.RewardedImpressionsShown, 0);
+    EXPECT_EQ(gm.GameState(), paused ? GameManager::PAUSE : GameManager::INGAME);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, OfferInPlayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Paused" : "InPlay");
+                         });
 
 TEST_F(GameOverPanelTest, OfferWithoutLengthEndsAtOnce) {
     OpenLevel();

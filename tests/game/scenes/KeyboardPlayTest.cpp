@@ -89,7 +89,6 @@ TEST_F(KeyboardPlayTest, PausedTheMoveAndDepositKeysDoNothingAndEnterOrEscapeRes
     ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
     Hold(engine::Key::Left, 30);
     Hold(engine::Key::Right, 20);
-    TapKey(engine::Key::Space);
     EXPECT_EQ(Character().Object().GetComponent<engine::Body>()->Velocity().x, 0.0f)
         << "keys pressed under the panel moved the character";
     EXPECT_EQ(Gm().GameState(), GameManager::PAUSE);
@@ -102,14 +101,18 @@ TEST_F(KeyboardPlayTest, PausedTheMoveAndDepositKeysDoNothingAndEnterOrEscapeRes
     StepFrames(60);
     EXPECT_NEAR(X(), x, 1e-4f) << "the character walks away with no key held";
 
-    // Enter presses the panel's default button, Resume, and nothing under the panel.
-    TapKey(engine::Key::Escape);
-    StepFrames(1);
-    ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
-    TapKey(engine::Key::Enter);
-    EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
-    EXPECT_FALSE(Find("PausePanel").ActiveSelf());
-    EXPECT_FALSE(ChestButton::Instance()->MovingObjects()) << "Enter also pressed the covered deposit button";
+    // Enter and Space press the focused button, Resume, and nothing under the panel.
+    ASSERT_TRUE(WalkToTheChest());
+    for (const engine::Key key : {engine::Key::Enter, engine::Key::Space}) {
+        TapKey(engine::Key::Escape);
+        StepFrames(1);
+        ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
+        TapKey(key, 2);
+        EXPECT_EQ(Gm().GameState(), GameManager::INGAME);
+        EXPECT_FALSE(Find("PausePanel").ActiveSelf());
+        EXPECT_FALSE(ChestButton::Instance()->MovingObjects())
+            << "the key also pressed the covered deposit button";
+    }
 }
 
 TEST_F(KeyboardPlayTest, AKeyHeldWhenThePanelOpensLetsGoOfItsButton) {
@@ -131,22 +134,24 @@ TEST_F(KeyboardPlayTest, AKeyHeldWhenThePanelOpensLetsGoOfItsButton) {
     EXPECT_NEAR(X(), x, 1e-4f) << "the character walks on with no key held";
 }
 
-TEST_F(KeyboardPlayTest, AtGameOverEnterPlaysAgainAndEscapeGoesToTheMenu) {
-    Gm().GameOver();
-    StepFrames(1);
-    const float x = X();
-    Hold(engine::Key::Left, 20);
-    TapKey(engine::Key::Space);
-    EXPECT_EQ(X(), x);
-    EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
-
-    TapKey(engine::Key::Enter);
-    EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << "Play Again was pressed";
-    for (int i = 0; i < 10 && ActiveScene().Name() != "Game"; ++i) {
+TEST_F(KeyboardPlayTest, AtGameOverEnterOrSpacePlaysAgainAndEscapeGoesToTheMenu) {
+    for (const engine::Key key : {engine::Key::Enter, engine::Key::Space}) {
+        Find("ObjectSpawner").SetActive(false);
+        Gm().GameOver();
         StepFrames(1);
+        const float x = X();
+        Hold(engine::Key::Left, 20);
+        EXPECT_EQ(X(), x);
+        EXPECT_EQ(Gm().GameState(), GameManager::GAMEOVER);
+
+        TapKey(key, 2);
+        EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << "Play Again was pressed";
+        for (int i = 0; i < 10 && ActiveScene().Name() != "Game"; ++i) {
+            StepFrames(1);
+        }
+        StepFrames(2);
+        ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
     }
-    StepFrames(2);
-    ASSERT_EQ(Gm().GameState(), GameManager::INGAME);
 
     Gm().GameOver();
     StepFrames(1);
