@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <span>
 #include <string>
 
@@ -122,6 +121,56 @@ CLI::Validator LevelNumber() {
         "0 to " + std::to_string(count - 1));
 }
 
+/// A renderer by name, turned into the number CLI11 stores in the option's enum.
+CLI::Validator RendererName() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const std::pair<const char*, engine::RendererKind> names[] = {
+                {"auto", engine::RendererKind::Auto},
+                {"software", engine::RendererKind::Software},
+                {"gl", engine::RendererKind::Gl}};
+            for (const auto& [name, kind] : names) {
+                if (text == name) {
+                    text = std::to_string(static_cast<int>(kind));
+                    return {};
+                }
+            }
+            return "\"" + text + "\" is not a renderer: auto, software or gl";
+        },
+        "");
+}
+
+/// The help names each value plainly ("--seed N"), not with CLI11's labels of types and checks.
+void NameValues(CLI::App& cli) {
+    std::string screens;
+    for (const std::string& name : game::ScreenNames()) {
+        screens += (screens.empty() ? "" : "|") + name;
+    }
+    const std::pair<const char*, std::string> values[] = {
+        {"--data-dir", "DIR"},
+        {"--seed", "N"},
+        {"--locale", "NAME"},
+        {"--width", "W"},
+        {"--height", "H"},
+        {"--frames", "N"},
+        {"--seconds", "S"},
+        {"--screenshot", "FILE"},
+        {"--ads", "KEY=VALUE,..."},
+        {"--level", "N"},
+        {"--renderer", "auto|software|gl"},
+        {"--show", screens},
+        {"--services", "KEY=VALUE,..."},
+    };
+    for (const auto& [name, value] : values) {
+        if (CLI::Option* option = cli.get_option_no_throw(name)) {
+            option->option_text(value);
+        }
+    }
+}
+
+/// What a wrong command line prints after its one line saying what is wrong.
+constexpr const char* TryHelp = "Try 'cratefall --help' for more information.\n";
+
 /// The seeds --help names: every 64-bit unsigned value.
 constexpr const char* SeedHelp = "Seed of the random numbers, a whole number from 0 to 18446744073709551615, "
                                  "for a reproducible run";
@@ -162,12 +211,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--level", options.level,
                    "Level for --play and --autoplay: " + LevelChoices(", ") + " (kept as the chosen level)")
         ->check(LevelNumber());
-    const std::map<std::string, engine::RendererKind> renderers{{"auto", engine::RendererKind::Auto},
-                                                                {"software", engine::RendererKind::Software},
-                                                                {"gl", engine::RendererKind::Gl}};
     cli.add_option("--renderer", options.renderer,
                    "auto (the GPU only when it is a real one), software or gl (default auto)")
-        ->transform(CLI::CheckedTransformer(renderers));
+        ->transform(RendererName());
     cli.add_flag("--verbose", options.verbose, "Say on stderr which renderer draws the window");
     std::string screens;
     for (const std::string& name : game::ScreenNames()) {
@@ -187,6 +233,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
         });
     cli.add_flag("--steady", options.steady,
                  "Count every frame as 1/60 s in a window too, for a run that repeats exactly");
+    NameValues(cli);
+    cli.get_formatter()->column_width(32);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -194,11 +242,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } catch (const CLI::CallForVersion& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "cratefall: " << e.what() << "\n\n" << cli.help();
+        std::cerr << "cratefall: " << e.what() << "\n" << TryHelp;
         return 2;
     }
     if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty()) {
-        std::cerr << "cratefall: --headless needs --frames N or --seconds S\n\n" << cli.help();
+        std::cerr << "cratefall: --headless needs --frames N or --seconds S\n" << TryHelp;
         return 2;
     }
     if (options.headless && !options.screenshot.empty()) {

@@ -57,6 +57,37 @@ TEST(CommandLineTest, WrongCommandLinesExitWithTwoAndHelpWithZero) {
     }
 }
 
+// A wrong command line says what is wrong in one line and where to look, as other programs do; the
+// help names values plainly rather than with the parser's labels of types and checks.
+TEST(CommandLineTest, AWrongFlagSaysOneLineAndTheHelpNamesValuesPlainly) {
+    const std::vector<std::string> wrong[] = {
+        {"--bogus"}, {"--seed", "many"}, {"--renderer", "fast"}, {"--headless"}, {"--level", "9"}};
+    for (const auto& args : wrong) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(Parse(args, o, &errors), 2) << args.front();
+        EXPECT_EQ(errors.rfind("cratefall: ", 0), 0u) << errors;
+        const auto firstLine = errors.find('\n');
+        ASSERT_NE(firstLine, std::string::npos) << errors;
+        EXPECT_EQ(errors.substr(firstLine + 1), "Try 'cratefall --help' for more information.\n")
+            << args.front();
+    }
+    Options o;
+    std::string errors;
+    Parse({"--renderer", "fast"}, o, &errors);
+    EXPECT_NE(errors.find("\"fast\" is not a renderer: auto, software or gl"), std::string::npos) << errors;
+
+    std::string help;
+    ASSERT_EQ(Parse({"--help"}, o, nullptr, &help), 0);
+    for (const char* plain : {"--seed N ", "--renderer auto|software|gl ", "--data-dir DIR ", "--width W ",
+                              "--seconds S ", "--screenshot FILE "}) {
+        EXPECT_NE(help.find(plain), std::string::npos) << plain;
+    }
+    for (const char* label : {"UINT", "INT in", "ENUM", "FLOAT", "TEXT", "->"}) {
+        EXPECT_EQ(help.find(label), std::string::npos) << label << " in\n" << help;
+    }
+}
+
 TEST(CommandLineTest, OptionsLandInTheirFields) {
     Options o;
     ASSERT_EQ(Parse({"--data-dir", "/tmp/x", "--seed", "42", "--locale", "de_DE", "--autoplay", "--headless",

@@ -176,5 +176,35 @@ TEST_F(SlideTest, SdlFingerMotionReachesTheControls) {
     EXPECT_EQ(clicks, 1) << "lifted over the control it ended on";
 }
 
+// The switches of fullscreen are the window's own keys: the game never sees them, so Alt+Enter on a
+// panel presses none of its buttons. Plain Enter, with or without other modifiers, is the game's.
+class FullscreenKeysTest : public EngineTestFixture {};
+
+TEST_F(FullscreenKeysTest, F11AndAltEnterNeverReachTheGame) {
+    Input& input = engine.GetInput();
+    const struct {
+        SDL_Keycode sym;
+        Uint16 mod;
+        Key key;
+        bool reaches;
+    } table[] = {
+        {SDLK_RETURN, KMOD_LALT, Key::Enter, false},  {SDLK_KP_ENTER, KMOD_RALT, Key::Enter, false},
+        {SDLK_F11, KMOD_NONE, Key::Enter, false},     {SDLK_RETURN, KMOD_NONE, Key::Enter, true},
+        {SDLK_RETURN, KMOD_LSHIFT, Key::Enter, true},
+    };
+    for (const auto& row : table) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = row.sym;
+        ev.key.keysym.mod = row.mod;
+        input.TranslateSdlEvent(ev, engine.GetRenderer());
+        input.Dispatch();
+        EXPECT_EQ(input.IsHeld(row.key), row.reaches) << SDL_GetKeyName(row.sym) << " mod " << row.mod;
+        ev.type = SDL_KEYUP;
+        input.TranslateSdlEvent(ev, engine.GetRenderer());
+        input.Dispatch();
+    }
+}
+
 } // namespace
 } // namespace engine::test

@@ -403,17 +403,23 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         }
         return;
     }
-    case SDL_KEYDOWN:
-        if (ev.key.keysym.sym == SDLK_F11) {
+    case SDL_KEYDOWN: {
+        // F11 and Alt+Enter switch fullscreen, as on other desktop programs; neither reaches the game
+        // as a key, so Alt+Enter presses no focused button.
+        const SDL_Keycode sym = ev.key.keysym.sym;
+        const bool altEnter =
+            (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (ev.key.keysym.mod & KMOD_ALT) != 0;
+        if (sym == SDLK_F11 || altEnter) {
             if (ev.key.repeat == 0) {
                 renderer.ToggleFullscreen();
             }
             return;
         }
         if (ev.key.repeat == 0) {
-            KeyDown(FromSdl(ev.key.keysym.sym));
+            KeyDown(FromSdl(sym));
         }
         return;
+    }
     case SDL_KEYUP:
         KeyUp(FromSdl(ev.key.keysym.sym));
         return;
