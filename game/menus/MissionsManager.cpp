@@ -5,8 +5,10 @@
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/Mission.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace game {
 
@@ -20,13 +22,18 @@ void MissionsManager::SetInstance(MissionsManager* manager) {
 
 void MissionsManager::OnStart() {
     KeepAcrossLoads();
-    const std::optional<SavedData> stored = DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA);
-    if (!stored) {
-        DataSaver::SaveProgress(SavedData{});
-        CurrentMission = 0;
-        return;
+    int32_t position = 0;
+    if (!DataSaver::UpdateProgress("a new progress record", [&](SavedData& data) {
+            position = data.CurrentMission;
+            return false;
+        })) {
+        // A store that takes no write may still be read; the chain starts where it was.
+        try {
+            position = DataSaver::LoadProgress().CurrentMission;
+        } catch (const std::exception&) {
+            position = 0;
+        }
     }
-    const int32_t position = stored->CurrentMission;
     if (position < 0 || position > MissionCount()) {
         // A damaged record, or one from a longer chain: start again / count every mission done. The record
         // itself (and its gold) is left as it is until the next completion writes the position.
@@ -58,33 +65,67 @@ int32_t MissionsManager::CurrentMissionID() const {
     return current != nullptr ? current->MissionID() : -1;
 }
 
+int32_t MissionsManager::Reached(int32_t stored, int32_t reached) const {
+    // Another instance on the same data may have moved the chain further; it never moves back.
+    const bool inChain = stored >= 0 && stored <= MissionCount();
+    return inChain && stored > reached ? stored : reached;
+}
+
 void MissionsManager::CompleteCurrentMission() {
     if (AllDone()) {
         return;
     }
-    unpaidPosition = CurrentMission;
-    CurrentMission = CurrentMission + 1 > MissionCount() ? MissionCount() : CurrentMission + 1;
+    const Mission* done = missions[static_cast<size_t>(CurrentMission)].Get();
+    const int64_t reward = done != nullptr && done->Reward() > 0 ? done->Reward() : 0;
+    ++CurrentMission;
     ++MissionsCompletedThisSession;
-    SavedData data = DataSaver::LoadProgress();
-    data.CurrentMission = CurrentMission;
-    DataSaver::SaveProgress(data);
+    unannouncedReward = AddGold(unannouncedReward.value_or(0), reward);
+    // The reward is owed in the record from now on, so leaving the run or closing the game before it
+    // ends cannot lose it.
+    const int32_t reached = CurrentMission;
+    const bool saved = DataSaver::UpdateProgress(
+        "the completed mission and its " + std::to_string(reward) + " gold", [&](SavedData& data) {
+            data.CurrentMission = Reached(data.CurrentMission, reached);
+            if (reward > 0) {
+                data.OwedGold = AddGold(std::max<int64_t>(data.OwedGold.value_or(0), 0), reward);
+            }
+            return true;
+        });
+    if (!saved) {
+        // Kept here and stored with the payout, when the store may take it again.
+        unsavedPosition = reached;
+        unsavedReward = AddGold(unsavedReward, reward);
+    }
 }
 
 std::optional<int64_t> MissionsManager::PayCompletedMission() {
-    if (unpaidPosition < 0 || unpaidPosition >= MissionCount()) {
-        return std::nullopt;
+    int64_t paid = 0;
+    const bool saved = DataSaver::UpdateProgress("the gold of a completed mission", [&](SavedData& data) {
+        const int64_t owed = std::max<int64_t>(data.OwedGold.value_or(0), 0);
+        paid = AddGold(owed, unsavedReward);
+        if (!data.OwedGold && unsavedPosition < 0 && paid == 0) {
+            return false;
+        }
+        if (unsavedPosition >= 0) {
+            data.CurrentMission = Reached(data.CurrentMission, unsavedPosition);
+        }
+        data.Gold = AddGold(data.Gold, paid);
+        data.OwedGold.reset();
+        return true;
+    });
+    if (!saved) {
+        return std::nullopt; // still owed: the next game over or the menu pays it
     }
-    const Mission* done = missions[static_cast<size_t>(unpaidPosition)].Get();
-    unpaidPosition = -1;
-    if (done == nullptr) {
-        return std::nullopt;
+    unsavedPosition = -1;
+    unsavedReward = 0;
+    GoldPaidThisSession = AddGold(GoldPaidThisSession, paid);
+    const std::optional<int64_t> told = unannouncedReward;
+    unannouncedReward.reset();
+    // A mission of no reward is still announced; one whose gold another instance paid out is not.
+    if (paid > 0 || told == 0) {
+        return paid;
     }
-    const int64_t reward = done->Reward() > 0 ? done->Reward() : 0;
-    SavedData data = DataSaver::LoadProgress();
-    data.Gold = AddGold(data.Gold, reward);
-    DataSaver::SaveProgress(data);
-    GoldPaidThisSession = AddGold(GoldPaidThisSession, reward);
-    return reward;
+    return std::nullopt;
 }
 
 bool MissionsManager::IsTestedAtRunEnd(int32_t id) {

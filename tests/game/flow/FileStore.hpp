@@ -19,7 +19,8 @@ namespace game::test {
 inline std::filesystem::path StoreFile(const char* prefix) {
     const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
     return std::filesystem::temp_directory_path() /
-           (std::string(prefix) + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid())) /
+           (std::string(prefix) + info->test_suite_name() + "-" + info->name() + "-" +
+            std::to_string(getpid())) /
            "preferences.db";
 }
 
