@@ -46,7 +46,7 @@ bool GameManager::IsSignedIn() {
     if (Prefs().HasKey(SIGNIN)) {
         return Prefs().GetInt(SIGNIN) == 1;
     }
-    Prefs().SetInt(SIGNIN, 2);
+    Prefs().TrySetInt(SIGNIN, 2);
     return false;
 }
 
@@ -183,7 +183,8 @@ std::optional<AdImpressions> LoadImpressions() {
 
 void SaveImpressions(const AdImpressions& record) {
     if (DataSaver* saver = DataSaver::Instance()) {
-        saver->SaveClass(record, GameManager::ADIMPRESSIONS);
+        // Asked from buttons and the menu's opening: a count that cannot be stored stops nothing.
+        saver->TrySaveClass(record, GameManager::ADIMPRESSIONS);
     }
 }
 
