@@ -87,6 +87,20 @@ void DataSaver::SetAside(const std::string& key, const std::string& why, bool mu
     }
 }
 
+bool DataSaver::EnsureProgress() {
+    // Nearly every start finds a good record, and a read needs no write lock.
+    try {
+        const std::string text = Prefs().GetString(SAVEDDATA);
+        if (!text.empty()) {
+            (void)engine::ReadRecord<SavedData>(text);
+            return true;
+        }
+    } catch (const std::exception&) {
+        // unreadable: the change below keeps it aside and stores a fresh record
+    }
+    return UpdateProgress("a new progress record", [](SavedData&) { return false; });
+}
+
 bool DataSaver::UpdateProgress(const std::string& unsaved, const std::function<bool(SavedData&)>& change) {
     engine::Preferences& prefs = Prefs();
     try {

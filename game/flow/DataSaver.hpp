@@ -57,9 +57,7 @@ public:
     /// was not saved) goes to stderr, and the answer is false.
     static bool UpdateProgress(const std::string& unsaved, const std::function<bool(SavedData&)>& change);
     /// Stores a fresh progress record when none can be read; false (after one line) if the store refused.
-    static bool EnsureProgress() {
-        return UpdateProgress("a new progress record", [](SavedData&) { return false; });
-    }
+    static bool EnsureProgress();
     /// True when `id` is in the list of bought characters (duplicates and unknown ids do no harm).
     static bool IsBought(const SavedData& data, int32_t id) {
         for (const SavedCharacter& c : data.Characters) {

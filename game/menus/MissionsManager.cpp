@@ -22,17 +22,12 @@ void MissionsManager::SetInstance(MissionsManager* manager) {
 
 void MissionsManager::OnStart() {
     KeepAcrossLoads();
+    DataSaver::EnsureProgress();
     int32_t position = 0;
-    if (!DataSaver::UpdateProgress("a new progress record", [&](SavedData& data) {
-            position = data.CurrentMission;
-            return false;
-        })) {
-        // A store that takes no write may still be read; the chain starts where it was.
-        try {
-            position = DataSaver::LoadProgress().CurrentMission;
-        } catch (const std::exception&) {
-            position = 0;
-        }
+    try {
+        position = DataSaver::LoadProgress().CurrentMission;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: %s; the missions start at the first\n", e.what());
     }
     if (position < 0 || position > MissionCount()) {
         // A damaged record, or one from a longer chain: start again / count every mission done. The record
@@ -100,7 +95,7 @@ void MissionsManager::CompleteCurrentMission() {
 
 std::optional<int64_t> MissionsManager::PayCompletedMission() {
     int64_t paid = 0;
-    const bool saved = DataSaver::UpdateProgress("the gold of a completed mission", [&](SavedData& data) {
+    const auto pay = [&](SavedData& data) {
         const int64_t owed = std::max<int64_t>(data.OwedGold.value_or(0), 0);
         paid = AddGold(owed, unsavedReward);
         if (!data.OwedGold && unsavedPosition < 0 && paid == 0) {
@@ -112,8 +107,17 @@ std::optional<int64_t> MissionsManager::PayCompletedMission() {
         data.Gold = AddGold(data.Gold, paid);
         data.OwedGold.reset();
         return true;
-    });
-    if (!saved) {
+    };
+    // The menu asks at every opening; with nothing owed a read answers without taking the write lock.
+    bool owing = unsavedPosition >= 0 || unsavedReward > 0;
+    if (!owing) {
+        try {
+            owing = DataSaver::LoadProgress().OwedGold.has_value();
+        } catch (const std::exception&) {
+            owing = true; // the change below reports it
+        }
+    }
+    if (owing && !DataSaver::UpdateProgress("the gold of a completed mission", pay)) {
         return std::nullopt; // still owed: the next game over or the menu pays it
     }
     unsavedPosition = -1;
