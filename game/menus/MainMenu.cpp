@@ -82,7 +82,7 @@ void MainMenu::OnCreated() {
         loading->Hide();
     }
     if (owed) {
-        Tell(MissionsManager::RewardMessage(*owed));
+        Tell(MissionsManager::MenuRewardMessage(*owed));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
+#include "engine/platform/Locale.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/Mission.hpp"
 
@@ -178,6 +179,10 @@ int64_t MissionsManager::AddGold(int64_t gold, int64_t reward) {
 
 std::string MissionsManager::RewardMessage(int64_t reward) {
     return "Congratulations you have earned " + std::to_string(reward) + " gold on completing mission";
+}
+
+std::string MissionsManager::MenuRewardMessage(int64_t reward) {
+    return "you have earned " + engine::Locale::FormatN0(reward) + " gold";
 }
 
 } // namespace game

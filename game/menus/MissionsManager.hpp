@@ -66,6 +66,8 @@ public:
     static int64_t AddGold(int64_t gold, int64_t reward);
     /// The game-over message for a reward (plain digits).
     static std::string RewardMessage(int64_t reward);
+    /// The main menu's shorter line for a reward it paid (grouped digits), which fits its overlay.
+    static std::string MenuRewardMessage(int64_t reward);
 
 private:
     /// The chain position to store: `reached`, or a further one already stored.

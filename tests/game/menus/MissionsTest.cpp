@@ -75,6 +75,11 @@ TEST(MissionRules, GoldPlusARewardNeverOverflows) {
     EXPECT_EQ(MissionsManager::AddGold(700, -300), 700) << "a negative reward takes nothing away";
 }
 
+TEST(MissionRules, TheMenuSaysTheRewardItPaidWithGroupedDigits) {
+    engine::Locale::SetCurrent("en_US");
+    EXPECT_EQ(MissionsManager::MenuRewardMessage(1500), "you have earned 1,500 gold");
+}
+
 TEST(MissionRules, TheMessageWritesTheRewardInPlainDigits) {
     EXPECT_EQ(MissionsManager::RewardMessage(1500),
               "Congratulations you have earned 1500 gold on completing mission");

@@ -73,7 +73,8 @@ protected:
         MissionsManager& missions = *MissionsManager::Instance();
         int32_t position = 0;
         while (position < missions.MissionCount() &&
-               missions.missions[static_cast<size_t>(position)]->MissionID() != MissionsManager::FullStacksMissionId) {
+               missions.missions[static_cast<size_t>(position)]->MissionID() !=
+                   MissionsManager::FullStacksMissionId) {
             ++position;
         }
         EXPECT_LT(position, missions.MissionCount());
@@ -118,7 +119,7 @@ TEST_F(OwedRewardTest, LeftThroughPauseAndMenuTheRewardIsPaidOnceWhenTheMenuOpen
     EXPECT_EQ(DataSaver::LoadProgress().Gold, 500 + reward);
     EXPECT_FALSE(DataSaver::LoadProgress().OwedGold.has_value());
     EXPECT_EQ(GoldShown(), engine::Locale::FormatN0(500 + reward));
-    EXPECT_EQ(Told(), MissionsManager::RewardMessage(reward));
+    EXPECT_EQ(Told(), MissionsManager::MenuRewardMessage(reward));
     EXPECT_EQ(MissionsManager::Instance()->PayCompletedMission(), std::nullopt) << "paid once";
     EXPECT_EQ(DataSaver::LoadProgress().Gold, 500 + reward);
 }
@@ -132,7 +133,7 @@ TEST_F(OwedRewardTest, ClosedMidRunTheNextLaunchPaysTheRewardOnce) {
     Launch();
     EXPECT_EQ(DataSaver::LoadProgress().Gold, 500 + reward);
     EXPECT_EQ(GoldShown(), engine::Locale::FormatN0(500 + reward));
-    EXPECT_EQ(Told(), MissionsManager::RewardMessage(reward));
+    EXPECT_EQ(Told(), MissionsManager::MenuRewardMessage(reward));
     Close();
 
     Launch();
