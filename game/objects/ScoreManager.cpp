@@ -200,6 +200,11 @@ StoredHighScore ReadHighScoreKey() {
 bool RaiseHighScore(int64_t candidate, const std::function<bool(const std::string&)>& keepDamaged) {
     engine::Preferences& prefs = Prefs();
     try {
+        // Most runs end below the best: a read settles it without taking the write lock.
+        const StoredHighScore before = ReadHighScoreKey();
+        if (before.present && before.value && *before.value >= candidate) {
+            return true;
+        }
         prefs.Transaction([&] {
             const StoredHighScore stored = ReadHighScoreKey();
             const bool replace =

@@ -150,6 +150,15 @@ TEST_F(SaveFailureTest, AGameOverThatCannotSaveStillShowsThePanelAndThePlayerGoe
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(manager->FirstTime());
     EXPECT_EQ(engine.Prefs().GetString("HighScore"), "120");
+
+    // A run below the best has no high score to save, so a locked store costs it no line.
+    manager->Resume();
+    scores->SetScore(50);
+    SecondProgram again(file);
+    testing::internal::CaptureStderr();
+    manager->GameOver();
+    warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings.find("HighScore"), std::string::npos) << warnings;
 }
 
 // The last life goes while the store is locked, in a run that completes its mission: the run still ends
