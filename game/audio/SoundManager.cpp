@@ -25,13 +25,13 @@ void SoundManager::OnStart() {
     if (prefs.HasKey(SoundString)) {
         Sound = prefs.GetInt(SoundString, 0) == 1;
     } else {
-        prefs.SetInt(SoundString, 1);
+        prefs.TrySetInt(SoundString, 1);
         Sound = true;
     }
     // A first start plays the music (its source starts itself), so the switch is stored as on
     // too: otherwise the icon would say off while the music plays. A stored value is kept.
     if (!prefs.HasKey(MusicString)) {
-        prefs.SetInt(MusicString, 1);
+        prefs.TrySetInt(MusicString, 1);
     }
 }
 
@@ -43,21 +43,21 @@ void SoundManager::ToggleMusic() {
     // What the player hears decides, not the stored switch: the two can disagree.
     if (music->IsPlaying()) {
         music->Stop();
-        Prefs().SetInt(MusicString, 0);
+        Prefs().TrySetInt(MusicString, 0);
     } else {
         music->Play();
-        Prefs().SetInt(MusicString, 1);
+        Prefs().TrySetInt(MusicString, 1);
     }
 }
 
 void SoundManager::ToggleSound() {
     if (SoundState()) {
         Sound = false;
-        Prefs().SetInt(SoundString, 0);
+        Prefs().TrySetInt(SoundString, 0);
         return;
     }
     Sound = true;
-    Prefs().SetInt(SoundString, 1);
+    Prefs().TrySetInt(SoundString, 1);
     PlayCollectSound2();
 }
 

@@ -53,14 +53,14 @@ void CharacterSpawner::SpawnCharacter() {
 int32_t CharacterSpawner::CurrentCharacter() {
     engine::Preferences& prefs = Prefs();
     if (!prefs.HasKey(CurrentCharacterString)) {
-        prefs.SetInt(CurrentCharacterString, currentCharacter);
+        prefs.TrySetInt(CurrentCharacterString, currentCharacter);
         return currentCharacter;
     }
     currentCharacter = prefs.GetInt(CurrentCharacterString, 0);
     // A damaged or older save may name a character the roster no longer has.
     if (!characters.empty() && !IsValid(currentCharacter)) {
         currentCharacter = UsableIndex(currentCharacter, "stored character");
-        prefs.SetInt(CurrentCharacterString, currentCharacter);
+        prefs.TrySetInt(CurrentCharacterString, currentCharacter);
     }
     return currentCharacter;
 }
@@ -73,7 +73,7 @@ void CharacterSpawner::SetCurrentCharacter(int32_t index) {
         return;
     }
     currentCharacter = index;
-    Prefs().SetInt(CurrentCharacterString, index);
+    Prefs().TrySetInt(CurrentCharacterString, index);
 }
 
 CharacterController* CharacterSpawner::GetCharacterController(int32_t id) {

@@ -178,7 +178,8 @@ std::optional<AdImpressions> LoadImpressions() {
 
 void SaveImpressions(const AdImpressions& record) {
     if (DataSaver* saver = DataSaver::Instance()) {
-        saver->SaveClass(record, GameManager::ADIMPRESSIONS);
+        // Asked from buttons and the menu's opening: a count that cannot be stored stops nothing.
+        saver->TrySaveClass(record, GameManager::ADIMPRESSIONS);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/store/RecordXml.hpp"
 #include "game/flow/SavedCharacter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace game {
@@ -19,12 +21,20 @@ struct SavedData {
     /// Characters bought with gold, in the order they were bought (characters 0 and 1 are free and never
     /// listed).
     std::vector<SavedCharacter> Characters;
+    /// Gold of completed missions not yet added to Gold: kept here from the moment a mission is done
+    /// until the reward is paid, so leaving a run or closing the game in between loses nothing. No value
+    /// (and no element) when nothing is owed, as in records written before it existed.
+    std::optional<int64_t> OwedGold;
+    /// Elements this release does not know (written by a later one), kept as they were on every save.
+    engine::OtherElements Others;
 
     /// Lists the fields for engine::WriteRecord / engine::ReadRecord, in stored order.
     template <class Visitor> void Fields(Visitor& v) {
         v("Gold", Gold);
         v("CurrentMission", CurrentMission);
         v("Characters", Characters);
+        v("OwedGold", OwedGold);
+        v("", Others);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "game/menus/MissionsManager.hpp"
 
 #include <cstdio>
+#include <optional>
 
 namespace game {
 
@@ -49,8 +50,11 @@ void MainMenu::SetInstance(MainMenu* menu) {
 
 void MainMenu::OnCreated() {
     // A first start stores a fresh record here, before anything reads it.
-    if (!DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA)) {
-        DataSaver::SaveProgress(SavedData{});
+    DataSaver::EnsureProgress();
+    // A mission finished in a run that was left, or in a session that was closed, is paid here.
+    std::optional<int64_t> owed;
+    if (MissionsManager* missions = MissionsManager::Instance()) {
+        owed = missions->PayCompletedMission();
     }
     ShowGold();
     ShowMission();
@@ -59,6 +63,9 @@ void MainMenu::OnCreated() {
     }
     if (LoadingPanel* loading = LoadingPanel::Instance()) {
         loading->Hide();
+    }
+    if (owed) {
+        Tell(MissionsManager::MenuRewardMessage(*owed));
     }
 }
 
@@ -73,13 +80,13 @@ void MainMenu::OnStart() {
                 std::fprintf(stderr,
                              "cratefall: stored level %d is not one of the %d levels; using level 0\n",
                              static_cast<int>(stored), static_cast<int>(manager->LevelCount()));
-                prefs.SetInt(CURRENTLEVEL, 0);
+                prefs.TrySetInt(CURRENTLEVEL, 0);
                 manager->currentLevel = 0;
             } else {
                 manager->currentLevel = stored;
             }
         } else {
-            prefs.SetInt(CURRENTLEVEL, manager->currentLevel);
+            prefs.TrySetInt(CURRENTLEVEL, manager->currentLevel);
         }
     }
     SetLevel();
@@ -106,7 +113,7 @@ void MainMenu::SelectLevel(int32_t level) {
     if (GameManager* manager = GameManager::Instance()) {
         manager->currentLevel = level;
     }
-    Prefs().SetInt(CURRENTLEVEL, level);
+    Prefs().TrySetInt(CURRENTLEVEL, level);
     SetLevel();
 }
 
@@ -158,16 +165,27 @@ void MainMenu::UnlockItem() {
     // One confirm per question: a second press finds nothing pending.
     IsCharacterToUnlock = false;
     CloseUnlockPanel();
-    SavedData data = DataSaver::LoadProgress();
-    if (!DataSaver::IsBought(data, ItemToUnlock)) {
+    bool enough = true;
+    // Read and paid in one step, so gold another instance adds meanwhile is not lost.
+    const bool saved = DataSaver::UpdateProgress("the unlocked character", [&](SavedData& data) {
+        if (DataSaver::IsBought(data, ItemToUnlock)) {
+            return false;
+        }
         // The balance may have changed since the question was asked; it never goes below zero.
-        if (Price < 0 || data.Gold < Price) {
-            Tell("not enough gold");
-            return;
+        enough = Price >= 0 && data.Gold >= Price;
+        if (!enough) {
+            return false;
         }
         data.Gold -= Price;
         data.Characters.push_back(SavedCharacter{ItemToUnlock});
-        DataSaver::SaveProgress(data);
+        return true;
+    });
+    if (!enough) {
+        Tell("not enough gold");
+        return;
+    }
+    if (!saved) {
+        return; // still locked, and the gold is still there
     }
     SetActive(Locked, false);
     ShowGold();

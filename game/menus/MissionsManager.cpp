@@ -2,11 +2,14 @@
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
+#include "engine/platform/Locale.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/Mission.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace game {
 
@@ -20,13 +23,13 @@ void MissionsManager::SetInstance(MissionsManager* manager) {
 
 void MissionsManager::OnStart() {
     KeepAcrossLoads();
-    const std::optional<SavedData> stored = DataSaver::LoadClass<SavedData>(DataSaver::SAVEDDATA);
-    if (!stored) {
-        DataSaver::SaveProgress(SavedData{});
-        CurrentMission = 0;
-        return;
+    DataSaver::EnsureProgress();
+    int32_t position = 0;
+    try {
+        position = DataSaver::LoadProgress().CurrentMission;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: %s; the missions start at the first\n", e.what());
     }
-    const int32_t position = stored->CurrentMission;
     if (position < 0 || position > MissionCount()) {
         // A damaged record, or one from a longer chain: start again / count every mission done. The record
         // itself (and its gold) is left as it is until the next completion writes the position.
@@ -58,33 +61,76 @@ int32_t MissionsManager::CurrentMissionID() const {
     return current != nullptr ? current->MissionID() : -1;
 }
 
+int32_t MissionsManager::Reached(int32_t stored, int32_t reached) const {
+    // Another instance on the same data may have moved the chain further; it never moves back.
+    const bool inChain = stored >= 0 && stored <= MissionCount();
+    return inChain && stored > reached ? stored : reached;
+}
+
 void MissionsManager::CompleteCurrentMission() {
     if (AllDone()) {
         return;
     }
-    unpaidPosition = CurrentMission;
-    CurrentMission = CurrentMission + 1 > MissionCount() ? MissionCount() : CurrentMission + 1;
+    const Mission* done = missions[static_cast<size_t>(CurrentMission)].Get();
+    const int64_t reward = done != nullptr && done->Reward() > 0 ? done->Reward() : 0;
+    ++CurrentMission;
     ++MissionsCompletedThisSession;
-    SavedData data = DataSaver::LoadProgress();
-    data.CurrentMission = CurrentMission;
-    DataSaver::SaveProgress(data);
+    unannouncedReward = AddGold(unannouncedReward.value_or(0), reward);
+    // The reward is owed in the record from now on, so leaving the run or closing the game before it
+    // ends cannot lose it.
+    const int32_t reached = CurrentMission;
+    const bool saved = DataSaver::UpdateProgress(
+        "the completed mission and its " + std::to_string(reward) + " gold", [&](SavedData& data) {
+            data.CurrentMission = Reached(data.CurrentMission, reached);
+            if (reward > 0) {
+                data.OwedGold = AddGold(std::max<int64_t>(data.OwedGold.value_or(0), 0), reward);
+            }
+            return true;
+        });
+    if (!saved) {
+        // Kept here and stored with the payout, when the store may take it again.
+        unsavedPosition = reached;
+        unsavedReward = AddGold(unsavedReward, reward);
+    }
 }
 
 std::optional<int64_t> MissionsManager::PayCompletedMission() {
-    if (unpaidPosition < 0 || unpaidPosition >= MissionCount()) {
-        return std::nullopt;
+    int64_t paid = 0;
+    const auto pay = [&](SavedData& data) {
+        const int64_t owed = std::max<int64_t>(data.OwedGold.value_or(0), 0);
+        paid = AddGold(owed, unsavedReward);
+        if (!data.OwedGold && unsavedPosition < 0 && paid == 0) {
+            return false;
+        }
+        if (unsavedPosition >= 0) {
+            data.CurrentMission = Reached(data.CurrentMission, unsavedPosition);
+        }
+        data.Gold = AddGold(data.Gold, paid);
+        data.OwedGold.reset();
+        return true;
+    };
+    // The menu asks at every opening; with nothing owed a read answers without taking the write lock.
+    bool owing = unsavedPosition >= 0 || unsavedReward > 0;
+    if (!owing) {
+        try {
+            owing = DataSaver::LoadProgress().OwedGold.has_value();
+        } catch (const std::exception&) {
+            owing = true; // the change below reports it
+        }
     }
-    const Mission* done = missions[static_cast<size_t>(unpaidPosition)].Get();
-    unpaidPosition = -1;
-    if (done == nullptr) {
-        return std::nullopt;
+    if (owing && !DataSaver::UpdateProgress("the gold of a completed mission", pay)) {
+        return std::nullopt; // still owed: the next game over or the menu pays it
     }
-    const int64_t reward = done->Reward() > 0 ? done->Reward() : 0;
-    SavedData data = DataSaver::LoadProgress();
-    data.Gold = AddGold(data.Gold, reward);
-    DataSaver::SaveProgress(data);
-    GoldPaidThisSession = AddGold(GoldPaidThisSession, reward);
-    return reward;
+    unsavedPosition = -1;
+    unsavedReward = 0;
+    GoldPaidThisSession = AddGold(GoldPaidThisSession, paid);
+    const std::optional<int64_t> told = unannouncedReward;
+    unannouncedReward.reset();
+    // A mission of no reward is still announced; one whose gold another instance paid out is not.
+    if (paid > 0 || told == 0) {
+        return paid;
+    }
+    return std::nullopt;
 }
 
 bool MissionsManager::IsTestedAtRunEnd(int32_t id) {
@@ -133,6 +179,10 @@ int64_t MissionsManager::AddGold(int64_t gold, int64_t reward) {
 
 std::string MissionsManager::RewardMessage(int64_t reward) {
     return "Congratulations you have earned " + std::to_string(reward) + " gold on completing mission";
+}
+
+std::string MissionsManager::MenuRewardMessage(int64_t reward) {
+    return "you have earned " + engine::Locale::FormatN0(reward) + " gold";
 }
 
 } // namespace game

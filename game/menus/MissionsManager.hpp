@@ -47,10 +47,13 @@ public:
     bool AllDone() const { return CurrentMission >= MissionCount(); }
     int32_t MissionCount() const { return static_cast<int32_t>(missions.size()); }
 
-    /// Moves the chain on by one mission and saves the position; its reward waits for the run's end.
+    /// Moves the chain on by one mission and saves the position with the mission's reward owed in the
+    /// saved record; the reward is paid at the run's end (or when the menu next opens). A store that
+    /// refuses the write stops nothing: one line says so and the payout stores both later.
     void CompleteCurrentMission();
-    /// At the end of a run: adds the reward of the mission completed in it to the saved gold (once: a
-    /// continued run that ends again pays nothing more) and answers it; none when nothing is owed.
+    /// At the end of a run and when the main menu opens: adds every owed reward to the saved gold, once
+    /// (a continued run that ends again pays nothing more), and answers the gold paid for the message;
+    /// none when there is nothing to announce, or when the store refused (the reward stays owed).
     std::optional<int64_t> PayCompletedMission();
 
     /// True when rule `id` holds for a run with this score, character name and score at which a bomb
@@ -63,9 +66,16 @@ public:
     static int64_t AddGold(int64_t gold, int64_t reward);
     /// The game-over message for a reward (plain digits).
     static std::string RewardMessage(int64_t reward);
+    /// The main menu's shorter line for a reward it paid (grouped digits), which fits its overlay.
+    static std::string MenuRewardMessage(int64_t reward);
 
 private:
-    int32_t unpaidPosition = -1; // chain position of a completed mission whose reward is still owed
+    /// The chain position to store: `reached`, or a further one already stored.
+    int32_t Reached(int32_t stored, int32_t reached) const;
+
+    std::optional<int64_t> unannouncedReward; // rewards of completions here not yet told to the player
+    int32_t unsavedPosition = -1;             // a completion the store refused, stored with the payout
+    int64_t unsavedReward = 0;                // its reward
 };
 
 } // namespace game

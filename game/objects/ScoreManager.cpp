@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 
 namespace game {
 
@@ -192,20 +193,50 @@ StoredHighScore ReadHighScoreKey() {
     return stored;
 }
 
+// Stores `candidate` as the high score when it beats the stored one, read and written as one change
+// so that a better score another instance stores meanwhile is never replaced by a lower one. Damaged
+// stored text gives way only once keepDamaged has kept a copy. Answers whether the change went
+// through; a store that refuses it costs one line, and the game goes on.
+bool RaiseHighScore(int64_t candidate, const std::function<bool(const std::string&)>& keepDamaged) {
+    engine::Preferences& prefs = Prefs();
+    try {
+        // Most runs end below the best: a read settles it without taking the write lock.
+        const StoredHighScore before = ReadHighScoreKey();
+        if (before.present && before.value && *before.value >= candidate) {
+            return true;
+        }
+        prefs.Transaction([&] {
+            const StoredHighScore stored = ReadHighScoreKey();
+            const bool replace =
+                !stored.present || (stored.value ? *stored.value < candidate : keepDamaged(stored.text));
+            if (replace) {
+                prefs.SetString(HighScoreKey(), std::to_string(candidate));
+            }
+        });
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cratefall: %s; the game goes on without saving \"%s\"\n", e.what(),
+                     HighScoreKey().c_str());
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<int64_t> ScoreManager::ReadStoredHighScore() {
     return ReadHighScoreKey().value;
 }
 
-bool ScoreManager::KeepDamagedHighScore(const std::string& text) {
+bool ScoreManager::KeepDamagedHighScore(const std::string& text, bool remember) {
     // Read again by the panel, the save and the leaderboard: kept and reported once.
     if (damagedHighScoreKept == text) {
         return true;
     }
     try {
         DataSaver::KeepUnreadable(HighScoreKey(), text, "not a number");
-        damagedHighScoreKept = text;
+        if (remember) {
+            damagedHighScoreKept = text;
+        }
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cratefall: the damaged high score could not be kept (%s); left as it is\n",
@@ -223,14 +254,19 @@ int64_t ScoreManager::GetHighScore() {
 }
 
 void ScoreManager::SaveScore() {
-    const StoredHighScore stored = ReadHighScoreKey();
     // Missing text makes way for the run's score, damaged text once a copy of it is kept; a good value
-    // only ever rises.
-    const bool replace =
-        !stored.present || (stored.value ? *stored.value < score : KeepDamagedHighScore(stored.text));
-    // Game over goes on (achievements, panel) even when the store refuses the write.
-    if (replace) {
-        Prefs().TrySetString(HighScoreKey(), std::to_string(score));
+    // only ever rises. Game over goes on (achievements, panel) even when the store refuses the write.
+    std::optional<std::string> kept;
+    const bool saved = RaiseHighScore(score, [&](const std::string& text) {
+        // Remembered only once the change is stored: a copy made in a change that was undone is gone.
+        if (!KeepDamagedHighScore(text, false)) {
+            return false;
+        }
+        kept = text;
+        return true;
+    });
+    if (saved && kept) {
+        damagedHighScoreKept = kept;
     }
     AchievementsManager* achievements = AchievementsManager::Instance();
     if (achievements == nullptr) {
@@ -243,21 +279,24 @@ void ScoreManager::SaveScore() {
 }
 
 void ScoreManager::TakeLeaderboardScore(int64_t remote, ScoreManager* keeper) {
-    const StoredHighScore stored = ReadHighScoreKey();
-    const auto keepDamaged = [&] {
+    std::optional<std::string> kept;
+    const bool saved = RaiseHighScore(remote, [&](const std::string& text) {
         if (keeper != nullptr) {
-            return keeper->KeepDamagedHighScore(stored.text);
+            if (!keeper->KeepDamagedHighScore(text, false)) {
+                return false;
+            }
+            kept = text;
+            return true;
         }
         try {
-            DataSaver::KeepUnreadable(HighScoreKey(), stored.text, "not a number");
+            DataSaver::KeepUnreadable(HighScoreKey(), text, "not a number");
             return true;
         } catch (const std::exception&) {
             return false; // left as it is
         }
-    };
-    const bool replace = !stored.present || (stored.value ? *stored.value < remote : keepDamaged());
-    if (replace) {
-        Prefs().TrySetString(HighScoreKey(), std::to_string(remote));
+    });
+    if (saved && kept && keeper != nullptr) {
+        keeper->damagedHighScoreKept = kept;
     }
 }
 

@@ -74,8 +74,10 @@ public:
 
 private:
     engine::Routine SpeedTextAnimation();
-    /// Keeps damaged high-score text under a backup key, once per run; false if it could not be kept.
-    bool KeepDamagedHighScore(const std::string& text);
+    /// Keeps damaged high-score text under a backup key, once per run (remembered at once unless
+    /// `remember` is false, for a copy made inside a change that may yet be undone); false if it could not
+    /// be kept.
+    bool KeepDamagedHighScore(const std::string& text, bool remember = true);
     void SetSpeedTextHeight(float height);
     void ReadLeaderboardHighScore();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +131,41 @@ TEST(Preferences, RoundTripsDefaultsAndTypeReplacement) {
     EXPECT_EQ(store->GetString("sound", "none"), "none");
     store->SetString("HighScore", "12");
     EXPECT_EQ(store->GetString("HighScore"), "12");
+}
+
+TEST(Preferences, AChangeThatFailsHalfwayKeepsNothingOfIt) {
+    const auto store = Preferences::OpenInMemory();
+    store->SetString("SavedData", "before");
+    EXPECT_THROW(store->Transaction([&] {
+        store->SetString("SavedData", "half");
+        store->SetInt("other", 1);
+        throw std::runtime_error("interrupted");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(store->GetString("SavedData"), "before");
+    EXPECT_FALSE(store->HasKey("other"));
+
+    // A change inside a change is part of the outer one.
+    store->Transaction([&] {
+        EXPECT_TRUE(store->UpdateString(
+            "SavedData", [](const std::optional<std::string>& old) { return old.value_or("") + "+inner"; }));
+        store->SetInt("other", 2);
+    });
+    EXPECT_EQ(store->GetString("SavedData"), "before+inner");
+    EXPECT_EQ(store->GetInt("other"), 2);
+
+    // The old value as the change sees it: none when absent or not text; none back stores nothing.
+    store->SetInt("number", 5);
+    std::vector<std::optional<std::string>> seen;
+    for (const char* key : {"number", "absent"}) {
+        EXPECT_FALSE(store->UpdateString(key, [&](const std::optional<std::string>& old) {
+            seen.push_back(old);
+            return std::nullopt;
+        }));
+    }
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(store->GetInt("number"), 5);
+    EXPECT_FALSE(store->HasKey("absent"));
 }
 
 TEST(Preferences, InMemoryStoresAreIndependent) {
@@ -287,6 +325,129 @@ TEST_F(PreferencesFileTest, ABusyDatabaseIsWaitedForThenRefusedWithOneLine) {
     release.join();
     sqlite3_close(other);
     EXPECT_EQ(store->GetInt("FirstTime"), 1);
+}
+
+TEST_F(PreferencesFileTest, KindsAreToldApartAndCopiedByteForByte) {
+    const auto store = Preferences::OpenFile(file);
+    store->SetInt("number", 7);
+    store->SetString("text", "<SavedData />");
+    store->SetString("empty", "");
+    // What another program (or damage) may leave: bytes and a real number.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "INSERT INTO preferences VALUES ('bytes', x'00ff3c'), ('real', 2.5), "
+                           "('nothing', x'')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    const struct {
+        const char* key;
+        Preferences::Kind kind;
+    } cases[] = {{"absent", Preferences::Kind::Absent}, {"number", Preferences::Kind::Integer},
+                 {"text", Preferences::Kind::Text},     {"empty", Preferences::Kind::Text},
+                 {"bytes", Preferences::Kind::Other},   {"real", Preferences::Kind::Other},
+                 {"nothing", Preferences::Kind::Other}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(store->KindOf(c.key), c.kind);
+        if (c.kind == Preferences::Kind::Absent) {
+            EXPECT_THROW(store->CopyValue(c.key, "copy"), std::runtime_error);
+            EXPECT_FALSE(store->HasKey("copy"));
+            continue;
+        }
+        store->CopyValue(c.key, "copy");
+        EXPECT_EQ(store->KindOf("copy"), c.kind);
+        EXPECT_TRUE(store->SameValue(c.key, "copy"));
+    }
+    EXPECT_FALSE(store->SameValue("number", "text"));
+    store->SetString("seven", "7");
+    EXPECT_FALSE(store->SameValue("number", "seven")) << "a number and its digits differ";
+    EXPECT_TRUE(store->SameValue("absent", "also absent"));
+
+    store->CopyValue("bytes", "copy");
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    std::vector<std::vector<std::string>> rows;
+    sqlite3_exec(
+        other, "SELECT hex(value), typeof(value) FROM preferences WHERE key = 'copy'",
+        [](void* out, int, char** values, char**) {
+            static_cast<std::vector<std::vector<std::string>>*>(out)->push_back({values[0], values[1]});
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"00FF3C", "blob"}}));
+}
+
+TEST_F(PreferencesFileTest, AChangeWhileAnotherProgramWritesWaitsThenFailsWithNothingChanged) {
+    const auto store = Preferences::OpenFile(file);
+    store->SetString("SavedData", "100");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->SetBusyTimeout(std::chrono::milliseconds(20));
+    bool ran = false;
+    EXPECT_THROW(store->UpdateString("SavedData",
+                                     [&](const std::optional<std::string>&) {
+                                         ran = true;
+                                         return std::string("200");
+                                     }),
+                 std::runtime_error);
+    EXPECT_FALSE(ran) << "nothing is read before the write lock is held";
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store->GetString("SavedData"), "100");
+    EXPECT_TRUE(store->UpdateString("SavedData", [](const std::optional<std::string>&) { return "200"; }));
+    EXPECT_EQ(store->GetString("SavedData"), "200");
+}
+
+// Two programs add to one number as fast as they can. Read and written apart, one program's write
+// would replace an update the other made in between; as one change each, every update is counted.
+TEST_F(PreferencesFileTest, UpdatesFromTwoProgramsOnOneFileAreNeverLost) {
+    constexpr int Updates = 150;
+    (void)Preferences::OpenFile(file); // creates the file and its table before both start
+    const auto addOne = [](Preferences& store) {
+        store.UpdateString("gold", [](const std::optional<std::string>& old) {
+            return std::to_string(std::stoi(old.value_or("0")) + 1);
+        });
+    };
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        try {
+            const auto store = Preferences::OpenFile(file);
+            store->SetBusyTimeout(std::chrono::milliseconds(10000));
+            const char go = 'g';
+            if (write(ready[1], &go, 1) != 1) {
+                _exit(3);
+            }
+            for (int i = 0; i < Updates; ++i) {
+                addOne(*store);
+            }
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    {
+        const auto store = Preferences::OpenFile(file);
+        store->SetBusyTimeout(std::chrono::milliseconds(10000));
+        char go = 0;
+        // Both start together once both are open.
+        EXPECT_EQ(read(ready[0], &go, 1), 1);
+        for (int i = 0; i < Updates; ++i) {
+            addOne(*store);
+        }
+    }
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second program failed";
+    EXPECT_EQ(Preferences::OpenFile(file)->GetString("gold"), std::to_string(2 * Updates));
 }
 
 TEST_F(PreferencesFileTest, RepeatedBreakageNeverOverwritesAnEarlierCopy) {

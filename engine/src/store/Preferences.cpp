@@ -387,6 +387,121 @@ void Preferences::SetBusyTimeout(std::chrono::milliseconds wait) {
     sqlite3_busy_timeout(database.get(), static_cast<int>(bounded));
 }
 
+Preferences::Kind Preferences::KindOf(std::string_view key) const {
+    Kind kind = Kind::Absent;
+    Lookup(key, [&](sqlite3_stmt* row) {
+        switch (sqlite3_column_type(row, 0)) {
+        case SQLITE_INTEGER:
+            kind = Kind::Integer;
+            break;
+        case SQLITE_TEXT:
+            kind = Kind::Text;
+            break;
+        default:
+            kind = Kind::Other;
+            break;
+        }
+    });
+    return kind;
+}
+
+void Preferences::Run(const char* sql, std::string_view first, std::string_view second, const char* what,
+                      const std::function<void(sqlite3_stmt*)>& readRow) const {
+    sqlite3_stmt* raw = nullptr;
+    int code = sqlite3_prepare_v2(database.get(), sql, -1, &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    if (code == SQLITE_OK) {
+        code = BindText(raw, 1, first);
+    }
+    if (code == SQLITE_OK) {
+        code = BindText(raw, 2, second);
+    }
+    while (code == SQLITE_OK && (code = sqlite3_step(raw)) == SQLITE_ROW) {
+        readRow(raw);
+        code = SQLITE_OK;
+    }
+    if (code != SQLITE_DONE) {
+        throw std::runtime_error(std::string("preferences: cannot ") + what + " " + Quoted(first) + ": " +
+                                 sqlite3_errmsg(database.get()));
+    }
+}
+
+void Preferences::CopyValue(std::string_view from, std::string_view to) {
+    Run("INSERT OR REPLACE INTO preferences (key, value) SELECT ?2, value FROM preferences WHERE key = ?1",
+        from, to, "copy", [](sqlite3_stmt*) {});
+    if (sqlite3_changes(database.get()) == 0) {
+        throw std::runtime_error("preferences: cannot copy " + Quoted(from) + ": it holds nothing");
+    }
+}
+
+bool Preferences::SameValue(std::string_view first, std::string_view second) const {
+    bool same = false;
+    // IS compares integers as numbers and texts and bytes byte for byte; a type change is a difference.
+    Run("SELECT a IS b AND typeof(a) = typeof(b) FROM (SELECT (SELECT value FROM preferences WHERE key = ?1) "
+        "AS a, (SELECT value FROM preferences WHERE key = ?2) AS b)",
+        first, second, "compare", [&](sqlite3_stmt* row) { same = sqlite3_column_int(row, 0) != 0; });
+    return same;
+}
+
+void Preferences::Finish(bool commit) {
+    if (commit) {
+        const int code = sqlite3_exec(database.get(), "COMMIT", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            return;
+        }
+        const std::string reason = sqlite3_errmsg(database.get());
+        if (sqlite3_get_autocommit(database.get()) == 0) {
+            sqlite3_exec(database.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw std::runtime_error("preferences: cannot commit a change: " + reason);
+    }
+    // A failed statement may already have ended the transaction.
+    if (sqlite3_get_autocommit(database.get()) == 0) {
+        sqlite3_exec(database.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Preferences::Transaction(const std::function<void()>& work) {
+    if (transactionDepth > 0) {
+        work();
+        return;
+    }
+    // IMMEDIATE takes the write lock before the first read, so what work reads is still current when
+    // it writes; the busy timeout makes it wait for another program's write instead of failing at once.
+    if (sqlite3_exec(database.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("preferences: cannot start a change: ") +
+                                 sqlite3_errmsg(database.get()));
+    }
+    ++transactionDepth;
+    try {
+        work();
+    } catch (...) {
+        --transactionDepth;
+        Finish(false);
+        throw;
+    }
+    --transactionDepth;
+    Finish(true);
+}
+
+bool Preferences::UpdateString(
+    std::string_view key,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
+    bool stored = false;
+    Transaction([&] {
+        std::optional<std::string> old;
+        if (KindOf(key) == Kind::Text) {
+            old = GetString(key);
+        }
+        const std::optional<std::string> next = change(old);
+        if (next) {
+            SetString(key, *next);
+            stored = true;
+        }
+    });
+    return stored;
+}
+
 void Preferences::Store(std::string_view key, std::variant<int32_t, std::string_view> value) {
     sqlite3_stmt* const statement = storeValue.get();
     const ResetOnExit reset(statement);

@@ -1,5 +1,6 @@
 #include "engine/store/RecordXml.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string>
@@ -142,6 +143,36 @@ std::string ReadText(pugi::xml_node element) {
         }
     }
     return text;
+}
+
+std::vector<std::string> ReadOtherElements(pugi::xml_node parent,
+                                           const std::vector<std::string_view>& known) {
+    std::vector<std::string> kept;
+    for (const pugi::xml_node child : parent.children()) {
+        if (child.type() != pugi::node_element ||
+            std::find(known.begin(), known.end(), std::string_view(child.name())) != known.end()) {
+            continue;
+        }
+        StringWriter writer;
+        child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        kept.push_back(std::move(writer.text));
+    }
+    return kept;
+}
+
+void WriteOtherElements(pugi::xml_node parent, const std::vector<std::string>& elements) {
+    for (const std::string& text : elements) {
+        pugi::xml_document fragment;
+        const unsigned int options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+        if (!fragment.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8)) {
+            continue;
+        }
+        for (const pugi::xml_node node : fragment.children()) {
+            if (node.type() == pugi::node_element) {
+                parent.append_copy(node);
+            }
+        }
+    }
 }
 
 } // namespace engine::detail

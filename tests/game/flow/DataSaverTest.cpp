@@ -1,9 +1,17 @@
 #include "tests/game/GameTestFixture.hpp"
+#include "tests/game/flow/FileStore.hpp"
 
 #include "engine/store/Preferences.hpp"
 #include "game/flow/AdImpressions.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/SavedData.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace game::test {
 namespace {
@@ -21,7 +29,9 @@ protected:
 TEST_F(DataSaverTest, AbsentOrEmptyKeysGiveNoRecord) {
     EXPECT_FALSE(saver->LoadClass<SavedData>("SavedData"));
     Prefs().SetString("SavedData", "");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(saver->LoadClass<SavedData>("SavedData"));
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(DataSaverTest, RecordsRoundTripThroughTheStore) {
@@ -93,9 +103,89 @@ TEST_F(DataSaverTest, ABackupNeverReplacesAnEarlierBackupOfAnotherText) {
     EXPECT_FALSE(Prefs().HasKey("SavedData.unreadable.3")) << "a text seen again is kept once";
 }
 
+TEST_F(DataSaverTest, AChangeOfTheProgressStartsFromTheStoredRecordOrAFreshOne) {
+    std::vector<int64_t> seen;
+    const auto addTen = [&](SavedData& data) {
+        seen.push_back(data.Gold);
+        data.Gold += 10;
+        return true;
+    };
+    EXPECT_TRUE(DataSaver::UpdateProgress("ten gold", addTen));
+    EXPECT_TRUE(DataSaver::UpdateProgress("ten gold", addTen));
+    EXPECT_EQ(seen, (std::vector<int64_t>{500, 510}));
+    EXPECT_EQ(DataSaver::LoadProgress().Gold, 520);
+    // Declining stores nothing over a stored record, but a fresh one is always stored.
+    Prefs().SetString("SavedData", engine::WriteRecord(SavedData{}) + " ");
+    EXPECT_TRUE(DataSaver::UpdateProgress("nothing", [](SavedData&) { return false; }));
+    EXPECT_EQ(Prefs().GetString("SavedData"), engine::WriteRecord(SavedData{}) + " ");
+}
+
 TEST_F(DataSaverTest, MovesItselfToThePersistentScene) {
     StepFrames(1);
     EXPECT_EQ(saver->Object().GetScene(), &engine.Scenes().Persistent());
+}
+
+// What the store holds under "SavedData" when it is no record text: each is kept aside as it was, with
+// one line, before a fresh record takes its place; text a later release wrote is kept in the record.
+class UnreadableProgressTest : public testing::Test {
+protected:
+    UnreadableProgressTest() : file(StoreFile("cratefall-datasaver-")), engine(FileStoreDef(file)) {}
+    ~UnreadableProgressTest() override { std::filesystem::remove_all(file.parent_path()); }
+
+    /// Stores `sql` (an SQL value) under "SavedData" as another program would.
+    void StoreRaw(const std::string& sql) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        const std::string statement = "INSERT OR REPLACE INTO preferences VALUES ('SavedData', " + sql + ")";
+        EXPECT_EQ(sqlite3_exec(other, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+
+    std::filesystem::path file;
+    engine::Engine engine;
+};
+
+TEST_F(UnreadableProgressTest, AnyValueThatIsNoRecordIsKeptAsideBeforeAFreshRecordIsStored) {
+    const struct {
+        const char* sql;
+        const char* why;
+    } cases[] = {
+        {"1234", "a number"},
+        {"x'3c53617665644461746120'", "not text"},
+        {"''", "empty text"},
+        {"12.5", "not text"},
+        {"'<SavedData><Gold>900</Gol></SavedData>'", "not well-formed"},
+    };
+    int copy = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        StoreRaw(c.sql);
+        const std::string backup = DataSaver::BackupKey("SavedData", ++copy);
+        engine.Prefs().CopyValue("SavedData", "as stored");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(DataSaver::EnsureProgress());
+        const std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        EXPECT_NE(line.find(backup), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_TRUE(engine.Prefs().SameValue(backup, "as stored")) << "kept as it was";
+        EXPECT_EQ(DataSaver::LoadProgress().Gold, 500) << "a fresh record in its place";
+    }
+}
+
+TEST_F(UnreadableProgressTest, ABackupThatCannotBeWrittenLeavesTheValueAsItWas) {
+    StoreRaw("1234");
+    SecondProgram other(file);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DataSaver::EnsureProgress());
+    EXPECT_FALSE(DataSaver::LoadClass<SavedData>("SavedData")) << "reading goes on";
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find("a new progress record"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("left as it is"), std::string::npos) << lines;
+    other.LetGo();
+    EXPECT_EQ(engine.Prefs().KindOf("SavedData"), engine::Preferences::Kind::Integer);
+    EXPECT_FALSE(engine.Prefs().HasKey(DataSaver::BackupKey("SavedData")));
 }
 
 } // namespace

@@ -79,6 +79,55 @@ TEST(SavedDataRecord, BrokenClosingTagThrows) {
     EXPECT_THROW((void)engine::ReadRecord<SavedData>(broken), engine::RecordError);
 }
 
+// A record written by a later release, with elements this one does not know (a field, a list, one with
+// attributes and escaped text), read, changed and written again by this one.
+TEST(SavedDataRecord, ElementsOfALaterReleaseSurviveARewrite) {
+    const std::string later = std::string(Declaration) + "<SavedData " + Namespaces +
+                              ">\n"
+                              "  <Gold>700</Gold>\n"
+                              "  <Gems>12</Gems>\n"
+                              "  <CurrentMission>2</CurrentMission>\n"
+                              "  <Characters>\n"
+                              "    <SavedCharacter>\n"
+                              "      <id>3</id>\n"
+                              "    </SavedCharacter>\n"
+                              "  </Characters>\n"
+                              "  <Pets>\n"
+                              "    <Pet kind=\"cat\">Tom &amp; Co</Pet>\n"
+                              "  </Pets>\n"
+                              "  <Nickname xsi:nil=\"true\" />\n"
+                              "</SavedData>";
+    SavedData data = engine::ReadRecord<SavedData>(later);
+    EXPECT_EQ(data.Gold, 700);
+    data.Gold += 50;
+    const std::string rewritten = engine::WriteRecord(data);
+    for (const char* kept :
+         {"<Gems>12</Gems>", "<Pet kind=\"cat\">Tom &amp; Co</Pet>", "<Nickname xsi:nil=\"true\" />"}) {
+        EXPECT_NE(rewritten.find(kept), std::string::npos) << kept << " in\n" << rewritten;
+    }
+    EXPECT_EQ(CountOf(rewritten, "<Gems>"), 1u);
+    EXPECT_EQ(CountOf(rewritten, "<Gold>"), 1u) << "a known element is not kept twice";
+    EXPECT_EQ(CountOf(rewritten, "<Characters>"), 1u);
+    const SavedData again = engine::ReadRecord<SavedData>(rewritten);
+    EXPECT_EQ(again.Gold, 750);
+    EXPECT_EQ(again.CurrentMission, 2);
+    ASSERT_EQ(again.Characters.size(), 1u);
+    EXPECT_EQ(engine::WriteRecord(again), rewritten) << "a second rewrite changes nothing";
+}
+
+TEST(SavedDataRecord, OwedGoldIsWrittenOnlyWhileSomethingIsOwed) {
+    SavedData data;
+    data.OwedGold = 1500;
+    const std::string text = engine::WriteRecord(data);
+    EXPECT_NE(text.find("  <Characters />\n  <OwedGold>1500</OwedGold>\n</SavedData>"), std::string::npos)
+        << text;
+    EXPECT_EQ(engine::ReadRecord<SavedData>(text).OwedGold, 1500);
+    // A record of an earlier release has nothing owed.
+    EXPECT_FALSE(engine::ReadRecord<SavedData>("<SavedData><Gold>9</Gold></SavedData>").OwedGold.has_value());
+    EXPECT_THROW((void)engine::ReadRecord<SavedData>("<SavedData><OwedGold>lots</OwedGold></SavedData>"),
+                 engine::RecordError);
+}
+
 TEST(AdImpressionsRecord, FreshRecordHasOnlyTheTwoCounts) {
     const std::string text = engine::WriteRecord(AdImpressions{});
     EXPECT_EQ(text, std::string(Declaration) + "<AdImpressions " + Namespaces +

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -72,6 +73,11 @@ TEST(MissionRules, GoldPlusARewardNeverOverflows) {
     EXPECT_EQ(MissionsManager::AddGold(Max - 10, 11), Max);
     EXPECT_EQ(MissionsManager::AddGold(Max, Max), Max);
     EXPECT_EQ(MissionsManager::AddGold(700, -300), 700) << "a negative reward takes nothing away";
+}
+
+TEST(MissionRules, TheMenuSaysTheRewardItPaidWithGroupedDigits) {
+    engine::Locale::SetCurrent("en_US");
+    EXPECT_EQ(MissionsManager::MenuRewardMessage(1500), "you have earned 1,500 gold");
 }
 
 TEST(MissionRules, TheMessageWritesTheRewardInPlainDigits) {
@@ -183,24 +189,32 @@ TEST_F(MissionsTest, AContinuedRunThatEndsAgainPaysTheMissionOnlyOnce) {
     EXPECT_EQ(missions->CurrentMission, 1) << "and the flag still blocks the next mission";
 }
 
-TEST_F(MissionsTest, TheChestsMissionIsPaidAtTheRunsEndAndNotWhenLeftWithoutOne) {
+TEST_F(MissionsTest, TheChestsMissionIsOwedFromItsDepositAndPaidOnceAtTheRunsEndOrByTheMenu) {
     OpenLevel({{6, 400}, {6, 500}, {7, 50}});
     manager->IsMissionCompleted = true; // as the third full-stack deposit leaves it
     missions->CompleteCurrentMission();
     EXPECT_EQ(Saved().Gold, 500) << "nothing paid during the run";
+    EXPECT_EQ(Saved().OwedGold, 400) << "but owed in the record at once";
     EndRun(12345);
     EXPECT_EQ(Saved().Gold, 900);
+    EXPECT_FALSE(Saved().OwedGold.has_value());
     EXPECT_TRUE(NoticeShown());
 
-    // The next run completes the chest's mission and is left through the menu: no payout.
+    // The next run completes the chest's mission and is left through the menu: the reward stays owed
+    // through a later run that completes nothing, and the menu pays it.
     NewRun();
     manager->IsMissionCompleted = true;
     missions->CompleteCurrentMission();
     EXPECT_EQ(missions->CurrentMission, 2);
     NewRun();
-    EndRun(10); // a later run that completes nothing
+    EndRun(10);
     EXPECT_EQ(Saved().Gold, 900);
     EXPECT_FALSE(NoticeShown());
+    EXPECT_EQ(Saved().OwedGold, 500);
+    EXPECT_EQ(missions->PayCompletedMission(), 500);
+    EXPECT_EQ(Saved().Gold, 1400);
+    EXPECT_EQ(missions->PayCompletedMission(), std::nullopt) << "once";
+    EXPECT_EQ(Saved().Gold, 1400);
 }
 
 TEST_F(MissionsTest, NameMissionsNeedTheRightCharacter) {
@@ -238,6 +252,7 @@ TEST_F(MissionsTest, AChainWithoutMissionsHasNoCurrentOrPreviousMission) {
 struct StoredPosition {
     int32_t stored;
     int32_t read;
+    int64_t goldAfterARunAtZero; // mission 7 (300 gold) is completed by it only when current
 };
 
 class StoredMissionTest : public MissionsTest, public ::testing::WithParamInterface<StoredPosition> {};
@@ -253,14 +268,15 @@ TEST_P(StoredMissionTest, APositionOutsideTheChainIsBroughtIntoItWithoutLosingGo
     EXPECT_EQ(Saved().Gold, 4321);
     EndRun(0); // completes mission 7 when it is current
     const SavedData after = Saved();
-    EXPECT_GE(after.Gold, 4321);
+    EXPECT_EQ(after.Gold, GetParam().goldAfterARunAtZero);
     EXPECT_EQ(after.Characters.size(), 4u) << "the bought list is kept as it is";
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, StoredMissionTest,
-                         ::testing::Values(StoredPosition{-1, 0}, StoredPosition{-2147483647 - 1, 0},
-                                           StoredPosition{2, 2}, StoredPosition{3, 3}, StoredPosition{4, 3},
-                                           StoredPosition{2147483647, 3}));
+                         ::testing::Values(StoredPosition{-1, 0, 4321},
+                                           StoredPosition{-2147483647 - 1, 0, 4321},
+                                           StoredPosition{2, 2, 4621}, StoredPosition{3, 3, 4321},
+                                           StoredPosition{4, 3, 4321}, StoredPosition{2147483647, 3, 4321}));
 
 TEST(MissionChain, TwelveOrMoreMissionsUseEveryRuleOnceWithGrowingRewards) {
     engine::EngineDef def;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,6 +55,31 @@ public:
     void SetBusyTimeout(std::chrono::milliseconds wait);
     /// Whether key holds a value of either kind. Throws std::runtime_error if the database cannot be read.
     bool HasKey(std::string_view key) const;
+
+    /// What a key holds. Other is anything the store never writes itself (a real number, bytes), which
+    /// reads as absent through GetInt and GetString.
+    enum class Kind { Absent, Integer, Text, Other };
+    /// The kind of value under key. Throws std::runtime_error if the database cannot be read.
+    Kind KindOf(std::string_view key) const;
+    /// Stores a copy of from's value, whatever its kind and byte for byte, under to (from must hold one).
+    /// Throws std::runtime_error.
+    void CopyValue(std::string_view from, std::string_view to);
+    /// Whether both keys hold the same value (two absent keys do). Throws std::runtime_error.
+    bool SameValue(std::string_view first, std::string_view second) const;
+
+    /// Runs work (which reads and sets through this store) as one transaction that holds the write lock
+    /// from its first read: no other connection writes between what work reads and what it stores, so
+    /// a read-modify-write loses no update made by another program at the same time. Waits for the lock
+    /// as a set does (SetBusyTimeout). Everything work set is durable once this returns; when work
+    /// throws, or the commit fails, nothing it set is kept and the error goes on (std::runtime_error for
+    /// the store's own). Inside another Transaction, work simply runs as part of the outer one.
+    void Transaction(const std::function<void()>& work);
+    /// Reads the text under key (none when absent or not text) and, in the same Transaction, stores the
+    /// text change answers for it; change answering none leaves the key as it was. Answers whether a
+    /// text was stored. Throws as Transaction does.
+    bool
+    UpdateString(std::string_view key,
+                 const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change);
     /// True when nothing set here outlives the process (OpenInMemory, or OpenFile's fallback).
     bool IsInMemory() const { return inMemory; }
 
@@ -72,6 +98,11 @@ private:
     /// is absent. A failing read throws.
     bool Lookup(std::string_view key, const std::function<void(sqlite3_stmt*)>& readRow) const;
     void Store(std::string_view key, std::variant<int32_t, std::string_view> value);
+    /// Runs sql with the keys bound as ?1, ?2 and hands each row to readRow; throws naming `what` on failure.
+    void Run(const char* sql, std::string_view first, std::string_view second, const char* what,
+             const std::function<void(sqlite3_stmt*)>& readRow) const;
+    /// Ends the open transaction (COMMIT or ROLLBACK); throws when a COMMIT fails, after rolling back.
+    void Finish(bool commit);
     bool TryStore(std::string_view key, std::variant<int32_t, std::string_view> value);
 
     // Declared first so that it is closed after the statements that use it are finalised.
@@ -79,6 +110,7 @@ private:
     Statement selectValue;
     Statement storeValue;
     bool inMemory;
+    int transactionDepth = 0;
 };
 
 } // namespace engine

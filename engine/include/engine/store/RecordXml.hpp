@@ -9,8 +9,10 @@
 //     };
 //
 // and WriteRecord / ReadRecord serve every such type. Field kinds: int32_t, int64_t, std::string,
-// std::optional<std::string> (no value = element left out) and std::vector<R> of another record R
-// (a wrapper element named after the field holding one R::RecordName element per entry).
+// std::optional of those three (no value = element left out), std::vector<R> of another record R
+// (a wrapper element named after the field holding one R::RecordName element per entry) and, listed
+// last, OtherElements, which keeps the elements no earlier field names so that a record written by a
+// later release keeps what it added when this one rewrites it.
 
 #include <pugixml.hpp>
 
@@ -31,6 +33,11 @@ class RecordError : public std::runtime_error {
 public:
     /// Message is one line naming the record and the fault.
     explicit RecordError(const std::string& message) : std::runtime_error(message) {}
+};
+
+/// The child elements of a record that none of its fields names, each as its own XML text, in stored order.
+struct OtherElements {
+    std::vector<std::string> elements;
 };
 
 namespace detail {
@@ -55,6 +62,10 @@ void WriteText(pugi::xml_node element, std::string_view text);
 int64_t ReadWhole(pugi::xml_node element, int64_t min, int64_t max, const char* recordName);
 /// The text content of element (empty when it has none).
 std::string ReadText(pugi::xml_node element);
+/// Each child element of parent whose name is not in known, as XML text.
+std::vector<std::string> ReadOtherElements(pugi::xml_node parent, const std::vector<std::string_view>& known);
+/// Appends the elements read by ReadOtherElements to parent (any that no longer parses is left out).
+void WriteOtherElements(pugi::xml_node parent, const std::vector<std::string>& elements);
 
 /// Appends one element per field of record to parent.
 template <class R> void WriteFields(pugi::xml_node parent, const R& record);
@@ -74,6 +85,13 @@ public:
     template <class T> void operator()(const char* name, const T& value) {
         if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
             WriteWhole(parent.append_child(name), value);
+        } else if constexpr (std::is_same_v<T, std::optional<int32_t>> ||
+                             std::is_same_v<T, std::optional<int64_t>>) {
+            if (value.has_value()) {
+                WriteWhole(parent.append_child(name), *value);
+            }
+        } else if constexpr (std::is_same_v<T, OtherElements>) {
+            WriteOtherElements(parent, value.elements);
         } else if constexpr (std::is_same_v<T, std::string>) {
             WriteText(parent.append_child(name), value);
         } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
@@ -103,13 +121,26 @@ public:
 
     /// Sets value from the first child element called name, if there is one; throws RecordError.
     template <class T> void operator()(const char* name, T& value) {
-        const pugi::xml_node element = parent.child(name);
-        if (!element) {
-            return;
+        if constexpr (std::is_same_v<T, OtherElements>) {
+            value.elements = ReadOtherElements(parent, known);
+        } else {
+            known.emplace_back(name);
+            if (const pugi::xml_node element = parent.child(name)) {
+                Read(element, value);
+            }
         }
+    }
+
+private:
+    template <class T> void Read(pugi::xml_node element, T& value) {
         if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
             value = static_cast<T>(
                 ReadWhole(element, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), recordName));
+        } else if constexpr (std::is_same_v<T, std::optional<int32_t>> ||
+                             std::is_same_v<T, std::optional<int64_t>>) {
+            using Whole = typename T::value_type;
+            value = static_cast<Whole>(ReadWhole(element, std::numeric_limits<Whole>::min(),
+                                                 std::numeric_limits<Whole>::max(), recordName));
         } else if constexpr (std::is_same_v<T, std::string> ||
                              std::is_same_v<T, std::optional<std::string>>) {
             value = ReadText(element);
@@ -126,9 +157,9 @@ public:
         }
     }
 
-private:
     pugi::xml_node parent;
     const char* recordName;
+    std::vector<std::string_view> known; // names of the fields visited so far
 };
 
 template <class R> void WriteFields(pugi::xml_node parent, const R& record) {
