@@ -287,6 +287,46 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     EXPECT_EQ(Gold(), 700);
 }
 
+TEST_F(MainMenuTest, EachPanelOpensWithTheFocusOnTheChosenLevelOrCharacter) {
+    engine.Prefs().SetInt("CurrentLevel", 2);
+    engine.Prefs().SetInt("currentCharacter", 1);
+    StartWith(700);
+    auto* focus = Find("Canvas").GetComponent<engine::KeyFocus>();
+    struct Case {
+        const char* button;
+        const char* panel;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{"LevelButton", "SelectLevelPanel", "LevelAutumn"},
+                          Case{"CharacterButton", "SelectCharacterPanel", "CardPenguin"}}) {
+        while (focus->Focused() == nullptr || focus->Focused()->name != c.button) {
+            TapKey(engine::Key::Tab);
+        }
+        TapKey(engine::Key::Enter);
+        StepFrames(30);
+        ASSERT_TRUE(Shown(c.panel));
+        ASSERT_NE(focus->Focused(), nullptr);
+        EXPECT_EQ(focus->Focused()->name, c.chosen) << c.panel;
+        TapKey(engine::Key::Escape);
+        StepFrames(62);
+        EXPECT_FALSE(Shown(c.panel));
+        EXPECT_EQ(focus->Focused()->name, c.button) << "back on the button that opened it";
+    }
+    // A level chosen in the panel is where the focus is the next time it opens.
+    while (focus->Focused()->name != "LevelButton") {
+        TapKey(engine::Key::Tab);
+    }
+    TapKey(engine::Key::Enter);
+    StepFrames(30);
+    TapKey(engine::Key::Left);
+    TapKey(engine::Key::Enter);
+    StepFrames(62);
+    EXPECT_EQ(GameManager::Instance()->currentLevel, 1);
+    TapKey(engine::Key::Enter);
+    StepFrames(30);
+    EXPECT_EQ(focus->Focused()->name, "LevelWinter");
+}
+
 TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFallsBack) {
     StartWith(700);
     auto* focus = Find("Canvas").GetComponent<engine::KeyFocus>();
