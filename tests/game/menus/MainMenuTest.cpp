@@ -9,6 +9,7 @@
 #include "engine/ui/KeyFocus.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ads/GoogleAdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/CharacterDetails.hpp"
@@ -18,6 +19,7 @@
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 #include <functional>
 
@@ -348,6 +350,31 @@ TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFall
     StepFrames(2);
     EXPECT_EQ(GameManager::Instance()->GameState(), GameManager::MENU);
 }
+
+class TutorialAdTest : public MainMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TutorialAdTest, TheTutorialButtonShowsAnInterstitialOnlyOnceARunHasEnded) {
+    const bool runEnded = GetParam();
+    sdk::test::StandInAds networks(sdk::test::AlwaysServing());
+    sdk::adkit::AdSettings::Current().secondary.fill = 0.0;
+    if (runEnded) {
+        engine.Prefs().SetInt(GameManager::FIRSTTIME, 1);
+    }
+    Start();
+    ASSERT_EQ(sdk::adkit::AdOverlay::Showing(), nullptr) << "nothing loaded yet when the menu opened";
+    sdk::test::StandInAds::Settle(engine);
+    ASSERT_TRUE(GoogleAdsManager::Instance()->IsInterstitialReady());
+    Click("TutorialButton");
+    EXPECT_EQ(sdk::adkit::AdOverlay::Showing() != nullptr, runEnded);
+    StepFrames(2);
+    EXPECT_EQ(ActiveScene().Name(), "Tutorial") << "the tutorial opens either way";
+    EXPECT_EQ(engine.Prefs().HasKey("AdImpressions"), runEnded) << "the cap is asked only after a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstTime, TutorialAdTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterARun" : "BeforeAnyRun");
+                         });
 
 TEST_F(MainMenuTest, EveryShowNameOpensSomething) {
     Start();
