@@ -45,15 +45,15 @@ void VideoAdsManager::ShowRewardedVideo() {
     if (!sa::Advertisement::IsReady(RewardedPlacementId)) {
         return;
     }
-    if (GameManager* gm = GameManager::Instance()) {
-        ++gm->RewardedImpressionsShown; // counts whether or not the reward is earned
-    }
-    ticket = ContinueTicket::ForCurrentRun();
+    rewardedAsked = true; // counted when it starts: a show that fails costs the run nothing
     sa::Advertisement::Show(RewardedPlacementId);
 }
 
 void VideoAdsManager::OnAdsDidFinish(const std::string& placementId, sa::ShowResult result) {
     GameManager* gm = GameManager::Instance();
+    if (placementId == RewardedPlacementId) {
+        rewardedAsked = false;
+    }
     switch (result) {
     case sa::ShowResult::Finished:
         if (placementId == RewardedPlacementId) {
@@ -76,6 +76,15 @@ void VideoAdsManager::OnAdsDidFinish(const std::string& placementId, sa::ShowRes
 
 void VideoAdsManager::OnAdsReady(const std::string& /*placementId*/) {}
 void VideoAdsManager::OnAdsDidError(const std::string& /*message*/) {}
-void VideoAdsManager::OnAdsDidStart(const std::string& /*placementId*/) {}
+void VideoAdsManager::OnAdsDidStart(const std::string& placementId) {
+    if (placementId != RewardedPlacementId || !rewardedAsked) {
+        return;
+    }
+    rewardedAsked = false;
+    if (GameManager* gm = GameManager::Instance()) {
+        ++gm->RewardedImpressionsShown; // counts whether or not the reward is earned
+    }
+    ticket = ContinueTicket::ForCurrentRun();
+}
 
 } // namespace game

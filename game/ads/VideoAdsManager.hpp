@@ -27,7 +27,7 @@ public:
     bool IsRewardedAdLoaded() const;
     /// Shows the interstitial placement when ready and within the cap.
     void ShowInterstitialAd();
-    /// Shows the rewarded placement when ready, counting it into the run.
+    /// Shows the rewarded placement when ready; it counts into the run once it starts.
     void ShowRewardedVideo();
 
     /// Registers as the SDK's listener and starts the SDK.
@@ -40,7 +40,8 @@ public:
     void OnAdsDidFinish(const std::string& placementId, sdk::secondaryads::ShowResult result) override;
 
 private:
-    ContinueTicket ticket; // the run the rewarded advertisement on screen was shown for
+    ContinueTicket ticket;      // the run the rewarded advertisement on screen was shown for
+    bool rewardedAsked = false; // a rewarded show was asked for and has neither started nor failed
 };
 
 } // namespace game

@@ -185,18 +185,23 @@ void SaveImpressions(const AdImpressions& record) {
 
 // The network's last time. An absent date counts as now. A date that cannot be read (a damaged
 // record, or text from an older build) also counts as now and is stored as now, so the network
-// waits one minute instead of never showing again. Answers whether the record was changed.
+// waits one minute instead of never showing again. So does a date more than a day ahead of now:
+// it was written while the clock was set wrong, and would otherwise block the network until the
+// clock caught up with it, years later perhaps. Answers whether the record was changed.
 bool LastTime(NetworkSlot slot, std::chrono::system_clock::time_point now,
               std::chrono::system_clock::time_point& last) {
     last = now;
     if (!slot.date.has_value()) {
         return false;
     }
-    if (auto parsed = engine::Locale::ParseStoredDate(*slot.date)) {
+    const std::optional<std::chrono::system_clock::time_point> parsed =
+        engine::Locale::ParseStoredDate(*slot.date);
+    if (parsed && *parsed <= now + std::chrono::hours(24)) {
         last = *parsed;
         return false;
     }
-    std::fprintf(stderr, "cratefall: unreadable interstitial date \"%s\" taken as now\n", slot.date->c_str());
+    std::fprintf(stderr, "cratefall: %s interstitial date \"%s\" taken as now\n",
+                 parsed ? "future" : "unreadable", slot.date->c_str());
     slot.date = engine::Locale::FormatStoredDate(now);
     return true;
 }

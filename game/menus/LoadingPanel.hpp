@@ -5,6 +5,8 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/Routine.hpp"
 
+#include <vector>
+
 namespace engine {
 class Animator;
 class Label;
@@ -32,8 +34,23 @@ public:
     /// Writes `progress` as a percentage into the text (45.5 gives "45.5%"), in the locale's general form.
     void SetProgress(float progress);
 
+    /// While the overlay is up, draws its dimming and what the animated box holds (the spinner, the
+    /// text) at the box's own opacity, so that they fade in and out with the box instead of staying
+    /// over the screen behind.
+    void OnUpdate() override;
+
 private:
     engine::Routine HideAfterAnimation();
+
+    // The opacity of the dimming and of each picture and text in the box as the scene made them, by
+    // object; gathered once.
+    struct Content {
+        engine::Handle<engine::GameObject> object;
+        float imageAlpha = 1.0f;
+        float labelAlpha = 1.0f;
+    };
+    std::vector<Content> content;
+    bool gathered = false;
 };
 
 } // namespace game

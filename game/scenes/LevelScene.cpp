@@ -17,6 +17,7 @@
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/flow/PauseControl.hpp"
+#include "game/menus/WrappedText.hpp"
 #include "game/objects/Blink.hpp"
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ChestController.hpp"
@@ -269,12 +270,23 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
                   "MENU", [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"))
         .AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
-    // The mission notice sits across the top of the panel, wide enough for its whole sentence.
+    // The mission notice sits in the panel between the score and the buttons, its sentence on two
+    // lines: across the top it covered the score, the hearts, the pause button and "NEW BEST!".
     GameObject& mission =
-        kit::MakeUi(box, ui::MissionCompletePanel, {0.5f, 1.0f}, {0.0f, 40.0f}, {1120.0f, 80.0f});
+        kit::MakeUi(box, ui::MissionCompletePanel, {0.5f, 0.5f}, {0.0f, -44.0f}, {640.0f, 84.0f});
     kit::AddImage(mission, "art/bar_fill.svg").preserveAspect = false;
-    GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {1080.0f, 70.0f});
-    over.MissionCompleteText = &kit::AddLabel(missionText, "", 28.0f, kit::White);
+    GameObject& missionText = kit::MakeUi(mission, "Text", {0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 34.0f});
+    engine::Label& sentence = kit::AddLabel(missionText, "", 28.0f, {0, 0, 0, 0});
+    sentence.outline = {0, 0, 0, 0}; // the whole sentence, drawn by the lines below
+    auto& wrapped = mission.AddComponent<WrappedText>();
+    wrapped.source = &sentence;
+    wrapped.width = 560.0f; // clear of the bar's rounded ends
+    for (int i = 0; i < 2; ++i) {
+        GameObject& line = kit::MakeUi(mission, "Line", {0.5f, 0.5f},
+                                       {0.0f, 17.0f - 34.0f * static_cast<float>(i)}, {580.0f, 34.0f});
+        wrapped.lines.emplace_back(&kit::AddLabel(line, "", 28.0f, kit::White));
+    }
+    over.MissionCompleteText = &sentence;
     mission.SetActive(false);
     kit::ShareCaptionSize(box);
 

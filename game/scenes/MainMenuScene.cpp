@@ -6,6 +6,7 @@
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/ObjectNames.hpp"
+#include "game/flow/GameManager.hpp"
 #include "game/menus/CharacterDetails.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
@@ -117,6 +118,48 @@ std::function<void()> Trigger(engine::Handle<MainMenuAnimations> anims, std::str
     };
 }
 
+// The cards of the two panels, so that a panel can open with the keyboard focus on the chosen one.
+struct PanelCards {
+    std::vector<engine::Handle<GameObject>> levels;     ///< element i is level i's card
+    std::vector<engine::Handle<GameObject>> characters; ///< element i is character i's card
+};
+
+// The keyboard focus prefers `control` from now on: it goes there whenever it has to move and can
+// reach it. Null prefers the Play button again.
+void Prefer(const engine::Handle<GameObject>& canvas, GameObject* control) {
+    GameObject* c = canvas.Get();
+    engine::KeyFocus* focus = c != nullptr ? c->GetComponent<engine::KeyFocus>() : nullptr;
+    if (focus == nullptr) {
+        return;
+    }
+    focus->preferred = control != nullptr ? control : c->FindChild("PlayButton");
+}
+
+// Opens a panel with the focus on its chosen card: while the panel is up, the Play button that the
+// focus prefers otherwise lies under it, and the first control in reading order is the Close button.
+std::function<void()> OpenOnChoice(engine::Handle<MainMenuAnimations> anims, std::string trigger,
+                                   engine::Handle<GameObject> panel, engine::Handle<GameObject> canvas,
+                                   std::vector<engine::Handle<GameObject>> cards,
+                                   std::function<int32_t()> chosen) {
+    const std::function<void()> open = Trigger(std::move(anims), std::move(trigger), std::move(panel));
+    return [open, canvas, cards = std::move(cards), chosen = std::move(chosen)] {
+        const int32_t i = chosen();
+        Prefer(canvas, i >= 0 && static_cast<size_t>(i) < cards.size() ? cards[static_cast<size_t>(i)].Get()
+                                                                       : nullptr);
+        open();
+    };
+}
+
+// Closes a panel; the focus goes back to the button that opened it and prefers Play again.
+std::function<void()> Close(engine::Handle<MainMenuAnimations> anims, std::string trigger,
+                            engine::Handle<GameObject> canvas) {
+    const std::function<void()> close = Trigger(std::move(anims), std::move(trigger));
+    return [close, canvas] {
+        Prefer(canvas, nullptr);
+        close();
+    };
+}
+
 // A dimmed full-screen panel with a box in the middle, a title and a close button (Escape).
 GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std::function<void()> close) {
     kit::AddImage(root, "", kit::Shade);
@@ -131,27 +174,27 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     return box;
 }
 
-void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
+void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims, PanelCards& cards) {
     GameObject& root = kit::MakeStretched(canvas, "SelectLevelPanel");
     root.GetComponent<engine::UiElement>()->order = PanelOrder;
     const engine::Handle<MainMenuAnimations> a(&anims);
+    const engine::Handle<GameObject> c(&canvas);
+    const std::function<void()> close = Close(a, "hSelectLevel", c);
     const std::span<const LevelDefinition> levels = Levels();
     const float count = static_cast<float>(levels.size());
-    GameObject& box = PanelBox(root, "Choose a level", {LevelCardSpacing * count + 20.0f, 460.0f},
-                               Trigger(a, "hSelectLevel"));
+    GameObject& box = PanelBox(root, "Choose a level", {LevelCardSpacing * count + 20.0f, 460.0f}, close);
     for (int level = 0; level < static_cast<int>(levels.size()); ++level) {
         const LevelDefinition& shown = levels[static_cast<std::size_t>(level)];
         const float x = LevelCardSpacing * (static_cast<float>(level) - 0.5f * (count - 1.0f));
         GameObject& card = kit::MakeButton(box, std::string("Level") + shown.displayName, {0.5f, 0.5f},
-                                           {x, -40.0f}, {240.0f, 250.0f}, "art/card.svg", "", [a, level] {
+                                           {x, -40.0f}, {240.0f, 250.0f}, "art/card.svg", "", [close, level] {
                                                if (MainMenu* m = MainMenu::Instance()) {
                                                    m->SelectLevel(level);
                                                }
-                                               if (MainMenuAnimations* an = a.Get()) {
-                                                   an->SetTrigger("hSelectLevel");
-                                               }
+                                               close();
                                            });
         Focusable(card);
+        cards.levels.emplace_back(&card);
         GameObject& picture =
             Picture(card, "Picture", shown.art.background, {0.5f, 1.0f}, {0.0f, -78.0f}, {212.0f, 120.0f});
         picture.GetComponent<engine::Image>()->preserveAspect = false;
@@ -182,19 +225,21 @@ GameObject& Bar(GameObject& card, const std::string& name, const std::string& ic
     return back;
 }
 
-void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims) {
+void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims, PanelCards& cards) {
     GameObject& root = kit::MakeStretched(canvas, ui::SelectCharacterPanel);
     root.GetComponent<engine::UiElement>()->order = PanelOrder;
     const engine::Handle<MainMenuAnimations> a(&anims);
-    GameObject& box = PanelBox(root, "Choose a character", {1220.0f, 660.0f}, Trigger(a, "hSelectCharacter"));
-    const std::vector<RosterCard> cards = RosterCards();
-    for (size_t i = 0; i < cards.size(); ++i) {
-        const RosterCard& info = cards[i];
+    GameObject& box = PanelBox(root, "Choose a character", {1220.0f, 660.0f},
+                               Close(a, "hSelectCharacter", engine::Handle<GameObject>(&canvas)));
+    const std::vector<RosterCard> roster = RosterCards();
+    for (size_t i = 0; i < roster.size(); ++i) {
+        const RosterCard& info = roster[i];
         const float x = -450.0f + 300.0f * static_cast<float>(i % 4);
         const float y = i < 4 ? 95.0f : -180.0f;
         GameObject& card = kit::MakeButton(box, std::string(ui::CharacterCard) + info.name, {0.5f, 0.5f},
                                            {x, y}, {270.0f, 260.0f}, "art/card.svg", "", {});
         Focusable(card);
+        cards.characters.emplace_back(&card);
         auto& details = card.AddComponent<CharacterDetails>();
         details.CharacterNumber = static_cast<int32_t>(i);
         details.Price = info.price;
@@ -274,8 +319,10 @@ void BuildMission(GameObject& canvas, MainMenu& menu) {
         &Text(card, "Reward", "", {0.0f, 38.0f}, {400.0f, 44.0f}, 33.0f, kit::Gold, {0.5f, 0.0f});
 }
 
-void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims, MainMenuSignIn& piece) {
+void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims, MainMenuSignIn& piece,
+                  const PanelCards& cards) {
     const engine::Handle<MainMenuAnimations> a(&anims);
+    const engine::Handle<GameObject> c(&canvas);
     // Play: the chosen level's name under its caption.
     GameObject& play =
         kit::MakeButton(canvas, ui::PlayButton, {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
@@ -290,7 +337,11 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 
     GameObject& level = kit::MakeButton(canvas, "LevelButton", {0.5f, 0.0f}, {-375.0f, 112.0f},
                                         {300.0f, 124.0f}, "art/button_orange.svg", "Level", {});
-    level.GetComponent<engine::Button>()->OnClick(Trigger(a, "sSelectLevel", anims.SelectLevelPanel));
+    level.GetComponent<engine::Button>()->OnClick(
+        OpenOnChoice(a, "sSelectLevel", anims.SelectLevelPanel, c, cards.levels, [] {
+            const GameManager* gm = GameManager::Instance();
+            return gm != nullptr ? gm->currentLevel : -1;
+        }));
     Focusable(level);
     if (GameObject* caption = level.FindChild("Caption")) {
         caption->GetTransform().SetLocalPosition({0.0f, 22.0f, 0.0f});
@@ -302,7 +353,10 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     GameObject& characters = kit::MakeButton(canvas, ui::CharacterButton, {0.5f, 0.0f}, {375.0f, 112.0f},
                                              {300.0f, 124.0f}, "art/button_orange.svg", "Characters", {});
     characters.GetComponent<engine::Button>()->OnClick(
-        Trigger(a, "sSelectCharacter", anims.SelectCharacterPanel));
+        OpenOnChoice(a, "sSelectCharacter", anims.SelectCharacterPanel, c, cards.characters, [] {
+            const MainMenu* m = MainMenu::Instance();
+            return m != nullptr ? m->currentCharacter : -1;
+        }));
     Focusable(characters);
 
     GameObject& tutorial =
@@ -368,10 +422,11 @@ void BuildMainMenuScene(engine::Scene& scene) {
 
     BuildHeader(canvas, menu);
     BuildMission(canvas, menu);
-    BuildLevelPanel(canvas, menu, anims);
-    BuildCharacterPanel(canvas, menu, anims);
+    PanelCards cards;
+    BuildLevelPanel(canvas, menu, anims, cards);
+    BuildCharacterPanel(canvas, menu, anims, cards);
     MainMenuSignIn& signIn = BuildSignInPieces(canvas);
-    BuildButtons(canvas, menu, anims, signIn);
+    BuildButtons(canvas, menu, anims, signIn, cards);
     BuildUnlockPanel(canvas, menu);
     BuildOverlays(canvas);
     BuildFocus(canvas);

@@ -249,8 +249,9 @@ TEST_F(ScreenshotTest, TheGameOverPanelAnnouncesAPaidMission) {
     engine.Step();
     ASSERT_EQ(DataSaver::LoadProgress().Gold, 600) << "the reward is in the saved balance";
     Picture over(Shot("game_over_mission"));
-    EXPECT_GT(over.Share(0.3, 0.1, 0.7, 0.3, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 0.01)
-        << "the notice's white text above the panel";
+    EXPECT_GT(over.Share(0.3, 0.5, 0.7, 0.62, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }),
+              0.01)
+        << "the notice's white text between the score and the buttons";
 }
 
 struct Shape {

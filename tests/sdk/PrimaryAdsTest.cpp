@@ -7,6 +7,7 @@
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/ui/Label.hpp"
 #include "sdk/primaryads/InterstitialAd.hpp"
 #include "sdk/primaryads/RewardedAd.hpp"
 #include "tests/engine/EngineTestFixture.hpp"
@@ -133,22 +134,41 @@ TEST_F(PrimaryAdsTest, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
 }
 
 TEST_F(PrimaryAdsTest, TheCloseButtonWaitsAFewSecondsAndTheAdSaysItIsOne) {
-    StandInAds ads(AlwaysServing());
-    auto ad = std::make_shared<RewardedAd>("unit");
-    ad->LoadAd({});
-    Settle();
-    ad->Show();
-    adkit::AdOverlay* overlay = adkit::AdOverlay::Showing();
-    ASSERT_NE(overlay, nullptr);
-    StepFrames(30);
-    EXPECT_FALSE(overlay->CloseButton()->ActiveSelf());
-    overlay->Close();
-    EXPECT_NE(adkit::AdOverlay::Showing(), nullptr) << "no closing before the button shows";
-    StepFrames(40);
-    EXPECT_TRUE(overlay->CloseButton()->ActiveSelf());
-    EXPECT_NE(
-        engine.Scenes().Persistent().Find(adkit::AdOverlay::ObjectName)->GetTransform().Children().size(),
-        0u);
+    // The game's own unit, and the network's published test unit, which is marked as a test ad too.
+    for (const char* unit : {"unit", "ca-app-pub-3940256099942544/5224354917"}) {
+        SCOPED_TRACE(unit);
+        StandInAds ads(AlwaysServing());
+        auto ad = std::make_shared<RewardedAd>(unit);
+        ad->LoadAd({});
+        Settle();
+        ad->Show();
+        adkit::AdOverlay* overlay = adkit::AdOverlay::Showing();
+        ASSERT_NE(overlay, nullptr);
+        engine::GameObject& layer = overlay->Object();
+        const engine::GameObject* mark = layer.FindInSubtree("AdMark");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->ActiveInHierarchy());
+        const engine::GameObject* markText = mark->FindChild("Text");
+        ASSERT_NE(markText, nullptr);
+        ASSERT_NE(markText->GetComponent<engine::Label>(), nullptr);
+        EXPECT_EQ(markText->GetComponent<engine::Label>()->text, "Ad");
+        EXPECT_GT(markText->GetComponent<engine::Label>()->color.a, 0.0f);
+        const engine::GameObject* testMark = layer.FindInSubtree("TestMark");
+        EXPECT_EQ(testMark != nullptr, std::string(unit) != "unit");
+        if (testMark != nullptr) {
+            EXPECT_EQ(testMark->GetComponent<engine::Label>()->text, "test ad");
+        }
+
+        StepFrames(30);
+        EXPECT_FALSE(overlay->CloseButton()->ActiveSelf());
+        overlay->Close();
+        EXPECT_NE(adkit::AdOverlay::Showing(), nullptr) << "no closing before the button shows";
+        StepFrames(40);
+        EXPECT_TRUE(overlay->CloseButton()->ActiveSelf());
+        overlay->Close();
+        StepFrames(1);
+        EXPECT_EQ(adkit::AdOverlay::Showing(), nullptr);
+    }
 }
 
 TEST_F(PrimaryAdsTest, WhileAnAdShowsTheSoundIsPausedAndComesBackAfter) {

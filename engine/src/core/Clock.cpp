@@ -1,6 +1,8 @@
 #include "engine/core/Clock.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace engine {
@@ -27,8 +29,17 @@ std::chrono::system_clock::time_point Clock::Now() {
 }
 
 double Clock::Seconds() {
-    const int64_t ns = stopped.load() ? stoppedSteadyNs.load() : SteadyNs();
-    return static_cast<double>(ns) * 1e-9;
+    return static_cast<double>(Nanoseconds()) * 1e-9;
+}
+
+int64_t Clock::Nanoseconds() {
+    return stopped.load() ? stoppedSteadyNs.load() : SteadyNs();
+}
+
+int64_t Clock::ToNanoseconds(double seconds) {
+    constexpr double Most = 9.0e18; // below the largest int64_t
+    const double ns = seconds * 1e9;
+    return std::isnan(ns) ? 0 : std::llround(std::clamp(ns, -Most, Most));
 }
 
 void Clock::StopAt(std::chrono::system_clock::time_point time) {
@@ -42,7 +53,7 @@ void Clock::Advance(double seconds) {
     if (!stopped.load()) {
         return;
     }
-    const auto ns = static_cast<int64_t>(seconds * 1e9);
+    const int64_t ns = ToNanoseconds(seconds);
     stoppedWallNs += ns;
     if (ns > 0) {
         stoppedSteadyNs += ns;

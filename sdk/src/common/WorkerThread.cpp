@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,7 +15,7 @@ namespace sdk::common {
 
 struct WorkerThread::State {
     struct Job {
-        double due;
+        int64_t due; // engine::Clock::Nanoseconds(): whole numbers, so a wait ends exactly on time
         std::function<void()> work;
     };
 
@@ -30,7 +31,7 @@ struct WorkerThread::State {
     bool pollPosted = false;
     std::shared_ptr<char> alive = std::make_shared<char>(0); // the posted poll's way to tell we are gone
 
-    bool AnyDue(double now) const {
+    bool AnyDue(int64_t now) const {
         for (const Job& j : jobs) {
             if (j.due <= now) {
                 return true;
@@ -41,7 +42,7 @@ struct WorkerThread::State {
 
     // The job that is due first, or jobs.end() when none is due yet. Caller holds the lock.
     std::vector<Job>::iterator EarliestDue() {
-        const double now = engine::Clock::Seconds();
+        const int64_t now = engine::Clock::Nanoseconds();
         auto due = jobs.end();
         for (auto it = jobs.begin(); it != jobs.end(); ++it) {
             if (it->due <= now && (due == jobs.end() || it->due < due->due)) {
@@ -128,7 +129,8 @@ void WorkerThread::After(double seconds, std::function<void()> job) {
     State& w = *state;
     {
         const std::lock_guard<std::mutex> guard(w.lock);
-        w.jobs.push_back({engine::Clock::Seconds() + seconds, std::move(job)});
+        w.jobs.push_back(
+            {engine::Clock::Nanoseconds() + engine::Clock::ToNanoseconds(seconds), std::move(job)});
         if (engine::Threads::Available() && !w.thread.joinable()) {
             w.thread = std::thread([&w] { w.Run(); });
         }
@@ -151,7 +153,7 @@ void WorkerThread::WaitIdle() {
         return;
     }
     w.wake.notify_all();
-    w.idle.wait(guard, [&] { return !w.busy && !w.AnyDue(engine::Clock::Seconds()); });
+    w.idle.wait(guard, [&] { return !w.busy && !w.AnyDue(engine::Clock::Nanoseconds()); });
 }
 
 void WorkerThread::Shutdown() {

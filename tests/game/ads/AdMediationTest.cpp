@@ -94,7 +94,6 @@ TEST_F(AdMediationTest, ThePrimaryNetworkServesFirstAndCountsItsInterstitialOnce
     CloseAfter(1.0);
     EXPECT_EQ(Record().GoogleInterstitalImpressions, 1);
     EXPECT_EQ(Record().TotalVideoInterstitialImpression, 0);
-    EXPECT_FALSE(google->IsInterstitialReady()) << "used up, and not loaded again";
 }
 
 TEST_F(AdMediationTest, ACappedPrimaryNetworkLeavesTheInterstitialToTheSecondary) {
@@ -112,17 +111,31 @@ TEST_F(AdMediationTest, ACappedPrimaryNetworkLeavesTheInterstitialToTheSecondary
     EXPECT_EQ(Record().GoogleInterstitalImpressions, 5);
 }
 
-TEST_F(AdMediationTest, AfterThePrimaryInterstitialTheNextRequestAMinuteLaterGoesToTheSecondary) {
-    Start(true, true);
+class NextInterstitialTest : public AdMediationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NextInterstitialTest, EveryPrimaryInterstitialShownOrFailedToShowIsFollowedByTheNextOne) {
+    const bool failing = GetParam();
+    Start(true, false);
     AfterFirstRun();
-    ads->ShowInterstitial();
-    CloseAfter(1.0);
-    engine::Clock::Advance(61.0);
-    ads->ShowInterstitial();
-    ASSERT_TRUE(Showing());
-    CloseAfter(2.1); // watched to the end: finished
-    EXPECT_EQ(Record().TotalVideoInterstitialImpression, 1);
+    sdk::adkit::AdSettings::Current().primary.failShow = failing ? 1.0 : 0.0;
+    for (int request = 1; request <= 3; ++request) {
+        ASSERT_TRUE(google->IsInterstitialReady()) << "request " << request;
+        ads->ShowInterstitial();
+        EXPECT_EQ(Showing(), !failing);
+        StepFrames(1);
+        if (!failing) {
+            CloseAfter(1.0);
+        }
+        Settle();
+        engine::Clock::Advance(61.0);
+    }
+    EXPECT_EQ(Record().GoogleInterstitalImpressions, failing ? 0 : 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shows, NextInterstitialTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FailedToShow" : "Closed");
+                         });
 
 TEST_F(AdMediationTest, OnAFreshDeviceWithOnlyTheSecondaryReadyTheFirstRequestShowsNothing) {
     Start(false, true);
@@ -176,16 +189,19 @@ TEST_P(WatchIdTest, TheWatchButtonsIdChangesNothing) {
     PlayRewarded watch;
     watch.PlayRewardedAd(GetParam());
     EXPECT_TRUE(Showing());
+    StepFrames(1);
     EXPECT_EQ(gm->RewardedImpressionsShown, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, WatchIdTest, ::testing::Values(0, 1, -1, INT32_MAX, INT32_MIN));
 
-TEST_F(AdMediationTest, TheRewardedCountRisesAtShowTimeAndEveryCloseLoadsANewOne) {
+TEST_F(AdMediationTest, TheRewardedCountRisesWhenTheAdOpensAndEveryCloseLoadsANewOne) {
     Start(true, false);
     ASSERT_TRUE(ads->IsRewardedAdLoaded());
     const auto first = google->rewardedAd;
     ads->ShowRewardedAd();
+    EXPECT_EQ(gm->RewardedImpressionsShown, 0) << "not open yet";
+    StepFrames(1);
     EXPECT_EQ(gm->RewardedImpressionsShown, 1);
     StepFrames(10);
     EXPECT_EQ(google->rewardedAd, first) << "nothing new while it shows";
@@ -235,6 +251,96 @@ TEST_F(AdMediationTest, TheSecondaryFinishReportCountsInterstitialsOnlyWhenFinis
         EXPECT_EQ(Record().GoogleInterstitalImpressions, 0);
     }
 }
+
+TEST(PrimaryRetryDelayTest, EachFailureInARowDoublesTheWaitUpToItsCap) {
+    const double expected[] = {2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 64.0};
+    for (int failures = 1; failures <= 7; ++failures) {
+        EXPECT_EQ(GoogleAdsManager::RetryDelay(failures), expected[failures - 1]) << failures;
+    }
+    EXPECT_EQ(GoogleAdsManager::RetryDelay(INT_MAX), 64.0);
+}
+
+struct LoadFailure {
+    const char* name;
+    bool fills; // the network fills, but every load ends in an error
+    double failLoad;
+};
+
+class PrimaryRetryTest : public AdMediationTest, public ::testing::WithParamInterface<LoadFailure> {
+protected:
+    /// Real seconds, frame by frame, until the adapter makes a new rewarded advertisement (at most a minute
+    /// and a half).
+    double SecondsUntilANewRewardedAd() {
+        const auto before = google->rewardedAd;
+        int frames = 0;
+        while (google->rewardedAd == before && frames < 90 * 60) {
+            Settle();
+            ++frames;
+        }
+        return frames / FramesPerSecond;
+    }
+};
+
+TEST_P(PrimaryRetryTest, AFailedLoadIsTriedAgainAfterAGrowingWaitAndALoadThatFillsStartsItAfresh) {
+    sdk::adkit::AdSettings::Current().primary.failLoad = GetParam().failLoad;
+    Start(GetParam().fills, false);
+    ASSERT_FALSE(google->IsRewardedAdLoaded());
+    EXPECT_NEAR(SecondsUntilANewRewardedAd(), 2.0, 0.05);
+    EXPECT_NEAR(SecondsUntilANewRewardedAd(), 4.0, 0.05);
+    Settle(); // that one fails too
+    sdk::adkit::AdSettings::Current().primary.fill = 1.0;
+    sdk::adkit::AdSettings::Current().primary.failLoad = 0.0;
+    EXPECT_NEAR(SecondsUntilANewRewardedAd(), 8.0, 0.05);
+    Settle();
+    ASSERT_TRUE(ads->IsRewardedAdLoaded());
+    EXPECT_TRUE(ads->ShowAdModRewarded);
+    EXPECT_TRUE(google->IsInterstitialReady()) << "the interstitial is tried again as well";
+
+    // Watched and closed: the next load fails, and its first new try comes after the shortest wait.
+    sdk::adkit::AdSettings::Current().Apply(GetParam().fills ? "primary.fail-load=1" : "primary.fill=0");
+    ads->ShowRewardedAd();
+    CloseAfter(1.0); // the next one is made at the close; its load fails
+    EXPECT_NEAR(SecondsUntilANewRewardedAd(), 2.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, PrimaryRetryTest,
+                         ::testing::Values(LoadFailure{"NoFill", false, 0.0},
+                                           LoadFailure{"LoadError", true, 1.0}),
+                         [](const ::testing::TestParamInfo<LoadFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct FailedShowCase {
+    const char* name;
+    bool primary; // the network that serves
+};
+
+class FailedRewardedShowTest : public AdMediationTest,
+                               public ::testing::WithParamInterface<FailedShowCase> {};
+
+TEST_P(FailedRewardedShowTest, ARewardedShowThatFailsCostsTheRunNothingAndTheNextOneLoads) {
+    const bool primary = GetParam().primary;
+    Start(primary, !primary);
+    ASSERT_TRUE(ads->IsRewardedAdLoaded());
+    ASSERT_EQ(ads->ShowAdModRewarded, primary);
+    (primary ? sdk::adkit::AdSettings::Current().primary : sdk::adkit::AdSettings::Current().secondary)
+        .failShow = 1.0;
+    ads->ShowRewardedAd();
+    StepFrames(2);
+    Settle();
+    EXPECT_FALSE(Showing());
+    EXPECT_EQ(gm->RewardedImpressionsShown, 0) << "nothing was shown, so no continue is used up";
+    Settle();
+    EXPECT_TRUE(ads->IsRewardedAdLoaded()) << "a new one is ready for the next press";
+    EXPECT_EQ(ads->ShowAdModRewarded, primary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, FailedRewardedShowTest,
+                         ::testing::Values(FailedShowCase{"Primary", true},
+                                           FailedShowCase{"Secondary", false}),
+                         [](const ::testing::TestParamInfo<FailedShowCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace game::test

@@ -179,6 +179,41 @@ TEST_F(InterstitialCapTest, ADamagedDateCountsAsNowIsStoredAsNowAndTheNetworkWai
     }
 }
 
+struct FutureCase {
+    const char* name;
+    long long storedAt; // seconds after now
+    bool readAsNow;     // taken as now and stored as now; otherwise kept and waited for
+};
+
+class FutureDateTest : public InterstitialCapTest, public ::testing::WithParamInterface<FutureCase> {};
+
+TEST_P(FutureDateTest, ADateMoreThanADayAheadIsTakenAsNowAndStoredAgain) {
+    const FutureCase& c = GetParam();
+    for (bool google : {true, false}) {
+        ClockAt(0);
+        Store(OneNetwork(google, Date(c.storedAt), 2));
+        EXPECT_TRUE(gm->IsInterstitialLimitReached(google)) << (google ? "primary" : "secondary");
+        const auto stored = Stored();
+        EXPECT_EQ(google ? stored->GoogleInterstitalDate : stored->VideoInterstiitalDate,
+                  c.readAsNow ? Date(0) : Date(c.storedAt));
+        EXPECT_EQ(google ? stored->GoogleInterstitalImpressions : stored->TotalVideoInterstitialImpression,
+                  2);
+        ClockAt(Minute);
+        EXPECT_EQ(gm->IsInterstitialLimitReached(google), !c.readAsNow)
+            << "a minute later, " << (google ? "primary" : "secondary");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, FutureDateTest,
+                         ::testing::Values(FutureCase{"ThreeYearsAhead", 3 * 365 * Day, true},
+                                           FutureCase{"TwoDaysAhead", 2 * Day, true},
+                                           FutureCase{"ADayAndASecondAhead", Day + 1, true},
+                                           FutureCase{"ExactlyADayAhead", Day, false},
+                                           FutureCase{"AnHourAhead", Hour, false}),
+                         [](const ::testing::TestParamInfo<FutureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(InterstitialCapTest, CountingOverADamagedDateDatesItNow) {
     Store(OneNetwork(true, std::string("garbage"), 2));
     gm->CountInterstitialImpression(true);

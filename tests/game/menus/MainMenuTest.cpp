@@ -10,6 +10,7 @@
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/ObjectNames.hpp"
+#include "game/ads/GoogleAdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/CharacterDetails.hpp"
@@ -19,6 +20,7 @@
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 #include <functional>
 
@@ -288,6 +290,46 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     EXPECT_EQ(Gold(), 700);
 }
 
+TEST_F(MainMenuTest, EachPanelOpensWithTheFocusOnTheChosenLevelOrCharacter) {
+    engine.Prefs().SetInt("CurrentLevel", 2);
+    engine.Prefs().SetInt("currentCharacter", 1);
+    StartWith(700);
+    auto* focus = Find("Canvas").GetComponent<engine::KeyFocus>();
+    struct Case {
+        const char* button;
+        const char* panel;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{"LevelButton", "SelectLevelPanel", "LevelAutumn"},
+                          Case{"CharacterButton", "SelectCharacterPanel", "CardPenguin"}}) {
+        while (focus->Focused() == nullptr || focus->Focused()->name != c.button) {
+            TapKey(engine::Key::Tab);
+        }
+        TapKey(engine::Key::Enter);
+        StepFrames(30);
+        ASSERT_TRUE(Shown(c.panel));
+        ASSERT_NE(focus->Focused(), nullptr);
+        EXPECT_EQ(focus->Focused()->name, c.chosen) << c.panel;
+        TapKey(engine::Key::Escape);
+        StepFrames(62);
+        EXPECT_FALSE(Shown(c.panel));
+        EXPECT_EQ(focus->Focused()->name, c.button) << "back on the button that opened it";
+    }
+    // A level chosen in the panel is where the focus is the next time it opens.
+    while (focus->Focused()->name != "LevelButton") {
+        TapKey(engine::Key::Tab);
+    }
+    TapKey(engine::Key::Enter);
+    StepFrames(30);
+    TapKey(engine::Key::Left);
+    TapKey(engine::Key::Enter);
+    StepFrames(62);
+    EXPECT_EQ(GameManager::Instance()->currentLevel, 1);
+    TapKey(engine::Key::Enter);
+    StepFrames(30);
+    EXPECT_EQ(focus->Focused()->name, "LevelWinter");
+}
+
 TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFallsBack) {
     StartWith(700);
     auto* focus = Find("Canvas").GetComponent<engine::KeyFocus>();
@@ -309,6 +351,31 @@ TEST_F(MainMenuTest, TheEnterThatClosesAMessageDoesNotAlsoPressWhereTheFocusFall
     StepFrames(2);
     EXPECT_EQ(GameManager::Instance()->GameState(), GameManager::MENU);
 }
+
+class TutorialAdTest : public MainMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TutorialAdTest, TheTutorialButtonShowsAnInterstitialOnlyOnceARunHasEnded) {
+    const bool runEnded = GetParam();
+    sdk::test::StandInAds networks(sdk::test::AlwaysServing());
+    sdk::adkit::AdSettings::Current().secondary.fill = 0.0;
+    if (runEnded) {
+        engine.Prefs().SetInt(GameManager::FIRSTTIME, 1);
+    }
+    Start();
+    ASSERT_EQ(sdk::adkit::AdOverlay::Showing(), nullptr) << "nothing loaded yet when the menu opened";
+    sdk::test::StandInAds::Settle(engine);
+    ASSERT_TRUE(GoogleAdsManager::Instance()->IsInterstitialReady());
+    Click("TutorialButton");
+    EXPECT_EQ(sdk::adkit::AdOverlay::Showing() != nullptr, runEnded);
+    StepFrames(2);
+    EXPECT_EQ(ActiveScene().Name(), "Tutorial") << "the tutorial opens either way";
+    EXPECT_EQ(engine.Prefs().HasKey("AdImpressions"), runEnded) << "the cap is asked only after a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstTime, TutorialAdTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterARun" : "BeforeAnyRun");
+                         });
 
 TEST_F(MainMenuTest, EveryShowNameOpensSomething) {
     Start();

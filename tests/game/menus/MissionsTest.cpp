@@ -3,16 +3,19 @@
 
 #include "tests/game/GameTestFixture.hpp"
 
+#include "engine/core/Transform.hpp"
 #include "engine/physics/Body.hpp"
 #include "engine/store/Preferences.hpp"
 #include "engine/store/RecordXml.hpp"
 #include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/Box.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include <algorithm>
@@ -309,6 +312,64 @@ TEST(MissionChain, EveryNameMissionHasACharacterThatMeetsIt) {
             return std::string(c.name).find(word) != std::string::npos;
         })) << word;
     }
+}
+
+// The notice as a level shows it at game over, with the new-best badge and the continue offer up.
+class MissionNoticeTest : public GameTestFixture {};
+
+TEST_F(MissionNoticeTest, AtGameOverItCoversNothingAndShowsItsWholeSentence) {
+    OpenScene([](engine::Scene& s) { BuildLevelScene(s, Levels()[0]); });
+    StepFrames(1);
+    engine::GameObject* gameOver = FindInScene("GameOverPanel");
+    ASSERT_NE(gameOver, nullptr);
+    engine::GameObject& box = *gameOver->FindChild("Box");
+    gameOver->SetActive(true);
+    box.FindChild("NewHighScore")->SetActive(true);
+    FindInScene("WatchAdPanel")->SetActive(true);
+    const std::string sentence = MissionsManager::RewardMessage(3000);
+    GameOverPanel::Instance->SetMissionCompleteText(sentence);
+    GameOverPanel::Instance->ShowMissionCompletePanel();
+    StepFrames(1);
+
+    const auto rect = [](const engine::GameObject* o) {
+        return o->GetComponent<engine::UiElement>()->CanvasRect();
+    };
+    const engine::Rect notice = rect(box.FindChild("MissionCompletePanel"));
+    const auto overlaps = [&notice](const engine::Rect& r) {
+        return std::abs(r.center.x - notice.center.x) < (r.size.x + notice.size.x) * 0.5f &&
+               std::abs(r.center.y - notice.center.y) < (r.size.y + notice.size.y) * 0.5f;
+    };
+    std::vector<std::pair<std::string, const engine::GameObject*>> others;
+    for (const char* name : {"ScorePanel", "Load", "SpeedText", "PauseButton", "WatchAdPanel"}) {
+        others.emplace_back(name, FindInScene(name));
+    }
+    for (const char* name : {"Title", "ScoreText", "NewHighScore", "PlayAgainButton", "MenuButton"}) {
+        others.emplace_back(std::string("panel's ") + name, box.FindChild(name));
+    }
+    for (const auto& [name, object] : others) {
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_FALSE(overlaps(rect(object))) << "the notice covers " << name;
+    }
+    int hearts = 0;
+    for (const engine::Transform* child : FindInScene("PauseButton")->GetTransform().Parent()->Children()) {
+        if (child->Object().name == "Heart") {
+            ++hearts;
+            EXPECT_FALSE(overlaps(rect(&child->Object()))) << "the notice covers heart " << hearts;
+        }
+    }
+    EXPECT_EQ(hearts, 3);
+
+    std::string shown;
+    int lines = 0;
+    for (const engine::Transform* child : box.FindChild("MissionCompletePanel")->GetTransform().Children()) {
+        const auto* label = child->Object().GetComponent<engine::Label>();
+        if (child->Object().name == "Line" && label != nullptr && !label->text.empty()) {
+            shown += (shown.empty() ? "" : " ") + label->text;
+            ++lines;
+        }
+    }
+    EXPECT_EQ(shown, sentence) << "every word of it on the lines";
+    EXPECT_LE(lines, 2);
 }
 
 } // namespace

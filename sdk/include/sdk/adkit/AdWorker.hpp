@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in networks' own thread: loading and timing happen here, never on the main thread.
-// A job runs on this thread once its delay has passed on engine::Clock::Seconds(); jobs hand
+// A job runs on this thread once its delay has passed on engine::Clock::Nanoseconds(); jobs hand
 // their results to the main thread through engine::MainThreadQueue.
 
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in SDK's own thread: its slow work (network round trips, loading, timing) happens here,
-// never on the main thread. A job runs once its delay has passed on engine::Clock::Seconds(), so a
+// never on the main thread. A job runs once its delay has passed on engine::Clock's monotonic count
+// (in whole nanoseconds, so a stopped clock moved by exactly the delay makes it due), so a
 // test that stops the clock decides when; jobs hand their results to the main thread through
 // engine::MainThreadQueue. Each stand-in SDK owns one, as each real SDK has threads of its own.
 
