@@ -2,6 +2,7 @@
 
 #include "app/Options.hpp"
 #include "app/Session.hpp"
+#include "engine/platform/OutsideText.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdSettings.hpp"
@@ -39,6 +40,11 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "cratefall-data";
 }
 
+// A value from the command line as a message quotes it.
+std::string Quoted(const std::string& text) {
+    return "\"" + engine::OutsideText::Printable(text) + "\"";
+}
+
 // CLI11's own number checks let NaN through (every comparison with it is false) and print the
 // largest double in full; these name their range in words.
 
@@ -51,14 +57,14 @@ CLI::Validator PositiveFinite() {
                 size_t used = 0;
                 value = std::stod(text, &used);
                 if (used != text.size()) {
-                    return "\"" + text + "\" is not a number";
+                    return Quoted(text) + " is not a number";
                 }
             } catch (const std::exception&) {
                 // std::stod throws out_of_range for 1e999 as well as for junk.
-                return "\"" + text + "\" is not a finite number above 0";
+                return Quoted(text) + " is not a finite number above 0";
             }
             if (!std::isfinite(value) || value <= 0.0) {
-                return "\"" + text + "\" is not a finite number above 0";
+                return Quoted(text) + " is not a finite number above 0";
             }
             return {};
         },
@@ -74,7 +80,7 @@ template <class T> CLI::Validator WholeFrom(T min) {
             const char* end = text.data() + text.size();
             const auto [stop, error] = std::from_chars(text.data(), end, value);
             if (text.empty() || error != std::errc() || stop != end || value < min) {
-                return "\"" + text + "\" is not a whole number from " + range;
+                return Quoted(text) + " is not a whole number from " + range;
             }
             return {};
         },
@@ -89,7 +95,7 @@ CLI::Validator LevelNumber() {
             const char* end = text.data() + text.size();
             const auto [stop, error] = std::from_chars(text.data(), end, value);
             if (text.empty() || error != std::errc() || stop != end || value < 0 || value > 3) {
-                return "\"" + text + "\" is not a level: 0 Summer, 1 Winter, 2 Autumn or 3 Dawn";
+                return Quoted(text) + " is not a level: 0 Summer, 1 Winter, 2 Autumn or 3 Dawn";
             }
             return {};
         },
@@ -169,7 +175,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } catch (const CLI::CallForVersion& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "cratefall: " << e.what() << "\n\n" << cli.help();
+        // CLI11 repeats what it did not understand as it was typed.
+        std::cerr << "cratefall: " << engine::OutsideText::Printable(e.what(), engine::OutsideText::LineLimit)
+                  << "\n\n"
+                  << cli.help();
         return 2;
     }
     if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty()) {

@@ -8,6 +8,8 @@
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/OutsideFile.hpp"
+#include "engine/platform/OutsideText.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
@@ -18,13 +20,16 @@
 #include "sdk/adkit/Chance.hpp"
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/Registration.hpp"
+#include "sdk/gameservice/ServiceStore.hpp"
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -32,6 +37,33 @@ namespace app {
 namespace {
 // A panel to show opens once the menu is up; its opening animation then plays out.
 constexpr unsigned long long ShowFrames = 45;
+
+// A database of the data folder that is no regular file (a pipe would hold the start for ever, a link to
+// a device would swallow every write): said once, and left where it is for the player to look at.
+std::optional<std::string> UnusableDataFile(const std::filesystem::path& file) {
+    const engine::OutsideFile::Contents look = engine::OutsideFile::Inspect(file);
+    if (look.kind != engine::OutsideFile::Kind::Refused) {
+        return std::nullopt;
+    }
+    return engine::OutsideText::Path(file.string()) + ": " + look.problem;
+}
+
+std::unique_ptr<sdk::gameservice::ServiceStore> OpenServiceStore(const std::filesystem::path& file) {
+    if (const auto why = UnusableDataFile(file)) {
+        std::fprintf(stderr, "cratefall: %s; the games service keeps its records for this run only\n",
+                     why->c_str());
+        return sdk::gameservice::ServiceStore::OpenInMemory();
+    }
+    return sdk::gameservice::GamesService::OpenStore(file.string());
+}
+
+std::unique_ptr<engine::Preferences> OpenPreferences(const std::filesystem::path& file) {
+    if (const auto why = UnusableDataFile(file)) {
+        std::fprintf(stderr, "cratefall: %s; settings will last for this run only\n", why->c_str());
+        return engine::Preferences::OpenInMemory();
+    }
+    return engine::Preferences::OpenFile(file);
+}
 
 // What a run keeps between frames.
 struct Run {
@@ -115,7 +147,8 @@ int RunSession(const Options& options) {
     ads.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
     std::string adsError;
     if (!ads.ApplyFile((options.dataDir / "ads.cfg").string(), adsError)) {
-        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", adsError.c_str());
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n",
+                     engine::OutsideText::Printable(adsError, engine::OutsideText::LineLimit).c_str());
     }
     ads.Apply(options.ads); // checked when the command line was read
     sdk::adkit::AdSettings::Current() = ads;
@@ -126,7 +159,8 @@ int RunSession(const Options& options) {
     services.seed = seed;
     std::string servicesError;
     if (!services.ApplyFile((options.dataDir / "services.cfg").string(), servicesError)) {
-        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", servicesError.c_str());
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n",
+                     engine::OutsideText::Printable(servicesError, engine::OutsideText::LineLimit).c_str());
     }
     services.Apply(options.services); // checked when the command line was read
     sdk::gameservice::Registration games;
@@ -135,16 +169,15 @@ int RunSession(const Options& options) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cratefall: %s; the games service knows no achievements\n", e.what());
     }
-    sdk::gameservice::GamesService::Start(
-        sdk::gameservice::GamesService::OpenStore((options.dataDir / "gameservice.db").string()),
-        std::move(games), services);
+    sdk::gameservice::GamesService::Start(OpenServiceStore(options.dataDir / "gameservice.db"),
+                                          std::move(games), services);
 
     engine::EngineDef def;
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
     // --steady keeps that pace in a window too, so that a seeded run plays the same everywhere.
     const bool asFastAsPossible = options.headless || offscreen;
     const bool simulated = asFastAsPossible || options.steady;
-    def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
+    def.preferences = OpenPreferences(options.dataDir / "preferences.db");
     Options window = options;
     if (!simulated) {
         RecallWindow(*def.preferences, window);
