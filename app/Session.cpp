@@ -38,6 +38,84 @@ namespace {
 // A panel to show opens once the menu is up; its opening animation then plays out.
 constexpr unsigned long long ShowFrames = 45;
 
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The display SDL's driver of choice needs is not named at all.
+std::optional<std::string> UnsetDisplay(const std::string& driver) {
+    if (driver.empty() && !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) {
+        return "DISPLAY is not set (nor WAYLAND_DISPLAY)";
+    }
+    if (driver == "x11" && !EnvironmentSet("DISPLAY")) {
+        return "DISPLAY is not set (SDL_VIDEODRIVER asks for x11)";
+    }
+    if (driver == "wayland" && !EnvironmentSet("WAYLAND_DISPLAY")) {
+        return "WAYLAND_DISPLAY is not set (SDL_VIDEODRIVER asks for wayland)";
+    }
+    return std::nullopt;
+}
+
+// A display named but out of reach (a server that has gone, a typing slip): SDL would fall back to its
+// offscreen driver without a word. A look with the real drivers alone tells.
+std::optional<std::string> UnreachableDisplay() {
+    const bool x11 = EnvironmentSet("DISPLAY");
+    const bool wayland = EnvironmentSet("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    const bool reached = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const std::string why = reached ? "" : SDL_GetError();
+    if (reached) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (reached) {
+        return std::nullopt;
+    }
+    const std::string named = x11 ? std::string("DISPLAY=") + std::getenv("DISPLAY")
+                                  : std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+    return "cannot reach " + engine::OutsideText::Printable(named) + " (" +
+           engine::OutsideText::Printable(why) + ")";
+}
+#endif
+
+// Why a window cannot open here, when that is plain before anything starts: SDL would otherwise try
+// every driver (and open the sound) only to find nothing to draw on.
+std::optional<std::string> MissingDisplay() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string driver = asked != nullptr ? asked : "";
+    if (auto unset = UnsetDisplay(driver)) {
+        return unset;
+    }
+    if (driver.empty()) {
+        return UnreachableDisplay();
+    }
+#endif
+    return std::nullopt;
+}
+
+// The picture goes into a folder the player already has: a mistyped path is not a reason to make one.
+std::optional<std::string> UnwritableScreenshot(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string name = engine::OutsideText::Path(file.string());
+    if (!fs::exists(folder, ec)) {
+        return "cannot save the screenshot " + name + ": the folder " +
+               engine::OutsideText::Path(folder.string()) + " does not exist";
+    }
+    if (!fs::is_directory(folder, ec)) {
+        return "cannot save the screenshot " + name + ": " + engine::OutsideText::Path(folder.string()) +
+               " is not a folder";
+    }
+    if (fs::is_directory(file, ec)) {
+        return "cannot save the screenshot " + name + ": it is a folder";
+    }
+    return std::nullopt;
+}
+
 // A database of the data folder that is no regular file (a pipe would hold the start for ever, a link to
 // a device would swallow every write): said once, and left where it is for the player to look at.
 std::optional<std::string> UnusableDataFile(const std::filesystem::path& file) {
@@ -63,6 +141,25 @@ std::unique_ptr<engine::Preferences> OpenPreferences(const std::filesystem::path
         return engine::Preferences::OpenInMemory();
     }
     return engine::Preferences::OpenFile(file);
+}
+
+// What stops the run before anything is opened, said in one line: false to stop.
+bool Startable(const Options& options) {
+    if (!options.screenshot.empty()) {
+        if (const auto why = UnwritableScreenshot(options.screenshot)) {
+            std::fprintf(stderr, "cratefall: %s\n", why->c_str());
+            return false;
+        }
+    } else if (!options.headless) {
+        if (const auto why = MissingDisplay()) {
+            std::fprintf(stderr,
+                         "cratefall: no display: %s; try --headless --seconds N, or --screenshot FILE, "
+                         "which needs none\n",
+                         why->c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // What a run keeps between frames.
@@ -129,6 +226,9 @@ struct Run {
 
 int RunSession(const Options& options) {
     const bool offscreen = !options.screenshot.empty();
+    if (!Startable(options)) {
+        return 1;
+    }
     if (offscreen) {
         // A picture without a display: SDL's offscreen driver and no sound device.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);

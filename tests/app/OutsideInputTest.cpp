@@ -74,13 +74,17 @@ TEST(OutsideTextTest, ControlsBrokenUtf8AndLongItemsBecomeOnePlainReadableLine) 
         {"\x1b[2J\x1b]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
         {std::string("nul\0here", 8), "nul\\x00here"},
         {"del\x7f", "del\\x7F"},
-        {"csi\xc2\x9b" "31m", "csi\\u009B31m"},                  // the one-byte escape of eight-bit terminals
-        {"\xe2\x80\xae" "evil", "\\u202Eevil"},                     // turns the rest of the line round
-        {"bad\xff\xfe", "bad\\xFF\\xFE"},                         // not UTF-8 at all
-        {"cut\xe2\x82", "cut\\xE2\\x82"},                         // a letter cut short
-        {"over\xc0\xaf", "over\\xC0\\xAF"},                       // an overlong '/'
-        {"sur\xed\xa0\x80", "sur\\xED\\xA0\\x80"},                // a lone surrogate
-        {"Grüße 日本 🎮", "Grüße 日本 🎮"},                       // letters of any script stay as they are
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\u009B31m"}, // the one-byte escape of eight-bit terminals
+        {"\xe2\x80\xae"
+         "evil",
+         "\\u202Eevil"},                           // turns the rest of the line round
+        {"bad\xff\xfe", "bad\\xFF\\xFE"},          // not UTF-8 at all
+        {"cut\xe2\x82", "cut\\xE2\\x82"},          // a letter cut short
+        {"over\xc0\xaf", "over\\xC0\\xAF"},        // an overlong '/'
+        {"sur\xed\xa0\x80", "sur\\xED\\xA0\\x80"}, // a lone surrogate
+        {"Grüße 日本 🎮", "Grüße 日本 🎮"},          // letters of any script stay as they are
         {std::string(200, 'x'), std::string(60, 'x') + "…"},
         {std::string(60, 'y'), std::string(60, 'y')},
         {std::string(59, 'z') + "日本", std::string(59, 'z') + "日…"}, // cut between letters, not inside one
@@ -138,8 +142,9 @@ TEST_F(OutsideInputTest, AWrongItemIsQuotedAsPlainTextWhereverItComesFrom) {
     std::string error;
     sdk::adkit::AdSettings ads;
     EXPECT_FALSE(ads.ApplyFile(file.string(), error));
-    EXPECT_EQ(error, file.string() + ": ad setting \"fill=\\x1B[31m\\x1B]0;owned\\x07\\xFF\\u009B\": expected a "
-                                     "number from 0 to 1");
+    EXPECT_EQ(error, file.string() +
+                         ": ad setting \"fill=\\x1B[31m\\x1B]0;owned\\x07\\xFF\\u009B\": expected a "
+                         "number from 0 to 1");
 
     std::ofstream(dir / "data" / "services.cfg") << "latency=" << std::string(5000, '9') << "x\n";
     fs::remove(file);
@@ -172,9 +177,10 @@ TEST_F(OutsideInputTest, TheGameStartsOnADataFolderOfPipesAndDevicesAndSaysWhatI
     const std::string lines[] = {
         data.string() + "/ads.cfg: a named pipe, not a regular file; the file is ignored",
         data.string() + "/services.cfg: a device, not a regular file; the file is ignored",
-        data.string() + "/preferences.db: a named pipe, not a regular file; settings will last for this run only",
         data.string() +
-            "/gameservice.db: a device, not a regular file; the games service keeps its records for this run only",
+            "/preferences.db: a named pipe, not a regular file; settings will last for this run only",
+        data.string() + "/gameservice.db: a device, not a regular file; the games service keeps its records "
+                        "for this run only",
     };
     for (const std::string& line : lines) {
         const std::string said = "cratefall: " + line + "\n";
@@ -186,6 +192,52 @@ TEST_F(OutsideInputTest, TheGameStartsOnADataFolderOfPipesAndDevicesAndSaysWhatI
     EXPECT_TRUE(fs::is_fifo(data / "ads.cfg"));
     EXPECT_TRUE(fs::is_fifo(data / "preferences.db"));
     EXPECT_TRUE(fs::is_symlink(data / "gameservice.db"));
+}
+
+// A picture goes into a folder that is there: a mistyped path makes no folders and fails at once.
+TEST_F(OutsideInputTest, AScreenshotIntoAMissingFolderIsRefusedAndMakesNone) {
+    std::ofstream(dir / "file") << "a file";
+    fs::create_directory(dir / "folder.png");
+    const std::pair<fs::path, std::string> table[] = {
+        {dir / "no" / "such" / "x.png", "cannot save the screenshot " + (dir / "no/such/x.png").string() +
+                                            ": the folder " + (dir / "no/such").string() + " does not exist"},
+        {dir / "file" / "x.png", "cannot save the screenshot " + (dir / "file/x.png").string() + ": " +
+                                     (dir / "file").string() + " is not a folder"},
+        {dir / "folder.png",
+         "cannot save the screenshot " + (dir / "folder.png").string() + ": it is a folder"},
+    };
+    for (const auto& [picture, line] : table) {
+        const Outcome run = Cratefall(dir, "--screenshot " + picture.string());
+        EXPECT_EQ(run.status, 1) << picture;
+        EXPECT_EQ(run.err, "cratefall: " + line + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "preferences.db")) << "refused before anything started";
+}
+
+// Without a display the game says so, in one line, before it opens anything (the sound's driver would
+// fill the terminal first); a picture needs no display.
+TEST_F(OutsideInputTest, WithoutADisplayTheGameSaysWhyAtOnceAndAPictureStillWorks) {
+    const std::string noDisplay =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy";
+    const std::string hint = "; try --headless --seconds N, or --screenshot FILE, which needs none\n";
+    const std::pair<std::string, std::string> table[] = {
+        {noDisplay, "cratefall: no display: DISPLAY is not set (nor WAYLAND_DISPLAY)" + hint},
+        {noDisplay + " SDL_VIDEODRIVER=x11",
+         "cratefall: no display: DISPLAY is not set (SDL_VIDEODRIVER asks for x11)" + hint},
+        {noDisplay + " DISPLAY=/nonexistent/cratefall:0",
+         "cratefall: no display: cannot reach DISPLAY=/nonexistent/cratefall:0 (x11 not available)" + hint},
+    };
+    for (const auto& [environment, line] : table) {
+        const Outcome run = Cratefall(dir, "--frames 2", environment);
+        EXPECT_EQ(run.status, 1) << environment;
+        EXPECT_EQ(run.err, line) << environment;
+    }
+    EXPECT_FALSE(fs::exists(dir / "data" / "preferences.db")) << "said before anything started";
+
+    const Outcome picture = Cratefall(dir, "--screenshot " + (dir / "menu.png").string(), noDisplay);
+    EXPECT_EQ(picture.status, 0) << picture.err;
+    EXPECT_TRUE(fs::exists(dir / "menu.png"));
 }
 
 } // namespace
