@@ -76,7 +76,8 @@ std::string OutsideText::Printable(std::string_view text, size_t limit) {
         const auto decoded = Decode(text);
         if (!decoded) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<uint8_t>(text[0])));
+            std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                          static_cast<unsigned>(static_cast<uint8_t>(text[0])));
             out += escaped;
             text.remove_prefix(1);
         } else if (Hidden(decoded->first)) {
