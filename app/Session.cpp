@@ -63,15 +63,16 @@ std::optional<std::string> UnsetDisplay(const std::string& driver) {
 std::optional<std::string> UnreachableDisplay() {
     const bool x11 = EnvironmentSet("DISPLAY");
     const bool wayland = EnvironmentSet("WAYLAND_DISPLAY");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    const bool reached = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    const std::string why = reached ? "" : SDL_GetError();
-    if (reached) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (reached) {
-        return std::nullopt;
+    std::string why;
+    for (const auto& [named, driver] : {std::pair{x11, "x11"}, std::pair{wayland, "wayland"}}) {
+        if (!named) {
+            continue;
+        }
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            return std::nullopt;
+        }
+        why += (why.empty() ? "" : "; ") + std::string(SDL_GetError());
     }
     const std::string named = x11 ? std::string("DISPLAY=") + std::getenv("DISPLAY")
                                   : std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");

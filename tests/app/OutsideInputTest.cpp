@@ -225,7 +225,8 @@ TEST_F(OutsideInputTest, WithoutADisplayTheGameSaysWhyAtOnceAndAPictureStillWork
         {noDisplay, "cratefall: no display: DISPLAY is not set (nor WAYLAND_DISPLAY)" + hint},
         {noDisplay + " SDL_VIDEODRIVER=x11",
          "cratefall: no display: DISPLAY is not set (SDL_VIDEODRIVER asks for x11)" + hint},
-        {noDisplay + " DISPLAY=/nonexistent/cratefall:0",
+        // (No session bus either: SDL's X11 driver would ask a desktop's bus, or start one, otherwise.)
+        {noDisplay + " DISPLAY=/nonexistent/cratefall:0 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
          "cratefall: no display: cannot reach DISPLAY=/nonexistent/cratefall:0 (x11 not available)" + hint},
     };
     for (const auto& [environment, line] : table) {
