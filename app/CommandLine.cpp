@@ -2,6 +2,7 @@
 
 #include "app/Options.hpp"
 #include "app/Session.hpp"
+#include "engine/platform/OutsideText.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -50,6 +51,11 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "cratefall-data";
 }
 
+// A value from the command line as a message quotes it.
+std::string Quoted(const std::string& text) {
+    return "\"" + engine::OutsideText::Printable(text) + "\"";
+}
+
 // CLI11's own number checks let NaN through (every comparison with it is false) and print the
 // largest double in full; these name their range in words.
 
@@ -62,14 +68,14 @@ CLI::Validator PositiveFinite() {
                 size_t used = 0;
                 value = std::stod(text, &used);
                 if (used != text.size()) {
-                    return "\"" + text + "\" is not a number";
+                    return Quoted(text) + " is not a number";
                 }
             } catch (const std::exception&) {
                 // std::stod throws out_of_range for 1e999 as well as for junk.
-                return "\"" + text + "\" is not a finite number above 0";
+                return Quoted(text) + " is not a finite number above 0";
             }
             if (!std::isfinite(value) || value <= 0.0) {
-                return "\"" + text + "\" is not a finite number above 0";
+                return Quoted(text) + " is not a finite number above 0";
             }
             return {};
         },
@@ -85,7 +91,7 @@ template <class T> CLI::Validator WholeFrom(T min) {
             const char* end = text.data() + text.size();
             const auto [stop, error] = std::from_chars(text.data(), end, value);
             if (text.empty() || error != std::errc() || stop != end || value < min) {
-                return "\"" + text + "\" is not a whole number from " + range;
+                return Quoted(text) + " is not a whole number from " + range;
             }
             return {};
         },
@@ -114,7 +120,7 @@ CLI::Validator LevelNumber() {
             const char* end = text.data() + text.size();
             const auto [stop, error] = std::from_chars(text.data(), end, value);
             if (text.empty() || error != std::errc() || stop != end || value < 0 || value >= count) {
-                return "\"" + text + "\" is not a level: " + LevelChoices(" or ");
+                return Quoted(text) + " is not a level: " + LevelChoices(" or ");
             }
             return {};
         },
@@ -135,7 +141,7 @@ CLI::Validator RendererName() {
                     return {};
                 }
             }
-            return "\"" + text + "\" is not a renderer: auto, software or gl";
+            return Quoted(text) + " is not a renderer: auto, software or gl";
         },
         "");
 }
@@ -242,7 +248,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } catch (const CLI::CallForVersion& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "cratefall: " << e.what() << "\n" << TryHelp;
+        // CLI11 repeats what it did not understand as it was typed.
+        std::cerr << "cratefall: " << engine::OutsideText::Printable(e.what(), engine::OutsideText::LineLimit)
+                  << "\n"
+                  << TryHelp;
         return 2;
     }
     if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty()) {

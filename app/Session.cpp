@@ -8,6 +8,8 @@
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/OutsideFile.hpp"
+#include "engine/platform/OutsideText.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
@@ -18,13 +20,16 @@
 #include "sdk/adkit/Chance.hpp"
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/Registration.hpp"
+#include "sdk/gameservice/ServiceStore.hpp"
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -32,6 +37,131 @@ namespace app {
 namespace {
 // A panel to show opens once the menu is up; its opening animation then plays out.
 constexpr unsigned long long ShowFrames = 45;
+
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The display SDL's driver of choice needs is not named at all.
+std::optional<std::string> UnsetDisplay(const std::string& driver) {
+    if (driver.empty() && !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) {
+        return "DISPLAY is not set (nor WAYLAND_DISPLAY)";
+    }
+    if (driver == "x11" && !EnvironmentSet("DISPLAY")) {
+        return "DISPLAY is not set (SDL_VIDEODRIVER asks for x11)";
+    }
+    if (driver == "wayland" && !EnvironmentSet("WAYLAND_DISPLAY")) {
+        return "WAYLAND_DISPLAY is not set (SDL_VIDEODRIVER asks for wayland)";
+    }
+    return std::nullopt;
+}
+
+// A display named but out of reach (a server that has gone, a typing slip): SDL would fall back to its
+// offscreen driver without a word. A look with the real drivers alone tells.
+std::optional<std::string> UnreachableDisplay() {
+    const bool x11 = EnvironmentSet("DISPLAY");
+    const bool wayland = EnvironmentSet("WAYLAND_DISPLAY");
+    std::string why;
+    for (const auto& [named, driver] : {std::pair{x11, "x11"}, std::pair{wayland, "wayland"}}) {
+        if (!named) {
+            continue;
+        }
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            return std::nullopt;
+        }
+        why += (why.empty() ? "" : "; ") + std::string(SDL_GetError());
+    }
+    const std::string named = x11 ? std::string("DISPLAY=") + std::getenv("DISPLAY")
+                                  : std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+    return "cannot reach " + engine::OutsideText::Printable(named) + " (" +
+           engine::OutsideText::Printable(why) + ")";
+}
+#endif
+
+// Why a window cannot open here, when that is plain before anything starts: SDL would otherwise try
+// every driver (and open the sound) only to find nothing to draw on.
+std::optional<std::string> MissingDisplay() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string driver = asked != nullptr ? asked : "";
+    if (auto unset = UnsetDisplay(driver)) {
+        return unset;
+    }
+    if (driver.empty()) {
+        return UnreachableDisplay();
+    }
+#endif
+    return std::nullopt;
+}
+
+// The picture goes into a folder the player already has: a mistyped path is not a reason to make one.
+std::optional<std::string> UnwritableScreenshot(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string name = engine::OutsideText::Path(file.string());
+    if (!fs::exists(folder, ec)) {
+        return "cannot save the screenshot " + name + ": the folder " +
+               engine::OutsideText::Path(folder.string()) + " does not exist";
+    }
+    if (!fs::is_directory(folder, ec)) {
+        return "cannot save the screenshot " + name + ": " + engine::OutsideText::Path(folder.string()) +
+               " is not a folder";
+    }
+    if (fs::is_directory(file, ec)) {
+        return "cannot save the screenshot " + name + ": it is a folder";
+    }
+    return std::nullopt;
+}
+
+// A database of the data folder that is no regular file (a pipe would hold the start for ever, a link to
+// a device would swallow every write): said once, and left where it is for the player to look at.
+std::optional<std::string> UnusableDataFile(const std::filesystem::path& file) {
+    const engine::OutsideFile::Contents look = engine::OutsideFile::Inspect(file);
+    if (look.kind != engine::OutsideFile::Kind::Refused) {
+        return std::nullopt;
+    }
+    return engine::OutsideText::Path(file.string()) + ": " + look.problem;
+}
+
+std::unique_ptr<sdk::gameservice::ServiceStore> OpenServiceStore(const std::filesystem::path& file) {
+    if (const auto why = UnusableDataFile(file)) {
+        std::fprintf(stderr, "cratefall: %s; the games service keeps its records for this run only\n",
+                     why->c_str());
+        return sdk::gameservice::ServiceStore::OpenInMemory();
+    }
+    return sdk::gameservice::GamesService::OpenStore(file.string());
+}
+
+std::unique_ptr<engine::Preferences> OpenPreferences(const std::filesystem::path& file) {
+    if (const auto why = UnusableDataFile(file)) {
+        std::fprintf(stderr, "cratefall: %s; settings will last for this run only\n", why->c_str());
+        return engine::Preferences::OpenInMemory();
+    }
+    return engine::Preferences::OpenFile(file);
+}
+
+// What stops the run before anything is opened, said in one line: false to stop.
+bool Startable(const Options& options) {
+    if (!options.screenshot.empty()) {
+        if (const auto why = UnwritableScreenshot(options.screenshot)) {
+            std::fprintf(stderr, "cratefall: %s\n", why->c_str());
+            return false;
+        }
+    } else if (!options.headless) {
+        if (const auto why = MissingDisplay()) {
+            std::fprintf(stderr,
+                         "cratefall: no display: %s; try --headless --seconds N, or --screenshot FILE, "
+                         "which needs none\n",
+                         why->c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 // What a run keeps between frames.
 struct Run {
@@ -111,7 +241,8 @@ void SetUpAds(const Options& options, uint64_t seed) {
     ads.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
     std::string adsError;
     if (!ads.ApplyFile((options.dataDir / "ads.cfg").string(), adsError)) {
-        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", adsError.c_str());
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n",
+                     engine::OutsideText::Printable(adsError, engine::OutsideText::LineLimit).c_str());
     }
     ads.Apply(options.ads); // checked when the command line was read
     sdk::adkit::AdSettings::Current() = ads;
@@ -124,7 +255,8 @@ void StartGamesService(const Options& options, uint64_t seed) {
     services.seed = seed;
     std::string servicesError;
     if (!services.ApplyFile((options.dataDir / "services.cfg").string(), servicesError)) {
-        std::fprintf(stderr, "cratefall: %s; the file is ignored\n", servicesError.c_str());
+        std::fprintf(stderr, "cratefall: %s; the file is ignored\n",
+                     engine::OutsideText::Printable(servicesError, engine::OutsideText::LineLimit).c_str());
     }
     services.Apply(options.services); // checked when the command line was read
     sdk::gameservice::Registration games;
@@ -133,15 +265,14 @@ void StartGamesService(const Options& options, uint64_t seed) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cratefall: %s; the games service knows no achievements\n", e.what());
     }
-    sdk::gameservice::GamesService::Start(
-        sdk::gameservice::GamesService::OpenStore((options.dataDir / "gameservice.db").string()),
-        std::move(games), services);
+    sdk::gameservice::GamesService::Start(OpenServiceStore(options.dataDir / "gameservice.db"),
+                                          std::move(games), services);
 }
 
 // The engine as the options want it: a window (sized as it was last time) or none, and its pace.
 engine::EngineDef MakeEngineDef(const Options& options, bool simulated) {
     engine::EngineDef def;
-    def.preferences = engine::Preferences::OpenFile(options.dataDir / "preferences.db");
+    def.preferences = OpenPreferences(options.dataDir / "preferences.db");
     Options window = options;
     if (!simulated) {
         RecallWindow(*def.preferences, window);
@@ -173,6 +304,9 @@ bool CanDraw(const engine::Engine& engine, const Options& options, bool offscree
 
 int RunSession(const Options& options) {
     const bool offscreen = !options.screenshot.empty();
+    if (!Startable(options)) {
+        return 1;
+    }
     if (offscreen) {
         // A picture without a display: SDL's offscreen driver and no sound device.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -84,18 +84,61 @@
       if (again) { again = false; flush(); }
     });
   }
+  // Every store the game makes (a best, a payout, an unlock) is sent on to the browser's storage at the
+  // end of its frame: a sync started only when the tab closes is cut off with the page.
+  let written = '';
+  function savesWritten() {
+    let state = '';
+    try {
+      for (const name of Module.FS.readdir(saveFolder)) {
+        if (name === '.' || name === '..') continue;
+        const info = Module.FS.stat(saveFolder + '/' + name);
+        state += name + ':' + info.size + ':' + info.mtime.getTime() + '/';
+      }
+    } catch (e) {
+      return written;  // nothing to compare yet
+    }
+    return state;
+  }
+  function flushWhenWritten() {
+    if (!savesLoaded) return;
+    const now = savesWritten();
+    if (now !== written) {
+      written = now;
+      flush();
+    }
+  }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') flush();
   });
   window.addEventListener('pagehide', flush);
   window.addEventListener('beforeunload', flush);
-  setInterval(flush, 10000);  // a tab that is killed without notice loses at most ten seconds
+  setInterval(flush, 10000);  // and whatever a frame could not tell, within ten seconds
 
   // --- sound may only start after the player touched the page ---------------------------------------
-  function unlockAudio() {
+  // A hidden tab is silent: the game pauses when it loses the page, and so does its sound.
+  let hiddenSound = false;  // the page put the sound to sleep when it was hidden
+  function audioContext() {
     const sdl = window.Module && Module.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
+    return sdl && sdl.audioContext ? sdl.audioContext : null;
   }
+  function unlockAudio() {
+    const context = audioContext();
+    if (context && context.state === 'suspended' && document.visibilityState !== 'hidden') context.resume();
+  }
+  document.addEventListener('visibilitychange', function () {
+    const context = audioContext();
+    if (!context) return;
+    if (document.visibilityState === 'hidden') {
+      if (context.state === 'running') {
+        hiddenSound = true;
+        context.suspend();
+      }
+    } else if (hiddenSound) {
+      hiddenSound = false;
+      context.resume();
+    }
+  });
   for (const type of ['touchstart', 'touchend', 'mousedown', 'keydown']) {
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   }
@@ -127,6 +170,7 @@
       Module.FS.syncfs(true, function (error) {
         if (error) console.error('cratefall: reading saved progress failed: ' + error);
         savesLoaded = true;
+        written = savesWritten();  // what the storage already holds
         Module.removeRunDependency('saved-progress');
       });
     }],
@@ -171,6 +215,7 @@
     },
     postMainLoop: function () {
       window.cratefall.frames += 1;
+      flushWhenWritten();
       if (window.cratefall.firstFrame === 0) {
         window.cratefall.firstFrame = performance.now();
         progress.style.width = '100%';

@@ -2,16 +2,20 @@
 // protocol over a pipe (no other package needed). Serves build/web/site/ from this machine, then
 //  1. at a phone's size in landscape, waits for the menu, taps Play with a finger, checks that the sound
 //     woke up and the level came up (its move buttons appear where the menu had none); slides a finger
-//     from the right move button onto the left one and checks that the press moved along;
+//     from the right move button onto the left one and checks that the press moved along; hides the tab
+//     behind another and checks that the sound sleeps until it is shown again;
 //  2. runs the built-in player for a few seconds of game time with a fixed seed and reads its summary
 //     line, compared with --expect when given (the Linux build's line for the same seed);
-//  3. reloads the page and checks that the saved progress came back from the browser's storage;
+//  3. reloads the page and checks that the saved progress came back from the browser's storage; then
+//     plays a run to its end on an empty storage, kills the tab 0.3 s after the game over and checks that
+//     the new best is there in a fresh tab;
 //  4. takes WebAssembly and then WebGL away and checks that the page says what is missing;
 //  5. with --screenshots, takes pictures of the menu and a level in play at 390x844 and 844x390.
 // Prints the time to the first frame and the gzipped download size.
 //
 //   node tests/web/browser-check.mjs --site build/web/site --out build/web/check \
 //        [--seed 3] [--seconds 20] [--expect "autoplay: ..."] [--screenshots] [--url http://127.0.0.1:8000/]
+//        [--steps 1,3]                               only these of the checks above
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -21,7 +25,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium' };
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
@@ -29,6 +33,7 @@ for (let i = 2; i < process.argv.length; ++i) {
   else { console.error(`browser-check: unknown argument ${process.argv[i]}`); process.exit(2); }
 }
 fs.mkdirSync(options.out, { recursive: true });
+const step = (n) => options.steps.split(',').includes(String(n));
 
 let failures = 0;
 let passes = 0;
@@ -130,6 +135,7 @@ async function openTab(width, height, ratio = 3) {
       await send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) },
                  sessionId);
     },
+    targetId,
     close: () => send('Target.closeTarget', { targetId }),
   };
   listeners.push((m) => {
@@ -246,97 +252,144 @@ try {
                 `${times.length} loads (${times.map((t) => t.toFixed(0)).join(', ')} ms)`);
     check(true, 'measured');
   } else {
-    // 1. a touch run in landscape
-    const tab = await openTab(844, 390);
-    // Steady: every drawn frame is 1/60 s of game time, so a slow machine plays the same moments.
-    const firstFrame = await load(tab, '?seed=3&steady');
-    console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
-    await framesPass(tab, 90);  // the menu's entrance, however slow this machine draws
-    const menu = readPng(await tab.screenshot('touch-menu.png'));
-    const audioState = 'window.Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"';
-    // Headless Chromium lets sound start without a gesture; a phone's browser does not, so the context is
-    // put back to sleep first, as a phone would have it.
-    await tab.eval('Module.SDL2.audioContext.suspend()');
-    const audioBefore = await tab.eval(audioState);
-    const play = await controlAt(tab, ...playButton);
-    await tab.touch('touchStart', [play]);
-    await sleep(80);
-    await tab.touch('touchEnd', []);
-    await framesPass(tab, 120);
-    const level = readPng(await tab.screenshot('touch-level.png'));
-    const audioAfter = await tab.eval(audioState);
-    check(audioBefore === 'suspended' && audioAfter === 'running',
-          `the sound starts with the first touch (${audioBefore} -> ${audioAfter})`);
-    const leftAt = await controlAt(tab, ...leftButton);
-    const rightAt = await controlAt(tab, ...rightButton);
-    check(difference(menu, level, leftAt) > 20 && difference(menu, level, rightAt) > 20,
-          'a finger tap on Play opens the level (its move buttons appeared)');
-    // A thumb on the right button slides onto the left one without lifting.
-    await tab.touch('touchStart', [rightAt]);
-    await framesPass(tab, 20);
-    for (let i = 1; i <= 6; ++i) {
-      await tab.touch('touchMove', [[rightAt[0] + (leftAt[0] - rightAt[0]) * i / 6, rightAt[1]]]);
-      await framesPass(tab, 1);
+    if (step(1)) {
+      // 1. a touch run in landscape
+      const tab = await openTab(844, 390);
+      // Steady: every drawn frame is 1/60 s of game time, so a slow machine plays the same moments.
+      const firstFrame = await load(tab, '?seed=3&steady');
+      console.log(`first frame ${firstFrame.toFixed(0)} ms after the page was opened (844x390, ratio 3)`);
+      await framesPass(tab, 90);  // the menu's entrance, however slow this machine draws
+      const menu = readPng(await tab.screenshot('touch-menu.png'));
+      const audioState = 'window.Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"';
+      // Headless Chromium lets sound start without a gesture; a phone's browser does not, so the context is
+      // put back to sleep first, as a phone would have it.
+      await tab.eval('Module.SDL2.audioContext.suspend()');
+      const audioBefore = await tab.eval(audioState);
+      const play = await controlAt(tab, ...playButton);
+      await tab.touch('touchStart', [play]);
+      await sleep(80);
+      await tab.touch('touchEnd', []);
+      await framesPass(tab, 120);
+      const level = readPng(await tab.screenshot('touch-level.png'));
+      const audioAfter = await tab.eval(audioState);
+      check(audioBefore === 'suspended' && audioAfter === 'running',
+            `the sound starts with the first touch (${audioBefore} -> ${audioAfter})`);
+      const leftAt = await controlAt(tab, ...leftButton);
+      const rightAt = await controlAt(tab, ...rightButton);
+      check(difference(menu, level, leftAt) > 20 && difference(menu, level, rightAt) > 20,
+            'a finger tap on Play opens the level (its move buttons appeared)');
+      // A thumb on the right button slides onto the left one without lifting.
+      await tab.touch('touchStart', [rightAt]);
+      await framesPass(tab, 20);
+      for (let i = 1; i <= 6; ++i) {
+        await tab.touch('touchMove', [[rightAt[0] + (leftAt[0] - rightAt[0]) * i / 6, rightAt[1]]]);
+        await framesPass(tab, 1);
+      }
+      await framesPass(tab, 20);
+      const slid = readPng(await tab.screenshot('touch-slid.png'));
+      // The held button is drawn darker: the press moved from the right button to the left one.
+      const [leftChange, rightChange] = [difference(level, slid, leftAt), difference(level, slid, rightAt)];
+      check(leftChange > 10 && rightChange < 5, 'a finger sliding from the right move button onto the left one ' +
+            `moves the press along (change ${leftChange.toFixed(1)} on the left, ${rightChange.toFixed(1)} on the right)`);
+      await tab.touch('touchEnd', []);
+      // A hidden tab is silent (the game shows PAUSED); the sound comes back with the page.
+      const { targetId: cover } = await send('Target.createTarget', { url: 'about:blank' });
+      await send('Target.activateTarget', { targetId: cover });
+      await sleep(500);
+      const hidden = [await tab.eval('document.visibilityState'), await tab.eval(audioState)];
+      await send('Target.closeTarget', { targetId: cover });
+      await send('Target.activateTarget', { targetId: tab.targetId });
+      await sleep(500);
+      const shown = [await tab.eval('document.visibilityState'), await tab.eval(audioState)];
+      check(hidden[0] === 'hidden' && hidden[1] === 'suspended' && shown[1] === 'running',
+          `the sound sleeps while the tab is hidden and wakes with it (${hidden.join(', ')} -> ${shown.join(', ')})`);
+    await tab.screenshot('touch-shown-again.png');
+      check(tab.errors.length === 0, `no script errors in the touch run${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
+      await tab.close();
     }
-    await framesPass(tab, 20);
-    const slid = readPng(await tab.screenshot('touch-slid.png'));
-    // The held button is drawn darker: the press moved from the right button to the left one.
-    const [leftChange, rightChange] = [difference(level, slid, leftAt), difference(level, slid, rightAt)];
-    check(leftChange > 10 && rightChange < 5, 'a finger sliding from the right move button onto the left one ' +
-          `moves the press along (change ${leftChange.toFixed(1)} on the left, ${rightChange.toFixed(1)} on the right)`);
-    await tab.touch('touchEnd', []);
-    check(tab.errors.length === 0, `no script errors in the touch run${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
-    await tab.close();
 
-    // 2. the built-in player with a fixed seed, at a steady 60 frames a second of game time
-    // At a ratio of 1: Chromium draws WebGL in software here, and 20 s at a phone's full resolution would
-    // take minutes on two cores. The pixel ratio changes nothing in the run.
-    const run = await openTab(844, 390, 1);
-    await load(run, `?autoplay&seed=${options.seed}&seconds=${options.seconds}&locale=en_US`);
-    await run.until('window.cratefall.lines.some((l) => l.startsWith("autoplay:"))',
-                    (Number(options.seconds) * 10 + 60) * 1000, 'the autoplay summary');
-    const summary = (await run.eval('window.cratefall.lines')).find((l) => l.startsWith('autoplay:'));
-    fs.writeFileSync(path.join(options.out, 'summary.txt'), summary + '\n');
-    console.log(`browser: ${summary}`);
-    check(/^autoplay: (level \w+, )?\d+ s played/.test(summary), 'the autoplay run printed its summary line');
-    if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
-    await run.screenshot('autoplay-end.png');
+    // 2 and 3 play in one tab, at a ratio of 1.
+    let run = null;
+    if (step(2)) {
+      // 2. the built-in player with a fixed seed, at a steady 60 frames a second of game time
+      // At a ratio of 1: Chromium draws WebGL in software here, and 20 s at a phone's full resolution would
+      // take minutes on two cores. The pixel ratio changes nothing in the run.
+      run = await openTab(844, 390, 1);
+      await load(run, `?autoplay&seed=${options.seed}&seconds=${options.seconds}&locale=en_US`);
+      await run.until('window.cratefall.lines.some((l) => l.startsWith("autoplay:"))',
+                      (Number(options.seconds) * 10 + 60) * 1000, 'the autoplay summary');
+      const summary = (await run.eval('window.cratefall.lines')).find((l) => l.startsWith('autoplay:'));
+      fs.writeFileSync(path.join(options.out, 'summary.txt'), summary + '\n');
+      console.log(`browser: ${summary}`);
+      check(/^autoplay: (level \w+, )?\d+ s played/.test(summary), 'the autoplay run printed its summary line');
+      if (options.expect) check(summary === options.expect, `the same summary as the Linux build (${options.expect})`);
+      await run.screenshot('autoplay-end.png');
+    }
 
-    // 3. the saved progress survives a reload. Nobody steers in this run, so the crates soon take the three
-    //    lives; the game over stores the high score, and a fresh page can only know it from the browser's
-    //    storage.
     const hasHighScore = '(() => { try { const d = Module.FS.readFile("/save/preferences.db");' +
                          ' return new TextDecoder("latin1").decode(d).includes("HighScore"); }' +
                          ' catch (e) { return false; } })()';
-    await load(run, '?play&seed=1&seconds=90&locale=en_US');
-    await run.until(hasHighScore, 120 * 1000, 'the high score of a run that ended');
-    await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
-    const before = await run.eval(hasHighScore);
-    await load(run, '?seed=1');
-    const after = await run.eval(hasHighScore);
-    check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
-    check(run.errors.length === 0,
-          `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
-    await run.close();
+    if (step(3)) {
+      if (!run) run = await openTab(844, 390, 1);
+      // 3. the saved progress survives a reload. Nobody steers in this run, so the crates soon take the three
+      //    lives; the game over stores the high score, and a fresh page can only know it from the browser's
+      //    storage.
+      await load(run, '?play&seed=1&seconds=90&locale=en_US');
+      await run.until(hasHighScore, 120 * 1000, 'the high score of a run that ended');
+      await run.eval('new Promise((done) => Module.FS.syncfs(false, done))');
+      const before = await run.eval(hasHighScore);
+      await load(run, '?seed=1');
+      const after = await run.eval(hasHighScore);
+      check(before && after, `the high score came back from the browser's storage after a reload (${before}, ${after})`);
+    }
+    if (run) {
+      check(run.errors.length === 0,
+            `no script errors in the autoplay run${run.errors.length ? ': ' + run.errors[0] : ''}`);
+      await run.close();
+    }
 
-    // 4. a browser without WebAssembly or WebGL gets a message instead of a blank page
-    for (const [what, script] of [
-      ['WebAssembly', 'delete window.WebAssembly;'],
-      ['WebGL', 'const get = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext =' +
-                ' function (type, ...rest) { return /webgl/.test(type) ? null : get.call(this, type, ...rest); };'],
-    ]) {
-      const bare = await openTab(844, 390);
-      await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: script });
-      await bare.send('Page.navigate', { url: base });
-      await bare.until('document.readyState === "complete"', 20000, 'the page');
-      const shown = await bare.eval('(() => { const p = document.getElementById("problem");' +
-                                    ' return p.hidden ? "" : p.textContent; })()');
-      check(shown.includes(`needs ${what}`), `without ${what} the page says so ("${shown.slice(0, 40)}...")`);
-      await bare.close();
+    if (step(3)) {
+      // A best made right before the tab is closed is kept: the game's store goes on to the browser's storage
+      // as it is written, not only when the page goes (a sync started then is cut off with the page). The
+      // storage is emptied first, so the best can only come from this run.
+      const closing = await openTab(844, 390, 1);
+      await closing.send('Storage.clearDataForOrigin', { origin: new URL(base).origin, storageTypes: 'indexeddb' });
+      await load(closing, '?play&seed=1&seconds=90&locale=en_US');
+      const none = !(await closing.eval(hasHighScore));
+      await closing.until(hasHighScore, 120 * 1000, 'the high score of a run that ended');
+      // The tab goes 0.3 s after the game over, at once, as a killed tab or a closed browser goes: nothing the
+      // page starts on its way out can help.
+      await sleep(300);
+      await closing.send('Page.crash').catch(() => {});
+      await closing.close();
+      const back = await openTab(844, 390, 1);
+      await load(back, '?seed=1');
+      const kept = await back.eval(hasHighScore);
+      check(none && kept, `a best made right before the tab was closed came back (${none ? 'none' : 'one'} before, ` +
+            `${kept ? 'kept' : 'lost'})`);
+      await back.close();
+    }
+
+    if (step(4)) {
+      // 4. a browser without WebAssembly or WebGL gets a message instead of a blank page
+      for (const [what, script] of [
+        ['WebAssembly', 'delete window.WebAssembly;'],
+        ['WebGL', 'const get = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext =' +
+                  ' function (type, ...rest) { return /webgl/.test(type) ? null : get.call(this, type, ...rest); };'],
+      ]) {
+        const bare = await openTab(844, 390);
+        await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: script });
+        await bare.send('Page.navigate', { url: base });
+        await bare.until('document.readyState === "complete"', 20000, 'the page');
+        const shown = await bare.eval('(() => { const p = document.getElementById("problem");' +
+                                      ' return p.hidden ? "" : p.textContent; })()');
+        check(shown.includes(`needs ${what}`), `without ${what} the page says so ("${shown.slice(0, 40)}...")`);
+        await bare.close();
+      }
     }
 
     // 5. pictures at a phone's size, both ways round, and of the download on a slow line
-    if (options.screenshots) {
+    if (options.screenshots && step(5)) {
       const slow = await openTab(844, 390);
       await slow.send('Network.enable');
       await slow.send('Network.emulateNetworkConditions',
@@ -374,7 +427,7 @@ try {
   await exited;
   server.close();
   try {
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 500 });  // a killed tab's report lands late
   } catch (error) {
     console.error(`browser-check: could not remove ${profile}: ${error.message}`);
   }

@@ -1,11 +1,11 @@
 #include "common/SettingsText.hpp"
 
-#include "engine/platform/Assets.hpp"
+#include "engine/platform/OutsideFile.hpp"
+#include "engine/platform/OutsideText.hpp"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -49,24 +49,30 @@ void ForEachSetting(std::string_view text, std::string_view what,
         if (item.empty()) {
             continue;
         }
+        // Every message quotes the item as it is shown, never the raw bytes of a file or a flag.
+        const std::string shown = engine::OutsideText::Printable(item);
         const size_t eq = item.find('=');
         if (eq == std::string_view::npos) {
-            throw std::invalid_argument(std::string(what) + " \"" + std::string(item) + "\" needs key=value");
+            throw std::invalid_argument(std::string(what) + " \"" + shown + "\" needs key=value");
         }
-        apply(item, TrimBlanks(item.substr(0, eq)), TrimBlanks(item.substr(eq + 1)));
+        apply(shown, TrimBlanks(item.substr(0, eq)), TrimBlanks(item.substr(eq + 1)));
     }
 }
 
 bool ApplySettingsFile(const std::string& path, std::string& error,
                        const std::function<void(std::string_view text)>& apply) {
-    const std::optional<std::string> text = engine::Assets::ReadFile(path);
-    if (!text) {
+    const engine::OutsideFile::Contents file = engine::OutsideFile::Read(path, MaxSettingsFileBytes);
+    if (file.kind == engine::OutsideFile::Kind::Absent) {
         return true; // no file: nothing to change
     }
+    if (file.kind == engine::OutsideFile::Kind::Refused) {
+        error = engine::OutsideText::Path(path) + ": " + file.problem;
+        return false;
+    }
     try {
-        apply(*text);
+        apply(file.text);
     } catch (const std::invalid_argument& e) {
-        error = path + ": " + e.what();
+        error = engine::OutsideText::Path(path) + ": " + e.what();
         return false;
     }
     return true;
