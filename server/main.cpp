@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     }
     const server::UnavailableVerifier verifier;
     server::ApiServer api(*store, verifier, options->limits, options->behindProxy);
+    api.AllowOrigin(options->allowOrigin);
     const int port = api.Bind(options->host, options->port);
     if (port < 0) {
         std::fprintf(stderr, "cratefall-server: cannot listen on %s:%d\n", options->host.c_str(),

@@ -116,6 +116,10 @@ ApiServer::ApiServer(Store& store, const RunVerifier& verifier, ServerLimits lim
 
 ApiServer::~ApiServer() = default;
 
+void ApiServer::AllowOrigin(std::string origin) {
+    allowedOrigin = std::move(origin);
+}
+
 int ApiServer::Bind(const std::string& host, int port) {
     if (port == 0) {
         return http->bind_to_any_port(host);
@@ -147,6 +151,12 @@ void ApiServer::Routes() {
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http->set_post_routing_handler([this](const Request& req, Response& res) {
+        if (!allowedOrigin.empty() && req.get_header_value("Origin") == allowedOrigin) {
+            res.set_header("Access-Control-Allow-Origin", allowedOrigin);
+            res.set_header("Vary", "Origin");
+        }
     });
     http->set_logger([this](const Request&, const Response& res) {
         const std::chrono::duration<double, std::milli> took =
@@ -188,6 +198,14 @@ void ApiServer::Routes() {
     http->Get("/v1/achievements", [this](const Request& q, Response& r) { ListAchievements(q, r); });
     http->Put(R"(/v1/achievements/([A-Za-z0-9_.-]{1,64}))",
               [this](const Request& q, Response& r) { UnlockAchievement(q, r); });
+    http->Options(R"(/v1/.*)", [this](const Request& req, Response& res) {
+        res.status = 204;
+        if (!allowedOrigin.empty() && req.get_header_value("Origin") == allowedOrigin) {
+            res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT");
+            res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
+            res.set_header("Access-Control-Max-Age", "600");
+        }
+    });
     http->Get("/v1/health", [this](const Request& q, Response& r) { Health(q, r); });
     http->Get("/v1/metrics", [this](const Request& q, Response& r) { ShowMetrics(q, r); });
 }

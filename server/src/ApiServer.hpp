@@ -36,6 +36,9 @@ public:
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
 
+    /// Lets pages from `origin` (as in "https://play.example.org") call the API from a browser; call
+    /// before Run. Requests from other origins get no CORS headers, so browsers keep them out.
+    void AllowOrigin(std::string origin);
     /// Binds `host`:`port` (port 0 picks a free one). Returns the bound port, or -1 on failure.
     int Bind(const std::string& host, int port);
     /// Serves until Stop. Returns false when it could not serve at all.
@@ -68,6 +71,7 @@ private:
     const ServerLimits limits;
     const bool behindProxy;
     const WallClock now;
+    std::string allowedOrigin;
     Metrics metrics;
     RateLimiter perAddress;
     RateLimiter registrations;

@@ -39,6 +39,7 @@ const char* ServerOptions::Usage() {
            "  --listen ADDRESS:PORT     IPv4 address and port to serve on (default 127.0.0.1:8080; port 0 "
            "picks one)\n"
            "  --db URL                  sqlite:FILE, or postgresql://USER@HOST:PORT/DATABASE\n"
+           "  --allow-origin ORIGIN     let the browser game served from ORIGIN call the API (CORS)\n"
            "  --behind-proxy            take the client address from X-Forwarded-For (only behind a proxy)\n"
            "  --verify-workers N        threads that play replays back (default 2)\n"
            "  --verify-queue N          runs that may wait for a check (default 64)\n"
@@ -59,6 +60,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
          [&](const std::string& v) {
              o.database = v;
              return !v.empty();
+         }},
+        {"--allow-origin",
+         [&](const std::string& v) {
+             o.allowOrigin = v;
+             return v.starts_with("https://") || v.starts_with("http://");
          }},
         {"--verify-workers",
          [&](const std::string& v) { return Number<size_t>(v, l.verifyWorkers, 1, 256); }},

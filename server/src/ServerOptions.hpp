@@ -14,6 +14,7 @@ struct ServerOptions final {
     int port = 8080;
     std::string database;
     bool behindProxy = false;
+    std::string allowOrigin;
     bool help = false;
     ServerLimits limits;
 

@@ -39,6 +39,24 @@ TEST_P(ProgramTest, TwoProcessesShareOneStore) {
 INSTANTIATE_TEST_SUITE_P(Stores, ProgramTest, ::testing::ValuesIn(StoreKinds),
                          [](const auto& info) { return info.param; });
 
+TEST(ProgramFlags, OnlyTheAllowedOriginGetsCorsHeaders) {
+    TestDatabase db("sqlite");
+    ServerProcess program({"--db", db.Url(), "--allow-origin", "https://play.example.org"});
+    ASSERT_GT(program.Port(), 0);
+    httplib::Client client("127.0.0.1", program.Port());
+    const auto allowed = client.Get("/v1/leaderboard", {{"Origin", "https://play.example.org"}});
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "https://play.example.org");
+    const auto preflight = client.Options("/v1/runs", {{"Origin", "https://play.example.org"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 204);
+    EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Idempotency-Key"),
+              std::string::npos);
+    const auto other = client.Get("/v1/leaderboard", {{"Origin", "https://evil.example"}});
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
+}
+
 TEST(ProgramFlags, AWrongFlagIsOneLineAndExitStatus2) {
     const struct {
         std::vector<std::string> args;
