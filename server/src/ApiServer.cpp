@@ -140,6 +140,7 @@ void ApiServer::Routes() {
     http->set_read_timeout(std::max<time_t>(seconds, 1));
     http->set_write_timeout(std::max<time_t>(seconds, 1));
     http->set_keep_alive_timeout(5);
+    http->set_keep_alive_max_count(1000);
     // The largest body any path takes is a replay; anything larger is refused before it is read.
     http->set_payload_max_length(std::max(limits.maxReplayBytes, limits.maxRequestBytes));
 
