@@ -1,5 +1,6 @@
 #include "ApiServer.hpp"
 
+#include "BoardKeys.hpp"
 #include "SecretToken.hpp"
 #include "game/services/GPGSIds.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
@@ -141,6 +142,7 @@ void ApiServer::Routes() {
     http->set_write_timeout(std::max<time_t>(seconds, 1));
     http->set_keep_alive_timeout(5);
     http->set_keep_alive_max_count(1000);
+    http->set_tcp_nodelay(true); // small answers must not wait for the client's delayed acknowledgement
     // The largest body any path takes is a replay; anything larger is refused before it is read.
     http->set_payload_max_length(std::max(limits.maxReplayBytes, limits.maxRequestBytes));
 
@@ -336,9 +338,9 @@ void ApiServer::SubmitRun(const Request& req, Response& res) {
     }
 
     const int64_t at = now();
-    const RecordedRun run =
-        store.RecordRun(SecretToken::NewId(), NewRun{account->id, key, verdict.level, verdict.character,
-                                                     verdict.score, verdict.secondsPlayed, at, req.body});
+    const RecordedRun run = store.RecordRun(
+        SecretToken::NewId(), NewRun{account->id, key, verdict.level, verdict.character, verdict.score,
+                                     verdict.secondsPlayed, at, req.body, BoardKeys::Of(verdict.level, at)});
     json body = RunJson(run);
     json earned = json::array();
     if (!run.duplicate) {
@@ -358,28 +360,20 @@ void ApiServer::Board(const Request& req, Response& res, bool aroundMe) {
         return;
     }
     const std::string period = req.has_param("period") ? req.get_param_value("period") : "all";
-    const int64_t t = now();
-    const int64_t day = (t >= 0 ? t : t - 86399) / 86400;
-    BoardQuery board;
-    if (period == "day") {
-        board.since = day * 86400;
-    } else if (period == "week") {
-        board.since =
-            (day - ((day % 7 + 7 + 3) % 7)) * 86400; // weeks start on Monday (1970-01-01 was a Thursday)
-    } else if (period == "all") {
-        board.since = INT64_MIN;
-    } else {
+    if (period != "all" && period != "week" && period != "day") {
         Refuse(res, 400, "period must be all, week or day");
         return;
     }
+    std::optional<int> level;
     if (req.has_param("level")) {
-        const auto level = ParseInt(req.get_param_value("level"));
-        if (!level || *level < 0 || *level > 63) {
-            Refuse(res, 400, "level must be a level number from 0");
+        const auto n = ParseInt(req.get_param_value("level"));
+        if (!n || *n < 0 || *n > 63) {
+            Refuse(res, 400, "level must be a level number from 0 to 63");
             return;
         }
-        board.level = static_cast<int>(*level);
+        level = static_cast<int>(*n);
     }
+    const BoardQuery board{BoardKeys::Key(period, level, now())};
     const char* countName = aroundMe ? "span" : "limit";
     const size_t most = aroundMe ? limits.maxAroundSpan : limits.maxBoardEntries;
     size_t count = aroundMe ? 5 : 10;
@@ -405,7 +399,7 @@ void ApiServer::Board(const Request& req, Response& res, bool aroundMe) {
     }
     Answer(res, 200,
            json{{"period", period},
-                {"level", board.level ? json(*board.level) : json(nullptr)},
+                {"level", level ? json(*level) : json(nullptr)},
                 {"entries", std::move(entries)}});
 }
 

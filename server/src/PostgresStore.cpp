@@ -2,6 +2,7 @@
 
 #include "StoreSql.hpp"
 
+#include <algorithm>
 #include <pqxx/pqxx>
 #include <stdexcept>
 
@@ -20,9 +21,8 @@ constexpr int64_t SchemaLock = 0x43726174; // "Crat"
 std::vector<BoardEntry> ReadBoard(const pqxx::result& rows) {
     std::vector<BoardEntry> out;
     for (const auto& r : rows) {
-        out.push_back({r[0].as<int64_t>(), r[1].as<std::string>(), r[2].as<std::string>(),
-                       r[3].as<std::string>(), r[4].as<int64_t>(), r[5].as<int>(), r[6].as<int>(),
-                       r[7].as<int64_t>()});
+        out.push_back({0, r[0].as<std::string>(), r[1].as<std::string>(), r[2].as<std::string>(),
+                       r[3].as<int64_t>(), r[4].as<int>(), r[5].as<int>(), r[6].as<int64_t>()});
     }
     return out;
 }
@@ -159,6 +159,9 @@ RecordedRun PostgresStore::RecordRun(const std::string& runId, const NewRun& run
             return;
         }
         tx.exec_params(sql::InsertReplay, runId, pqxx::binarystring(run.replay.data(), run.replay.size()));
+        for (const std::string& board : run.boards) {
+            tx.exec_params(sql::KeepBest, board, run.accountId, runId, run.score, run.createdAt);
+        }
         tx.commit();
         recorded = RecordedRun{runId, run.level, run.character, run.score, run.seconds, false};
     });
@@ -169,9 +172,9 @@ std::vector<BoardEntry> PostgresStore::Top(const BoardQuery& board, size_t limit
     std::vector<BoardEntry> rows;
     With([&](Connection& conn) {
         pqxx::nontransaction tx(conn.c);
-        rows = ReadBoard(
-            tx.exec_params(sql::Top, board.since, board.level.value_or(-1), static_cast<int64_t>(limit)));
+        rows = ReadBoard(tx.exec_params(sql::Top, board.key, static_cast<int64_t>(limit)));
     });
+    Rank(rows, 1, 0);
     return rows;
 }
 
@@ -179,9 +182,29 @@ std::vector<BoardEntry> PostgresStore::Around(const BoardQuery& board, const std
                                               size_t span) {
     std::vector<BoardEntry> rows;
     With([&](Connection& conn) {
-        pqxx::nontransaction tx(conn.c);
-        rows = ReadBoard(tx.exec_params(sql::Around, board.since, board.level.value_or(-1), accountId,
-                                        static_cast<int64_t>(span)));
+        rows.clear();
+        // One snapshot for the four reads, so the page and its ranks agree.
+        pqxx::read_transaction tx(conn.c);
+        const pqxx::result own = tx.exec_params(sql::OwnRow, board.key, accountId);
+        if (own.empty()) {
+            return;
+        }
+        const auto score = own[0][0].as<int64_t>();
+        const auto at = own[0][1].as<int64_t>();
+        const auto run = own[0][2].as<std::string>();
+        rows = ReadBoard(tx.exec_params(sql::Above, board.key, score, at, run, static_cast<int64_t>(span)));
+        std::reverse(rows.begin(), rows.end());
+        const auto before = tx.exec_params(sql::CountBefore, board.key, score, at, run)[0][0].as<int64_t>();
+        const int64_t position = before + 1 - static_cast<int64_t>(rows.size());
+        for (BoardEntry& e : ReadBoard(
+                 tx.exec_params(sql::FromRow, board.key, score, at, run, static_cast<int64_t>(span + 1)))) {
+            rows.push_back(std::move(e));
+        }
+        if (!rows.empty()) {
+            const auto higher =
+                tx.exec_params(sql::CountHigher, board.key, rows.front().score)[0][0].as<int64_t>();
+            Rank(rows, position, higher);
+        }
     });
     return rows;
 }

@@ -2,6 +2,7 @@
 
 #include "StoreSql.hpp"
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -92,8 +93,8 @@ void Exec(sqlite3* db, const char* sql) {
 std::vector<BoardEntry> ReadBoard(Statement& st) {
     std::vector<BoardEntry> rows;
     while (st.Step()) {
-        rows.push_back({st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4), static_cast<int>(st.Int(5)),
-                        static_cast<int>(st.Int(6)), st.Int(7)});
+        rows.push_back({0, st.Text(0), st.Text(1), st.Text(2), st.Int(3), static_cast<int>(st.Int(4)),
+                        static_cast<int>(st.Int(5)), st.Int(6)});
     }
     return rows;
 }
@@ -218,6 +219,15 @@ RecordedRun SqliteStore::RecordRun(const std::string& runId, const NewRun& run) 
         Statement replay(db, sql::InsertReplay);
         replay.Bind(1, runId).Blob(2, run.replay);
         (void)replay.Step();
+        for (const std::string& board : run.boards) {
+            Statement best(db, sql::KeepBest);
+            best.Bind(1, board)
+                .Bind(2, run.accountId)
+                .Bind(3, runId)
+                .Bind(4, run.score)
+                .Bind(5, run.createdAt);
+            (void)best.Step();
+        }
         Exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -226,20 +236,63 @@ RecordedRun SqliteStore::RecordRun(const std::string& runId, const NewRun& run) 
     return RecordedRun{runId, run.level, run.character, run.score, run.seconds, false};
 }
 
+namespace {
+int64_t Count(sqlite3* db, const char* sql, const std::string& board, const BoardEntry* row) {
+    Statement st(db, sql);
+    st.Bind(1, board);
+    if (row) {
+        st.Bind(2, row->score).Bind(3, row->at).Bind(4, row->runId);
+    }
+    return st.Step() ? st.Int(0) : 0;
+}
+
+int64_t Higher(sqlite3* db, const std::string& board, int64_t score) {
+    Statement st(db, sql::CountHigher);
+    st.Bind(1, board).Bind(2, score);
+    return st.Step() ? st.Int(0) : 0;
+}
+} // namespace
+
 std::vector<BoardEntry> SqliteStore::Top(const BoardQuery& board, size_t limit) {
     const Lease db(*this);
     Statement st(db, sql::Top);
-    st.Bind(1, board.since).Bind(2, int64_t{board.level.value_or(-1)}).Bind(3, static_cast<int64_t>(limit));
-    return ReadBoard(st);
+    st.Bind(1, board.key).Bind(2, static_cast<int64_t>(limit));
+    std::vector<BoardEntry> rows = ReadBoard(st);
+    Rank(rows, 1, 0);
+    return rows;
 }
 
 std::vector<BoardEntry> SqliteStore::Around(const BoardQuery& board, const std::string& accountId,
                                             size_t span) {
     const Lease db(*this);
-    Statement st(db, sql::Around);
-    st.Bind(1, board.since).Bind(2, int64_t{board.level.value_or(-1)}).Bind(3, accountId);
-    st.Bind(4, static_cast<int64_t>(span));
-    return ReadBoard(st);
+    BoardEntry own;
+    {
+        Statement st(db, sql::OwnRow);
+        st.Bind(1, board.key).Bind(2, accountId);
+        if (!st.Step()) {
+            return {};
+        }
+        own.score = st.Int(0);
+        own.at = st.Int(1);
+        own.runId = st.Text(2);
+    }
+    const auto page = [&](const char* sql, size_t count) {
+        Statement st(db, sql);
+        st.Bind(1, board.key).Bind(2, own.score).Bind(3, own.at).Bind(4, own.runId);
+        st.Bind(5, static_cast<int64_t>(count));
+        return ReadBoard(st);
+    };
+    std::vector<BoardEntry> rows = page(sql::Above, span);
+    std::reverse(rows.begin(), rows.end());
+    const int64_t position =
+        Count(db, sql::CountBefore, board.key, &own) + 1 - static_cast<int64_t>(rows.size());
+    for (BoardEntry& e : page(sql::FromRow, span + 1)) {
+        rows.push_back(std::move(e));
+    }
+    if (!rows.empty()) {
+        Rank(rows, position, Higher(db, board.key, rows.front().score));
+    }
+    return rows;
 }
 
 std::optional<std::string> SqliteStore::Replay(const std::string& runId) {

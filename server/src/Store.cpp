@@ -22,4 +22,16 @@ std::unique_ptr<Store> Store::Open(const std::string& url) {
     throw std::runtime_error("the database must be sqlite:FILE or postgresql://...");
 }
 
+void Store::Rank(std::vector<BoardEntry>& rows, int64_t firstPosition, int64_t higher) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i == 0) {
+            rows[i].rank = higher + 1;
+        } else if (rows[i].score == rows[i - 1].score) {
+            rows[i].rank = rows[i - 1].rank;
+        } else {
+            rows[i].rank = firstPosition + static_cast<int64_t>(i); // everything above scores more
+        }
+    }
+}
+
 } // namespace server

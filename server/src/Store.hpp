@@ -25,6 +25,8 @@ struct NewRun final {
     double seconds = 0.0;
     int64_t createdAt = 0; ///< Unix seconds.
     std::string replay;
+    /// The boards the run is on (BoardQuery keys); on each it replaces the player's row if better.
+    std::vector<std::string> boards;
 };
 
 /// A recorded run, as the client is told about it.
@@ -38,10 +40,10 @@ struct RecordedRun final {
     bool duplicate = false;
 };
 
-/// Which board: runs since `since` (Unix seconds), on one level or (`level` empty) all of them.
+/// Which board, by its key: "all", "week:D" or "day:D" (D: the first day, in days since 1970-01-01
+/// UTC), each alone (overall) or followed by ":level:N".
 struct BoardQuery final {
-    std::optional<int> level;
-    int64_t since = 0;
+    std::string key;
 };
 
 /// One row of a board: each player's best run.
@@ -91,6 +93,11 @@ public:
     /// True when newly unlocked, false when it was already.
     virtual bool Unlock(const std::string& accountId, const std::string& achievement, int64_t at) = 0;
     virtual std::vector<Unlocked> Achievements(const std::string& accountId) = 0;
+
+protected:
+    /// Fills in the ranks of `rows`, consecutive rows of a board in order whose first row is at
+    /// position `firstPosition` (from 1) and has `higher` rows with a greater score above it.
+    static void Rank(std::vector<BoardEntry>& rows, int64_t firstPosition, int64_t higher);
 };
 
 } // namespace server

@@ -4,28 +4,36 @@
 
 namespace server::sql {
 
-// Each player's best run of the board (ties go to the earlier run), then ranked: equal scores share
-// a rank, `pos` orders every row.
-#define CRATEFALL_RANKED_BOARD                                                                               \
-    "WITH best AS ("                                                                                         \
-    " SELECT r.id, r.account_id, r.score, r.level_index, r.character_index, r.created_at,"                   \
-    "  ROW_NUMBER() OVER (PARTITION BY r.account_id ORDER BY r.score DESC, r.created_at, r.id) AS n"         \
-    " FROM runs r WHERE r.created_at >= CAST($1 AS BIGINT)"                                                  \
-    "  AND (CAST($2 AS INTEGER) < 0 OR r.level_index = CAST($2 AS INTEGER))),"                               \
-    " ranked AS ("                                                                                           \
-    " SELECT b.*, RANK() OVER (ORDER BY b.score DESC) AS rnk,"                                               \
-    "  ROW_NUMBER() OVER (ORDER BY b.score DESC, b.created_at, b.id) AS pos"                                 \
-    " FROM best b WHERE b.n = 1) "                                                                           \
-    "SELECT k.rnk, k.id, k.account_id, a.name, k.score, k.level_index, k.character_index, k.created_at"      \
-    " FROM ranked k JOIN accounts a ON a.id = k.account_id "
+// Every board keeps each player's best run in `bests`, one row per board and player, written with the
+// run; a board read is then an index range, not a pass over every run. Rows order by score, then the
+// earlier run, then the run id.
+#define CRATEFALL_BOARD_ROWS                                                                                 \
+    "SELECT b.run_id, b.account_id, a.name, b.score, r.level_index, r.character_index, b.created_at"         \
+    " FROM bests b JOIN accounts a ON a.id = b.account_id JOIN runs r ON r.id = b.run_id WHERE b.board = "   \
+    "$1 "
+#define CRATEFALL_BEFORE                                                                                     \
+    "(b.score > $2 OR (b.score = $2 AND (b.created_at < $3 OR (b.created_at = $3 AND b.run_id < $4))))"
 
-inline constexpr const char* Top = CRATEFALL_RANKED_BOARD "WHERE k.pos <= CAST($3 AS BIGINT) ORDER BY k.pos";
+inline constexpr const char* Top =
+    CRATEFALL_BOARD_ROWS "ORDER BY b.score DESC, b.created_at, b.run_id LIMIT CAST($2 AS BIGINT)";
+/// The `$5` rows just before the row ($2 score, $3 time, $4 run), nearest first.
+inline constexpr const char* Above = CRATEFALL_BOARD_ROWS
+    "AND " CRATEFALL_BEFORE " ORDER BY b.score, b.created_at DESC, b.run_id DESC LIMIT CAST($5 AS BIGINT)";
+/// The row itself and the `$5` rows after it.
+inline constexpr const char* FromRow = CRATEFALL_BOARD_ROWS
+    "AND NOT " CRATEFALL_BEFORE " ORDER BY b.score DESC, b.created_at, b.run_id LIMIT CAST($5 AS BIGINT)";
+inline constexpr const char* CountBefore =
+    "SELECT COUNT(*) FROM bests b WHERE b.board = $1 AND " CRATEFALL_BEFORE;
+inline constexpr const char* CountHigher = "SELECT COUNT(*) FROM bests WHERE board = $1 AND score > $2";
+inline constexpr const char* OwnRow =
+    "SELECT score, created_at, run_id FROM bests WHERE board = $1 AND account_id = $2";
+inline constexpr const char* KeepBest =
+    "INSERT INTO bests (board, account_id, run_id, score, created_at) VALUES ($1, $2, $3, $4, $5)"
+    " ON CONFLICT (board, account_id) DO UPDATE SET run_id = excluded.run_id, score = excluded.score,"
+    " created_at = excluded.created_at WHERE excluded.score > bests.score";
 
-inline constexpr const char* Around = CRATEFALL_RANKED_BOARD
-    "WHERE k.pos BETWEEN (SELECT pos FROM ranked WHERE account_id = $3) - CAST($4 AS BIGINT)"
-    " AND (SELECT pos FROM ranked WHERE account_id = $3) + CAST($4 AS BIGINT) ORDER BY k.pos";
-
-#undef CRATEFALL_RANKED_BOARD
+#undef CRATEFALL_BOARD_ROWS
+#undef CRATEFALL_BEFORE
 
 /// The tables; `blob` is the database's binary type.
 #define CRATEFALL_SCHEMA(blob)                                                                               \
@@ -36,7 +44,11 @@ inline constexpr const char* Around = CRATEFALL_RANKED_BOARD
     " idempotency_key TEXT NOT NULL, level_index INTEGER NOT NULL, character_index INTEGER NOT NULL,"        \
     " score BIGINT NOT NULL, seconds DOUBLE PRECISION NOT NULL, created_at BIGINT NOT NULL,"                 \
     " UNIQUE (account_id, idempotency_key));"                                                                \
-    "CREATE INDEX IF NOT EXISTS runs_by_time ON runs (created_at);"                                          \
+    "CREATE TABLE IF NOT EXISTS bests (board TEXT NOT NULL, account_id TEXT NOT NULL REFERENCES "            \
+    "accounts(id),"                                                                                          \
+    " run_id TEXT NOT NULL REFERENCES runs(id), score BIGINT NOT NULL, created_at BIGINT NOT NULL,"          \
+    " PRIMARY KEY (board, account_id));"                                                                     \
+    "CREATE INDEX IF NOT EXISTS bests_in_order ON bests (board, score DESC, created_at, run_id);"            \
     "CREATE TABLE IF NOT EXISTS replays (run_id TEXT PRIMARY KEY REFERENCES runs(id), data " blob            \
     " NOT NULL);"                                                                                            \
     "CREATE TABLE IF NOT EXISTS achievements (account_id TEXT NOT NULL REFERENCES accounts(id),"             \

@@ -4,6 +4,7 @@
 //   cratefall-server-load [--clients N] [--requests N] [--seconds N] [--players N]
 
 #include "ApiServer.hpp"
+#include "BoardKeys.hpp"
 #include "SecretToken.hpp"
 #include "Store.hpp"
 #include "UnavailableVerifier.hpp"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
                 store->RecordRun(server::SecretToken::NewId(),
                                  server::NewRun{id, "k" + std::to_string(r), r % 4, p % 7,
                                                 (p * 7919 + r * 104729) % 200000, 180.0, 1'700'000'000 + p,
-                                                "replay"});
+                                                "replay", server::BoardKeys::Of(r % 4, 1'700'000'000 + p)});
             }
         }
         server::ServerLimits limits;
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
             clients.emplace_back([&, c] {
                 httplib::Client client("127.0.0.1", port);
                 client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
                 const std::string paths[] = {"/v1/leaderboard", "/v1/leaderboard?level=1&limit=20",
                                              "/v1/leaderboard?period=week"};
                 for (long n; (n = issued++) < s.requests && std::chrono::steady_clock::now() < stopAt;) {

@@ -111,7 +111,7 @@ TEST_P(ApiTest, ARetriedSubmissionCountsOnce) {
     EXPECT_EQ(json::parse(retry->body)["run"], json::parse(first->body)["run"]);
     EXPECT_EQ(verifier.Calls(), 1) << "a retry must not be played back again";
     // Two recordings racing on one key (two server processes) still make one run.
-    const NewRun again{json::parse(first->body)["run"], "same-key", 0, 0, 500, 60, clock, FakeRun(500)};
+    const NewRun again{json::parse(first->body)["run"], "same-key", 0, 0, 500, 60, clock, FakeRun(500), {}};
     const auto account = live->GetStore().FindAccount(SecretToken::Hash(token));
     NewRun race = again;
     race.accountId = account->id;
