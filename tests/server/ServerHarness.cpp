@@ -79,7 +79,7 @@ TestDatabase::TestDatabase(const std::string& kind) {
     pqxx::nontransaction tx(admin);
     tx.exec("CREATE SCHEMA " + schema); // our own random name, not outside input
     url = std::string(base) + (std::string(base).find('?') == std::string::npos ? "?" : "&") +
-          "options=-csearch_path%3D" + schema;
+          "options=-csearch_path%3D" + schema + "&application_name=" + schema;
 }
 
 TestDatabase::~TestDatabase() {

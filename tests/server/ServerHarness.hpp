@@ -52,6 +52,8 @@ public:
     bool Available() const { return !url.empty(); }
     const std::string& Url() const { return url; }
     const std::filesystem::path& Folder() const { return folder; }
+    /// PostgreSQL: the schema, also the application name of every connection made with Url().
+    const std::string& Schema() const { return schema; }
 
 private:
     std::filesystem::path folder;
