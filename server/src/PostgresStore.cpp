@@ -50,7 +50,13 @@ PostgresStore::PostgresStore(std::string url) : url(std::move(url)) {
 PostgresStore::~PostgresStore() = default;
 
 std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() const {
-    return std::make_unique<Connection>(url);
+    auto conn = std::make_unique<Connection>(url);
+    // No statement may hold a request thread for long, whatever the database is busy with.
+    {
+        pqxx::nontransaction tx(conn->c);
+        tx.exec("SET statement_timeout = 5000");
+    }
+    return conn;
 }
 
 void PostgresStore::With(const std::function<void(Connection&)>& work) {
