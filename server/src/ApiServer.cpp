@@ -338,9 +338,18 @@ void ApiServer::SubmitRun(const Request& req, Response& res) {
     }
 
     const int64_t at = now();
-    const RecordedRun run = store.RecordRun(
-        SecretToken::NewId(), NewRun{account->id, key, verdict.level, verdict.character, verdict.score,
-                                     verdict.secondsPlayed, at, req.body, BoardKeys::Of(verdict.level, at)});
+    // One play counts once: the same replay sent again under another key, or by another account that
+    // fetched it from a board, is not a new run.
+    const std::string fingerprint =
+        verdict.fingerprint.empty() ? SecretToken::Hash(req.body) : verdict.fingerprint;
+    const RecordedRun run =
+        store.RecordRun(SecretToken::NewId(), NewRun{account->id, key, verdict.level, verdict.character,
+                                                     verdict.score, verdict.secondsPlayed, at, req.body,
+                                                     fingerprint, BoardKeys::Of(verdict.level, at)});
+    if (run.taken) {
+        Refuse(res, 409, "this run was submitted before; only a new run can be recorded");
+        return;
+    }
     json body = RunJson(run);
     json earned = json::array();
     if (!run.duplicate) {

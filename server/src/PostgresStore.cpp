@@ -153,15 +153,18 @@ RecordedRun PostgresStore::RecordRun(const std::string& runId, const NewRun& run
         pqxx::work tx(conn.c);
         const pqxx::result inserted =
             tx.exec_params(sql::InsertRun, runId, run.accountId, run.idempotencyKey, run.level, run.character,
-                           run.score, run.seconds, run.createdAt);
+                           run.score, run.seconds, run.createdAt, run.fingerprint);
         if (inserted.affected_rows() == 0) {
             // Another request (perhaps in another process) recorded this key first: report that run.
+            // No run under the key: the play itself was recorded already, by someone.
             const pqxx::result r = tx.exec_params(sql::FindRun, run.accountId, run.idempotencyKey);
             tx.commit();
+            recorded = RecordedRun{};
             if (r.empty()) {
-                throw std::runtime_error("postgresql: a run key conflicted but its run is missing");
+                recorded.taken = true;
+            } else {
+                recorded = ReadRun(r[0]);
             }
-            recorded = ReadRun(r[0]);
             return;
         }
         tx.exec_params(sql::InsertReplay, runId, pqxx::binarystring(run.replay.data(), run.replay.size()));

@@ -206,13 +206,15 @@ RecordedRun SqliteStore::RecordRun(const std::string& runId, const NewRun& run) 
         Statement insert(db, sql::InsertRun);
         insert.Bind(1, runId).Bind(2, run.accountId).Bind(3, run.idempotencyKey);
         insert.Bind(4, int64_t{run.level}).Bind(5, int64_t{run.character}).Bind(6, run.score);
-        insert.Bind(7, run.seconds).Bind(8, run.createdAt);
+        insert.Bind(7, run.seconds).Bind(8, run.createdAt).Bind(9, run.fingerprint);
         (void)insert.Step();
         if (sqlite3_changes(db) == 0) {
             auto earlier = FindRunOn(db, run.accountId, run.idempotencyKey);
             Exec(db, "COMMIT");
             if (!earlier) {
-                throw std::runtime_error("sqlite: a run key conflicted but its run is missing");
+                RecordedRun taken;
+                taken.taken = true;
+                return taken;
             }
             return *earlier;
         }

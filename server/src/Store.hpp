@@ -25,6 +25,8 @@ struct NewRun final {
     double seconds = 0.0;
     int64_t createdAt = 0; ///< Unix seconds.
     std::string replay;
+    /// Identifies the play; a second run with the same fingerprint is not recorded.
+    std::string fingerprint;
     /// The boards the run is on (BoardQuery keys); on each it replaces the player's row if better.
     std::vector<std::string> boards;
 };
@@ -38,6 +40,8 @@ struct RecordedRun final {
     double seconds = 0.0;
     /// True when the idempotency key had been seen before: nothing new was recorded.
     bool duplicate = false;
+    /// True when another run (of any account) already recorded this play: nothing was recorded.
+    bool taken = false;
 };
 
 /// Which board, by its key: "all", "week:D" or "day:D" (D: the first day, in days since 1970-01-01
@@ -81,8 +85,9 @@ public:
     virtual std::optional<Account> FindAccount(const std::string& tokenHash) = 0;
     /// The run recorded earlier under this account's `key`, if any.
     virtual std::optional<RecordedRun> FindRun(const std::string& accountId, const std::string& key) = 0;
-    /// Records `run` under a new id `runId`, unless its key was recorded already: then returns that
-    /// earlier run, marked duplicate. Safe against two processes recording the same key at once.
+    /// Records `run` under a new id `runId`, unless its key was recorded already (then returns that
+    /// earlier run, marked duplicate) or its fingerprint was (then returns it marked taken). Safe
+    /// against two processes recording the same run at once.
     virtual RecordedRun RecordRun(const std::string& runId, const NewRun& run) = 0;
     /// The best `limit` players of a board.
     virtual std::vector<BoardEntry> Top(const BoardQuery& board, size_t limit) = 0;

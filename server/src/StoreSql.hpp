@@ -43,7 +43,7 @@ inline constexpr const char* KeepBest =
     "accounts(id),"                                                                                          \
     " idempotency_key TEXT NOT NULL, level_index INTEGER NOT NULL, character_index INTEGER NOT NULL,"        \
     " score BIGINT NOT NULL, seconds DOUBLE PRECISION NOT NULL, created_at BIGINT NOT NULL,"                 \
-    " UNIQUE (account_id, idempotency_key));"                                                                \
+    " fingerprint TEXT NOT NULL UNIQUE, UNIQUE (account_id, idempotency_key));"                              \
     "CREATE TABLE IF NOT EXISTS bests (board TEXT NOT NULL, account_id TEXT NOT NULL REFERENCES "            \
     "accounts(id),"                                                                                          \
     " run_id TEXT NOT NULL REFERENCES runs(id), score BIGINT NOT NULL, created_at BIGINT NOT NULL,"          \
@@ -66,8 +66,8 @@ inline constexpr const char* FindRun = "SELECT id, level_index, character_index,
                                        " WHERE account_id = $1 AND idempotency_key = $2";
 inline constexpr const char* InsertRun =
     "INSERT INTO runs (id, account_id, idempotency_key, level_index, character_index, score, seconds, "
-    "created_at)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (account_id, idempotency_key) DO NOTHING";
+    "created_at, fingerprint)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT DO NOTHING";
 inline constexpr const char* InsertReplay = "INSERT INTO replays (run_id, data) VALUES ($1, $2)";
 inline constexpr const char* Replay = "SELECT data FROM replays WHERE run_id = $1";
 inline constexpr const char* Unlock = "INSERT INTO achievements (account_id, achievement, unlocked_at)"

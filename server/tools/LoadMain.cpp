@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
                 store->RecordRun(server::SecretToken::NewId(),
                                  server::NewRun{id, "k" + std::to_string(r), r % 4, p % 7,
                                                 (p * 7919 + r * 104729) % 200000, 180.0, 1'700'000'000 + p,
-                                                "replay", server::BoardKeys::Of(r % 4, 1'700'000'000 + p)});
+                                                "replay", id + std::to_string(r),
+                                                server::BoardKeys::Of(r % 4, 1'700'000'000 + p)});
             }
         }
         server::ServerLimits limits;

@@ -111,12 +111,30 @@ TEST_P(ApiTest, ARetriedSubmissionCountsOnce) {
     EXPECT_EQ(json::parse(retry->body)["run"], json::parse(first->body)["run"]);
     EXPECT_EQ(verifier.Calls(), 1) << "a retry must not be played back again";
     // Two recordings racing on one key (two server processes) still make one run.
-    const NewRun again{json::parse(first->body)["run"], "same-key", 0, 0, 500, 60, clock, FakeRun(500), {}};
+    const NewRun again{
+        json::parse(first->body)["run"], "same-key", 0, 0, 500, 60, clock, FakeRun(500), "another", {}};
     const auto account = live->GetStore().FindAccount(SecretToken::Hash(token));
     NewRun race = again;
     race.accountId = account->id;
     EXPECT_TRUE(live->GetStore().RecordRun(SecretToken::NewId(), race).duplicate);
     EXPECT_EQ(Board()["entries"].size(), 1u);
+}
+
+TEST_P(ApiTest, OnePlayCountsOnceWhoeverSendsItAgain) {
+    const std::string ann = api->Register("Ann")["token"];
+    const std::string bob = api->Register("Bob")["token"];
+    ASSERT_EQ(api->Submit(ann, FakeRun(5000), "first")->status, 201);
+    const std::string run = Board()["entries"][0]["run"];
+    const std::string replay = api->Get("/v1/runs/" + run + "/replay")->body;
+    // Ann under a new key, and Bob with the file fetched from the board: neither is a new run.
+    for (const auto& [token, key] : {std::pair{ann, "second"}, std::pair{bob, "stolen"}}) {
+        const auto r = api->Submit(token, replay, key);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 409) << r->body;
+    }
+    const json entries = Board()["entries"];
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["name"], "Ann");
 }
 
 TEST_P(ApiTest, ARunThatDoesNotVerifyIsRefusedWithItsReasonAndNotRecorded) {
