@@ -35,7 +35,8 @@ std::string DesktopWindowClass() {
 // desktop file names. Reading the class needs a real X server, so this runs only where one is.
 TEST(WindowIdentityTest, TheWindowsClassIsTheOneTheDesktopFileNames) {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0' || std::system("command -v xprop xdotool >/dev/null 2>&1") != 0) {
+    if (display == nullptr || *display == '\0' ||
+        std::system("command -v xprop xdotool >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no X server (DISPLAY) or no xprop/xdotool to read a window's class";
     }
     const std::string expected = DesktopWindowClass();
