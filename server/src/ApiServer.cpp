@@ -140,7 +140,10 @@ void ApiServer::Routes() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.requestTimeout).count();
     http->set_read_timeout(std::max<time_t>(seconds, 1));
     http->set_write_timeout(std::max<time_t>(seconds, 1));
-    http->set_keep_alive_timeout(5);
+    http->set_keep_alive_timeout(std::max<time_t>(limits.keepAlive.count(), 1));
+    http->new_task_queue = [threads = std::max<size_t>(limits.connectionThreads, 2)] {
+        return new httplib::ThreadPool(threads);
+    };
     http->set_keep_alive_max_count(1000);
     http->set_tcp_nodelay(true); // small answers must not wait for the client's delayed acknowledgement
     // The largest body any path takes is a replay; anything larger is refused before it is read.

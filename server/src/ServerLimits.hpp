@@ -20,6 +20,11 @@ struct ServerLimits final {
     std::chrono::milliseconds requestTimeout{10'000};
     /// Longest time one verification may take, queue wait included.
     std::chrono::milliseconds verifyTimeout{20'000};
+    /// Connections served at once (threads); more wait for one to close. An idle kept-alive
+    /// connection holds its thread for at most the keep-alive time.
+    size_t connectionThreads = 64;
+    /// How long an idle kept-alive connection stays open.
+    std::chrono::seconds keepAlive{5};
     /// Verification workers (threads); runs beyond them wait in the queue.
     size_t verifyWorkers = 2;
     /// Runs that may wait for a worker; one more is refused with 503.
