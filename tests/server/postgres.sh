@@ -28,6 +28,11 @@ cratefall_start_postgres() {
   trap cratefall_stop_postgres EXIT
   # PostgreSQL refuses to run as root: as root (CI), the server runs as nobody in a folder nobody owns.
   if [ "$(id -u)" -eq 0 ]; then
+    if ! command -v runuser >/dev/null 2>&1; then
+      echo "== PostgreSQL tests skipped: running as root and runuser is missing to start it as nobody"
+      rm -rf "$cratefall_pg_dir"; cratefall_pg_dir=""
+      return 0
+    fi
     chown nobody "$cratefall_pg_dir"
     cratefall_pg_runas=(runuser -u nobody --)
   fi
