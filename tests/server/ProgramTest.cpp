@@ -3,6 +3,10 @@
 #include "ServerHarness.hpp"
 #include "UnavailableVerifier.hpp"
 
+#include <fstream>
+#include <iterator>
+#include <pqxx/pqxx>
+
 namespace server::test {
 namespace {
 
@@ -34,6 +38,37 @@ TEST_P(ProgramTest, TwoProcessesShareOneStore) {
     ASSERT_GT(b.Port(), 0);
     const std::string token = Api(a.Port()).Register("Ann")["token"];
     EXPECT_EQ(Api::Body(Api(b.Port()).Get("/v1/me", token))["name"], "Ann");
+}
+
+TEST_P(ProgramTest, ItsLogHoldsNoSecretEvenWhenTheStoreFails) {
+    if (GetParam() != "postgresql") {
+        GTEST_SKIP() << "a failing store is made by dropping a PostgreSQL table";
+    }
+    const auto log = db->Folder() / "stderr.txt";
+    ServerProcess program({"--db", db->Url()}, log);
+    ASSERT_GT(program.Port(), 0);
+    Api api(program.Port());
+    const std::string token = api.Register("Ann")["token"];
+    {
+        pqxx::connection admin(db->Url());
+        pqxx::nontransaction tx(admin);
+        tx.exec("DROP TABLE achievements");
+    }
+    const auto failed = api.Get("/v1/achievements?token=" + token, token);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 503);
+    EXPECT_EQ(failed->body.find("achievements"), std::string::npos)
+        << "the database's reason is for the log only";
+    program.Stop();
+
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("GET /v1/achievements failed"), std::string::npos) << text;
+    const std::string url = std::getenv("CRATEFALL_TEST_POSTGRES");
+    const std::string password = url.substr(url.find(':', 13) + 1, url.find('@') - url.find(':', 13) - 1);
+    for (const std::string& secret : {token, password}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ProgramTest, ::testing::ValuesIn(StoreKinds),

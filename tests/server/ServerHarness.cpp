@@ -153,11 +153,15 @@ int Spawn(const std::vector<std::string>& args, int& outFd, int errFd) {
 }
 } // namespace
 
-ServerProcess::ServerProcess(const std::vector<std::string>& args) {
+ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errors) {
     std::vector<std::string> full = args;
     full.insert(full.end(), {"--listen", "127.0.0.1:0"});
     int out = -1;
-    pid = Spawn(full, out, -1);
+    const int errFd = errors.empty() ? -1 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid = Spawn(full, out, errFd);
+    if (errFd >= 0) {
+        close(errFd);
+    }
     if (pid < 0) {
         return;
     }

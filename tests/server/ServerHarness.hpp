@@ -78,10 +78,10 @@ private:
 };
 
 /// The real cratefall-server program, started with `args` plus --listen 127.0.0.1:0; stopped with
-/// SIGTERM when destroyed.
+/// SIGTERM when destroyed. Its standard error goes to `errors` when given.
 class ServerProcess final {
 public:
-    explicit ServerProcess(const std::vector<std::string>& args);
+    explicit ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errors = {});
     ~ServerProcess();
     /// -1 when the program did not come up.
     int Port() const { return port; }
