@@ -93,16 +93,34 @@ void Engine::ReportError(const char* where, const std::exception* error) {
 void Engine::Step() {
     double real = fixedFrameTime;
     const unsigned long long now = SDL_GetPerformanceCounter();
+    if (!workOpen) {
+        workStart = now;
+        workOpen = true;
+    }
     if (real <= 0.0) {
         real = static_cast<double>(now - lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
     }
     lastTicks = now;
     StepFrame(real);
+    if (!paced) {
+        EndFrameWork();
+    }
+}
+
+void Engine::EndFrameWork() {
+    if (workOpen) {
+        const unsigned long long now = SDL_GetPerformanceCounter();
+        frameWork.Add(static_cast<double>(now - workStart) /
+                      static_cast<double>(SDL_GetPerformanceFrequency()));
+        workOpen = false;
+    }
 }
 
 void Engine::WaitForNextFrame() {
     // Frames are due on a steady schedule, so the whole milliseconds of a wait do not add up to a
     // faster frame rate; a frame that ran late starts the schedule afresh.
+    paced = true;
+    EndFrameWork();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const auto frameTicks = static_cast<unsigned long long>(frequency / std::max(1, targetFrameRate));
     const unsigned long long now = SDL_GetPerformanceCounter();
