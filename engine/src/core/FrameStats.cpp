@@ -30,8 +30,8 @@ double FrameStats::Quantile(double fraction) const {
         return longest;
     }
     // The smallest bucket with at least ceil(fraction * frames) frames at or below it.
-    const auto wanted = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(std::max(0.0, fraction) *
-                                                                                static_cast<double>(frames))));
+    const auto wanted = std::max<uint64_t>(
+        1, static_cast<uint64_t>(std::ceil(std::max(0.0, fraction) * static_cast<double>(frames))));
     uint64_t seen = 0;
     for (size_t i = 0; i < Buckets; ++i) {
         seen += counts[i];
@@ -48,7 +48,8 @@ double FrameStats::Quantile(double fraction) const {
 
 std::string FrameStats::Report() const {
     char line[160];
-    std::snprintf(line, sizeof line, "frames: %llu, work p50 %.2f ms, p99 %.2f ms, max %.2f ms, over 16.7 ms: %llu",
+    std::snprintf(line, sizeof line,
+                  "frames: %llu, work p50 %.2f ms, p99 %.2f ms, max %.2f ms, over 16.7 ms: %llu",
                   static_cast<unsigned long long>(frames), Quantile(0.5) * 1000.0, Quantile(0.99) * 1000.0,
                   longest * 1000.0, static_cast<unsigned long long>(over));
     return line;

@@ -417,7 +417,9 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
         std::fprintf(stderr, "cratefall: no picture to save without a window (drop --headless)\n");
         return false;
     }
+    impl->textures.SetExact(true); // every picture at the size it is drawn, as at rest
     Draw();
+    impl->textures.SetExact(false);
     impl->list.Replay(sdl);
     impl->stale = true; // drawn but not shown
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);

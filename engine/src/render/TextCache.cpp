@@ -5,13 +5,12 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
 
 namespace {
-constexpr size_t MaxTexts = 256;
-
 void Free(TextCache::Text& t) {
     SDL_DestroyTexture(t.fill);
     SDL_DestroyTexture(t.outline);
@@ -35,6 +34,7 @@ TextCache::Text TextCache::Render(const std::string& s, int px, bool wantOutline
         t.fill = SDL_CreateTextureFromSurface(sdl, surf);
         t.w = surf->w;
         t.h = surf->h;
+        t.bytes += static_cast<size_t>(surf->pitch) * static_cast<size_t>(surf->h);
         SDL_FreeSurface(surf);
     }
     if (wantOutline) {
@@ -42,6 +42,7 @@ TextCache::Text TextCache::Render(const std::string& s, int px, bool wantOutline
             t.outlinePx = TTF_GetFontOutline(of);
             if (SDL_Surface* surf = TTF_RenderUTF8_Blended(of, s.c_str(), white)) {
                 t.outline = SDL_CreateTextureFromSurface(sdl, surf);
+                t.bytes += static_cast<size_t>(surf->pitch) * static_cast<size_t>(surf->h);
                 SDL_FreeSurface(surf);
             }
         }
@@ -60,21 +61,22 @@ TextCache::Text* TextCache::Get(const std::string& s, int px, bool wantOutline) 
         it->second.lastUsed = frame;
         return &it->second;
     }
-    if (texts.size() >= MaxTexts) {
-        EvictOlderHalf(texts, frame, Free);
-        freed = true;
-        it = texts.find(key);
-    }
     if (fonts.Get(px, false) == nullptr) {
         return nullptr;
     }
-    const Text t = Render(s, px, wantOutline);
+    Text t = Render(s, px, wantOutline);
     if (it != texts.end()) {
-        freed = true;
+        // Made again with its outline: the old one's pixels go, and it must not be evicted below.
+        held -= std::min(held, it->second.bytes);
         Free(it->second);
-        it->second = t;
-        return &it->second;
+        texts.erase(it);
+        freed = true;
     }
+    if (EvictOldest(texts, held, t.bytes, budget, frame, Free) > 0) {
+        freed = true;
+        ReturnFreedMemory();
+    }
+    held += t.bytes;
     return &texts.emplace(std::move(key), t).first->second;
 }
 

@@ -8,6 +8,7 @@
 
 #include "render/FontCache.hpp"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,7 +25,11 @@ public:
         SDL_Texture* outline = nullptr;
         int w = 0, h = 0, outlinePx = 0;
         unsigned long long lastUsed = 0;
+        size_t bytes = 0; ///< pixels held by both textures
     };
+
+    /// What the texts may hold in pixels unless told otherwise: a small share of a weak phone's memory.
+    static constexpr size_t DefaultBudget = size_t{8} << 20;
 
     TextCache() = default;
     ~TextCache();
@@ -40,6 +45,10 @@ public:
     Text* Get(const std::string& s, int px, bool wantOutline);
     /// True (once) when textures were freed since the last call: their addresses may come back.
     bool TakeFreed();
+    /// Bounds the pixels held (bytes); the texts unused longest go first. This frame's stay, even over it.
+    void SetBudget(size_t bytes) { budget = bytes; }
+    /// Bytes of pixels held now.
+    size_t Bytes() const { return held; }
 
 private:
     Text Render(const std::string& s, int px, bool wantOutline);
@@ -48,6 +57,8 @@ private:
     FontCache fonts;
     std::map<std::pair<std::string, int>, Text> texts;
     unsigned long long frame = 0;
+    size_t budget = DefaultBudget;
+    size_t held = 0;
     bool freed = false;
 };
 

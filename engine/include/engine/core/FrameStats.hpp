@@ -30,7 +30,7 @@ public:
 
 private:
     static constexpr double BucketSeconds = 1e-5; // a hundredth of a millisecond, rounded to
-    static constexpr size_t Buckets = 20000;          // up to 200 ms; longer frames share the last
+    static constexpr size_t Buckets = 20000;      // up to 200 ms; longer frames share the last
     std::array<uint32_t, Buckets> counts{};
     uint64_t frames = 0;
     uint64_t over = 0;
