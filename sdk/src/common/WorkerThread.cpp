@@ -4,6 +4,7 @@
 #include "engine/core/MainThreadQueue.hpp"
 #include "engine/core/Threads.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -51,14 +52,31 @@ struct WorkerThread::State {
         return due;
     }
 
+    // Sleeps until a job is given or the first one falls due; an idle worker costs nothing. Caller
+    // holds the lock.
+    void SleepUntilDue(std::unique_lock<std::mutex>& guard) {
+        if (jobs.empty()) {
+            wake.wait(guard);
+        } else if (engine::Clock::Stopped()) {
+            // The clock is moved by hand, so look again now and then.
+            wake.wait_for(guard, std::chrono::milliseconds(5));
+        } else {
+            double first = jobs.front().due;
+            for (const Job& j : jobs) {
+                first = std::min(first, j.due);
+            }
+            const double seconds = std::max(0.0, first - engine::Clock::Seconds());
+            wake.wait_for(guard, std::chrono::duration<double>(seconds));
+        }
+    }
+
     void Run() {
         std::unique_lock<std::mutex> guard(lock);
         while (!stopping) {
             const auto due = EarliestDue();
             if (due == jobs.end()) {
                 idle.notify_all();
-                // The clock may be stopped and moved by hand, so look again now and then.
-                wake.wait_for(guard, std::chrono::milliseconds(5));
+                SleepUntilDue(guard);
                 continue;
             }
             std::function<void()> work = std::move(due->work);
