@@ -77,5 +77,28 @@ TEST_F(TextCacheTest, StaysWithinItsBudgetAndKeepsWhatThisFrameDraws) {
     }
 }
 
+TEST_F(TextCacheTest, AZoomingTextIsDrawnFromOneHeightUntilItComesToRest) {
+    cache->BeginFrame();
+    const TextCache::Text* first = cache->Get("Choose a character", 20, true);
+    ASSERT_NE(first, nullptr);
+    const size_t one = cache->Bytes();
+    for (int px = 21; px < 60; ++px) {
+        cache->BeginFrame();
+        EXPECT_EQ(cache->Get("Choose a character", px, true), first) << "height " << px;
+    }
+    EXPECT_EQ(cache->Bytes(), one) << "nothing rendered for a passing height";
+    const TextCache::Text* rest = first;
+    for (unsigned long long draw = 0; draw < TextCache::RestDraws; ++draw) {
+        cache->BeginFrame();
+        rest = cache->Get("Choose a character", 60, true);
+    }
+    ASSERT_NE(rest, first);
+    EXPECT_EQ(rest->px, 60);
+    EXPECT_NE(rest->outline, nullptr);
+    cache->SetExact(true);
+    cache->BeginFrame();
+    EXPECT_EQ(cache->Get("Choose a character", 33, true)->px, 33) << "exact: rendered at once";
+}
+
 } // namespace
 } // namespace engine::test

@@ -71,7 +71,7 @@ TEST_F(TextureCacheTest, AZoomIsDrawnFromOnePictureAndItsRestingSizeIsMadeAside)
     }
     ASSERT_NE(rest, first);
     EXPECT_EQ(Width(rest), 200);
-    EXPECT_FALSE(cache->MakingAside());
+    EXPECT_FALSE(cache->Settling());
     EXPECT_EQ(Draw(200), rest);
 }
 
@@ -96,9 +96,7 @@ TEST_F(TextureCacheTest, ExactDrawsMakeEverySizeAndTheBudgetDropsTheLeastRecentl
 TEST_F(TextureCacheTest, ArtIsMadeAtTheSizeItIsDrawnAtEvenOutOfItsProportions) {
     // Drawn at another size than its texture, a picture would be scaled in every frame.
     cache->SetExact(true);
-    const struct {
-        int w, h;
-    } sizes[] = {{120, 90}, {90, 120}, {301, 300}};
+    const struct { int w, h; } sizes[] = {{120, 90}, {90, 120}, {301, 300}};
     for (const auto& size : sizes) {
         cache->BeginFrame();
         SDL_Texture* tex = cache->Get(Art, static_cast<float>(size.w), static_cast<float>(size.h));

@@ -234,7 +234,7 @@ SDL_Texture* TextureCache::Insert(Key key, SDL_Surface* s) {
     SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
     if (tex != nullptr) {
         SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     const size_t bytes = static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4;
     Texture& slot = textures[std::move(key)];

@@ -36,8 +36,13 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    /// The renderer that owns the textures (none: nothing is made).
-    void SetRenderer(SDL_Renderer* renderer) { sdl = renderer; }
+    /// The renderer that owns the textures (none: nothing is made). On SDL's `software` renderer a
+    /// scaled copy (a stand-in while something zooms) takes the nearest pixels: its smooth scaling
+    /// makes and fills a whole new picture for every copy.
+    void SetRenderer(SDL_Renderer* renderer, bool software = false) {
+        sdl = renderer;
+        nearest = software;
+    }
     /// Keeps rasterised SVG art on disk across runs (an empty folder turns that off).
     void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
     /// What the textures may hold in pixels unless told otherwise: with the texts, fits a weak phone.
@@ -54,8 +59,9 @@ public:
     /// On: every picture is made at the size it is asked for before it is drawn (a screenshot), never
     /// stood in for by another size.
     void SetExact(bool on) { exact = on; }
-    /// True while pictures are being made aside for sizes that came to rest: a later frame shows them.
-    bool MakingAside() const { return !aside.empty(); }
+    /// True while a size drawn through a stand-in has not come to rest or its picture is being made
+    /// aside: a later frame draws it sharper.
+    bool Settling() const { return !aside.empty() || !wanted.empty(); }
 
     /// The texture of `asset` at pw x ph pixels (rounded); null if it cannot load, or, on its first
     /// use, while it is being made aside: FinishPending() then makes the textures so begun.
@@ -136,6 +142,7 @@ private:
     size_t budget = DefaultBudget;
     size_t held = 0;
     bool exact = false;
+    bool nearest = false;
     bool freed = false;
 };
 
