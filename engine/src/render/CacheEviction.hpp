@@ -16,15 +16,18 @@
 
 namespace engine {
 
-/// Drops entries of `map` (values with a `lastUsed` frame number and a `bytes` size), the least
-/// recently used first, until `held` + `incoming` fits in `budget`; entries used in `frame` stay.
-/// Calls `free` on each value that goes and takes its bytes off `held`. Answers how many went.
+/// When `held` + `incoming` bytes would not fit in `budget`, drops entries of `map` (values with a
+/// `lastUsed` frame number and a `bytes` size), the least recently used first, until they fit in
+/// three quarters of it, so that room is made now and then for many entries rather than for each
+/// one. Entries used in `frame` stay. Calls `free` on each value that goes and takes its bytes off
+/// `held`. Answers how many went.
 template <class Map, class Free>
 size_t EvictOldest(Map& map, size_t& held, size_t incoming, size_t budget, unsigned long long frame,
                    Free free) {
     if (held + incoming <= budget) {
         return 0;
     }
+    budget -= budget / 4;
     std::vector<typename Map::iterator> old;
     old.reserve(map.size());
     for (auto it = map.begin(); it != map.end(); ++it) {

@@ -30,7 +30,7 @@ public:
     };
 
     /// What the texts may hold in pixels unless told otherwise: a small share of a weak phone's memory.
-    static constexpr size_t DefaultBudget = size_t{8} << 20;
+    static constexpr size_t DefaultBudget = size_t{4} << 20;
 
     TextCache() = default;
     ~TextCache();

@@ -117,7 +117,7 @@ SDL_Surface* TextureCache::Load(const std::string& asset, int w, int h) {
     if (rw == nullptr) {
         return nullptr;
     }
-    return IsSvg(asset) ? LoadSvg(rw, w, h) : IMG_Load_RW(rw, 1);
+    return IsSvg(asset) ? ToSize(LoadSvg(rw, w, h), w, h) : IMG_Load_RW(rw, 1);
 }
 
 // SVG art goes through the disk cache. Small rasters are quicker to make than to look up.
@@ -167,7 +167,7 @@ TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::stri
             return made;
         }
     }
-    made.surface = IsSvg(asset) ? ToSize(Load(asset, w, h), w, h) : Load(asset, w, h);
+    made.surface = Load(asset, w, h);
     if (made.surface == nullptr) {
         made.error = IMG_GetError();
     } else if (source) {

@@ -46,7 +46,7 @@ public:
     /// Keeps rasterised SVG art on disk across runs (an empty folder turns that off).
     void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
     /// What the textures may hold in pixels unless told otherwise: with the texts, fits a weak phone.
-    static constexpr size_t DefaultBudget = size_t{40} << 20;
+    static constexpr size_t DefaultBudget = size_t{32} << 20;
     /// A size drawn in this many draws in a row is at rest, and made as it is drawn.
     static constexpr unsigned long long RestDraws = 3;
 
@@ -83,7 +83,8 @@ public:
     /// True (once) when textures were freed since the last call: their addresses may come back.
     bool TakeFreed();
 
-    /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null.
+    /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null; SVG
+    /// art comes out at exactly w x h.
     static SDL_Surface* Load(const std::string& asset, int w, int h);
     /// Makes sure `disk` holds the raster of `asset` at w x h, rasterising it if need be, so that its
     /// first draw only reads it back. False when that raster does not go through a disk cache (not
