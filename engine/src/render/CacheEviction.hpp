@@ -50,6 +50,14 @@ size_t EvictOldest(Map& map, size_t& held, size_t incoming, size_t budget, unsig
     return gone;
 }
 
+/// Keeps the pictures made on worker threads in few heaps: each thread's heap of its own would keep
+/// the pages of the rasters freed from it.
+inline void ShareHeapsWithWorkers() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 /// Gives the free pages at the top of the heaps back to the system, where the C library can: what a
 /// cache frees would otherwise stay in the process as resident memory.
 inline void ReturnFreedMemory() {

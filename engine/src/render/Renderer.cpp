@@ -12,6 +12,7 @@
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "render/CacheEviction.hpp"
 #include "render/DrawColours.hpp"
 #include "render/DrawList.hpp"
 #include "render/ImagePainter.hpp"
@@ -136,6 +137,7 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (headless) {
         return;
     }
+    ShareHeapsWithWorkers();
     impl->textures.BeginAhead(ahead);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

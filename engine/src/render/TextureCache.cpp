@@ -19,6 +19,8 @@
 namespace engine {
 
 namespace {
+constexpr unsigned long long TrimDraws = 120; // about two seconds of frames
+
 bool IsSvg(const std::string& asset) {
     return asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
 }
@@ -212,6 +214,13 @@ void TextureCache::MakeRoom(size_t incoming) {
 
 void TextureCache::BeginFrame() {
     ++frame;
+    // The rasters behind new textures are freed on their own threads' heaps; their pages go back
+    // now and then, not after each.
+    if (made && frame - trimmedAt >= TrimDraws) {
+        made = false;
+        trimmedAt = frame;
+        ReturnFreedMemory();
+    }
     // Sizes the animation has left behind are forgotten, and what was made aside for them freed.
     std::erase_if(wanted, [this](const auto& w) { return w.second.last + RestDraws < frame; });
     for (auto it = aside.begin(); it != aside.end();) {
@@ -236,6 +245,7 @@ SDL_Texture* TextureCache::Insert(Key key, SDL_Surface* s) {
         SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
+    made = true;
     const size_t bytes = static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4;
     Texture& slot = textures[std::move(key)];
     if (slot.tex != nullptr) {

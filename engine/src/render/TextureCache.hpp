@@ -140,6 +140,8 @@ private:
     std::map<Key, Wanted> wanted;             // sizes drawn through a stand-in
     std::vector<std::future<void>> storing;   // rasters being written; waited for on shutdown
     unsigned long long frame = 0;
+    unsigned long long trimmedAt = 0; // the draw that last gave freed rasters' memory back
+    bool made = false;                // rasters were made and freed since then
     size_t budget = DefaultBudget;
     size_t held = 0;
     bool exact = false;
