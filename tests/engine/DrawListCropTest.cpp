@@ -18,9 +18,24 @@ TEST(DrawListCropTest, AScaledCopyPastTheEdgeKeepsOnlyWhatIsInside) {
         SDL_FRect dstAfter;
     } cases[] = {
         {"inside, scaled", {0, 0, 50, 50}, {10, 10, 100, 100}, true, {0, 0, 50, 50}, {10, 10, 100, 100}},
-        {"past the edge, not scaled", {0, 0, 100, 100}, {-20, 0, 100, 100}, true, {0, 0, 100, 100}, {-20, 0, 100, 100}},
-        {"twice as big, half off the left", {0, 0, 100, 50}, {-100, 0, 200, 100}, true, {50, 0, 50, 50}, {0, 0, 100, 100}},
-        {"twice as big, off the right and bottom", {10, 10, 100, 100}, {300, 300, 200, 200}, true, {10, 10, 50, 50}, {300, 300, 100, 100}},
+        {"past the edge, not scaled",
+         {0, 0, 100, 100},
+         {-20, 0, 100, 100},
+         true,
+         {0, 0, 100, 100},
+         {-20, 0, 100, 100}},
+        {"twice as big, half off the left",
+         {0, 0, 100, 50},
+         {-100, 0, 200, 100},
+         true,
+         {50, 0, 50, 50},
+         {0, 0, 100, 100}},
+        {"twice as big, off the right and bottom",
+         {10, 10, 100, 100},
+         {300, 300, 200, 200},
+         true,
+         {10, 10, 50, 50},
+         {300, 300, 100, 100}},
         {"all outside", {0, 0, 10, 10}, {-300, 0, 200, 200}, false, {}, {}},
     };
     for (const auto& c : cases) {
