@@ -239,6 +239,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
         });
     cli.add_flag("--steady", options.steady,
                  "Count every frame as 1/60 s in a window too, for a run that repeats exactly");
+    cli.add_flag("--frame-stats", options.frameStats,
+                 "At exit, print how long frames worked before waiting for the next (median, p99, longest)");
     NameValues(cli);
     cli.get_formatter()->column_width(32);
     try {

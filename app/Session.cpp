@@ -217,6 +217,10 @@ struct Run {
         }
         sdk::gameservice::GamesService::WaitIdle(); // what is due is done; the rest never happened
         game::PrintSessionSummary(settings);
+        if (options.frameStats) {
+            std::printf("%s\n", engine->FrameWork().Report().c_str());
+            std::fflush(stdout);
+        }
         sdk::gameservice::GamesService::Stop();
         if (offscreen && !engine->GetRenderer().SaveScreenshot(options.screenshot)) {
             status = 1;

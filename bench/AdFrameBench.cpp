@@ -3,6 +3,7 @@
 // should stall. The counters give the median and the worst frame against the 60 fps budget.
 
 #include "engine/core/Engine.hpp"
+#include "engine/core/FrameStats.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/render/Renderer.hpp"
 #include "game/character/CharacterController.hpp"
@@ -21,30 +22,32 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
 constexpr double BudgetMs = 1000.0 / 60.0;
 
+// The frames of one benchmark, counted by the same FrameStats as --frame-stats.
 struct FrameTimes {
-    std::vector<double> ms;
+    engine::FrameStats stats;
+    double lastMs = 0.0;
     void Step(engine::Engine& engine) {
         const auto t0 = std::chrono::steady_clock::now();
         engine.Step();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        stats.Add(seconds);
+        lastMs = seconds * 1000.0;
     }
     void Report(benchmark::State& state) {
-        if (ms.empty()) {
+        if (stats.Frames() == 0) {
             return;
         }
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        state.counters["median_ms"] = sorted[sorted.size() / 2];
-        state.counters["worst_ms"] = sorted.back();
+        state.counters["median_ms"] = stats.Quantile(0.5) * 1000.0;
+        state.counters["p99_ms"] = stats.Quantile(0.99) * 1000.0;
+        state.counters["worst_ms"] = stats.Longest() * 1000.0;
+        state.counters["over_budget"] = static_cast<double>(stats.OverBudget());
         state.counters["budget_ms"] = BudgetMs;
-        state.counters["frames"] = static_cast<double>(sorted.size());
+        state.counters["frames"] = static_cast<double>(stats.Frames());
     }
 };
 
@@ -110,7 +113,7 @@ void BM_FramesWhileAdsLoad(benchmark::State& state) {
             const int before = int(inter->IsLoaded()) + int(rewarded->IsLoaded());
             frames.Step(engine);
             if (int(inter->IsLoaded()) + int(rewarded->IsLoaded()) != before) {
-                worstAnswer = std::max(worstAnswer, frames.ms.back()); // a frame in which an answer arrived
+                worstAnswer = std::max(worstAnswer, frames.lastMs); // a frame in which an answer arrived
             }
         }
     }
@@ -145,14 +148,14 @@ void BM_FramesWhileAnAdShows(benchmark::State& state) {
         engine.Step();
         const double opening =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        frames.ms.push_back(opening);
+        frames.stats.Add(opening / 1000.0);
         worstOpening = std::max(worstOpening, opening);
         while (!sdk::adkit::AdOverlay::Showing()->WatchedToEnd()) {
             frames.Step(engine);
         }
         sdk::adkit::AdOverlay::Showing()->Close();
         frames.Step(engine);
-        worstClosing = std::max(worstClosing, frames.ms.back());
+        worstClosing = std::max(worstClosing, frames.lastMs);
     }
     frames.Report(state);
     state.counters["worst_opening_ms"] = worstOpening;

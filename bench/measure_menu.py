@@ -3,7 +3,8 @@
 
   first-frame   exec to the first presented main-menu frame, with an empty art cache and with a warm one
   idle-cpu      share of one core used by the idle main menu, and by the pause panel with nothing moving
-  peak-memory   peak resident memory of a run that shows the main menu for two seconds
+  peak-memory   peak resident memory of a run that shows the main menu for two seconds, and beside it
+                the most private memory (anonymous pages: heap, textures, stacks) it held meanwhile
 
 Every figure is the median of --runs runs. Usage:
   DISPLAY=:1 bench/measure_menu.py --bin build/release/cratefall [--renderer software] [--runs 7]
@@ -60,11 +61,34 @@ def idle_cpu(args, env, extra, before, window):
     return 100.0 * (c1 - c0) / (t1 - t0)
 
 
+def anonymous_kib(pid):
+    """Private anonymous memory of a live process (kB), or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Anonymous:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        return None
+    return None
+
+
 def peak_memory(args, env):
+    """(peak resident MiB, most private anonymous MiB seen while it ran)."""
     proc = launch(args, env, ["--frames", "120"])
-    _, status, usage = os.wait4(proc.pid, 0)
+    most = 0
+    while True:
+        # Sampled, so a short peak between two samples can be missed: a floor, not a ceiling.
+        anon = anonymous_kib(proc.pid)
+        if anon is not None:
+            most = max(most, anon)
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid == proc.pid:
+            break
+        time.sleep(0.02)
+    proc.returncode = os.waitstatus_to_exitcode(status)
     proc.stderr.read()
-    return usage.ru_maxrss / 1024.0
+    return usage.ru_maxrss / 1024.0, most / 1024.0
 
 
 def main():
@@ -101,7 +125,9 @@ def main():
             report("idle pause panel", [idle_cpu(args, env, ["--play"], 3.0, 4.0)
                                          for _ in range(max(3, args.runs // 2))], "% of a core")
         if args.only in (None, "peak-memory"):
-            report("peak resident memory at menu", [peak_memory(args, env) for _ in range(args.runs)], "MiB")
+            runs = [peak_memory(args, env) for _ in range(args.runs)]
+            report("peak resident memory at menu", [r[0] for r in runs], "MiB")
+            report("private (anonymous) at menu", [r[1] for r in runs], "MiB")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -6,6 +6,8 @@
 #include "engine/core/MainThreadQueue.hpp"
 #include "engine/core/Time.hpp"
 
+#include <SDL2/SDL.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -88,6 +90,23 @@ TEST_F(MainThreadQueueTest, AnErrorEndsOnlyItsOwnCallback) {
     StepFrames(1);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(MainThreadQueue::Pending(), 0u);
+}
+
+// A window sleeping on its events while idle hears of work posted from another thread at once.
+TEST_F(MainThreadQueueTest, APostWakesAnIdleWaitOnlyWhileItIsAskedTo) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::thread([] { MainThreadQueue::Post([] {}); }).join();
+    SDL_Event ev;
+    EXPECT_EQ(SDL_PollEvent(&ev), 0) << "not waiting: no event";
+    MainThreadQueue::WakeOnPost(true);
+    std::thread([] { MainThreadQueue::Post([] {}); }).join();
+    MainThreadQueue::WakeOnPost(false);
+    ASSERT_EQ(SDL_PollEvent(&ev), 1);
+    EXPECT_EQ(ev.type, static_cast<Uint32>(SDL_USEREVENT));
+    StepFrames(1);
+    EXPECT_EQ(MainThreadQueue::Pending(), 0u);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 } // namespace

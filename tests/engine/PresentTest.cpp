@@ -17,9 +17,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine::test {
@@ -146,8 +148,15 @@ TEST_F(PresentTest, EveryKindOfChangeIsPresentedInTheFrameThatMadeIt) {
         change(stage);
         Frames(1);
         EXPECT_EQ(Presented(), before + 1) << what;
+        // A new size is drawn scaled at once, and sharp once it holds (text and picture, each once).
+        for (int i = 0; i < 2000 && engine.GetRenderer().Settling(); ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the worker makes the picture
+        }
+        const unsigned long long settled = Presented();
+        EXPECT_LE(settled, before + 3) << what;
         Frames(3);
-        EXPECT_EQ(Presented(), before + 1) << what << ": shown once, then left alone";
+        EXPECT_EQ(Presented(), settled) << what << ": left alone once at rest";
     }
 }
 

@@ -104,6 +104,29 @@ TEST_F(RoutineTest, RealTimeWaitsIgnoreTheTimeScale) {
     }
 }
 
+// An idle window sleeps until the first routine is due: every frame while one waits for a frame or
+// a condition, the nearest timed wait otherwise (none on game time while it stands still).
+TEST_F(RoutineTest, TheSchedulerSaysWhenTheNextFrameIsNeeded) {
+    RoutineScheduler& routines = engine.Routines();
+    EXPECT_DOUBLE_EQ(routines.SecondsUntilDue(0.1), 0.1) << "no routine";
+    RoutineHandle real = rec->StartRoutine(rec->RealWait(0.05));
+    EXPECT_NEAR(routines.SecondsUntilDue(0.1), 0.05, 1e-9);
+    RoutineHandle game = rec->StartRoutine(rec->GameWait(0.02));
+    Time::SetTimeScale(0.5f);
+    EXPECT_NEAR(routines.SecondsUntilDue(0.1), 0.04, 1e-9) << "game seconds at half speed";
+    Time::SetTimeScale(0.0f);
+    EXPECT_NEAR(routines.SecondsUntilDue(0.1), 0.05, 1e-9) << "game time stands still";
+    real.Stop();
+    game.Stop();
+    EXPECT_DOUBLE_EQ(routines.SecondsUntilDue(0.1), 0.1) << "stopped routines wait for nothing";
+    rec->StartRoutine(rec->Until());
+    EXPECT_DOUBLE_EQ(routines.SecondsUntilDue(0.1), 0.0) << "a condition is tested every frame";
+    rec->flag = true;
+    StepFrames(1);
+    rec->StartRoutine(rec->Frames());
+    EXPECT_DOUBLE_EQ(routines.SecondsUntilDue(0.1), 0.0) << "a frame wait";
+}
+
 TEST_F(RoutineTest, ConditionsAreTestedAtOnceThenOncePerFrame) {
     for (float scale : {0.0f, 1.0f}) {
         Time::SetTimeScale(scale);

@@ -93,16 +93,34 @@ void Engine::ReportError(const char* where, const std::exception* error) {
 void Engine::Step() {
     double real = fixedFrameTime;
     const unsigned long long now = SDL_GetPerformanceCounter();
+    if (!workOpen) {
+        workStart = now;
+        workOpen = true;
+    }
     if (real <= 0.0) {
         real = static_cast<double>(now - lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
     }
     lastTicks = now;
     StepFrame(real);
+    if (!paced) {
+        EndFrameWork();
+    }
+}
+
+void Engine::EndFrameWork() {
+    if (workOpen) {
+        const unsigned long long now = SDL_GetPerformanceCounter();
+        frameWork.Add(static_cast<double>(now - workStart) /
+                      static_cast<double>(SDL_GetPerformanceFrequency()));
+        workOpen = false;
+    }
 }
 
 void Engine::WaitForNextFrame() {
     // Frames are due on a steady schedule, so the whole milliseconds of a wait do not add up to a
     // faster frame rate; a frame that ran late starts the schedule afresh.
+    paced = true;
+    EndFrameWork();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const auto frameTicks = static_cast<unsigned long long>(frequency / std::max(1, targetFrameRate));
     const unsigned long long now = SDL_GetPerformanceCounter();
@@ -110,24 +128,51 @@ void Engine::WaitForNextFrame() {
     if (nextFrameTicks < now || nextFrameTicks > now + 2 * frameTicks) {
         nextFrameTicks = std::max(now, lastTicks + frameTicks);
     }
+    const double idle = IdleSeconds();
+    const bool sleeping = idle * frequency > static_cast<double>(frameTicks);
+    if (sleeping) {
+        nextFrameTicks = lastTicks + static_cast<unsigned long long>(idle * frequency);
+        MainThreadQueue::WakeOnPost(true);
+        if (MainThreadQueue::Pending() > 0) {
+            nextFrameTicks = now; // posted just before the wait could hear of it
+        }
+    }
     // Sleep in the event queue: an idle window costs nothing, and events that come in are kept for
     // the next frame, which still starts on time.
     for (;;) {
         const unsigned long long at = SDL_GetPerformanceCounter();
         if (at >= nextFrameTicks) {
-            return;
+            break;
         }
         const int ms = static_cast<int>(static_cast<double>(nextFrameTicks - at) * 1000.0 / frequency);
         if (ms < 1) {
-            return; // less than a millisecond early: the schedule absorbs it
+            break; // less than a millisecond early: the schedule absorbs it
         }
         SDL_Event ev;
         if (renderer->Window() != nullptr && SDL_WaitEventTimeout(&ev, ms) == 1) {
             waitingEvents.push_back(ev);
+            if (sleeping) {
+                break; // something happened: the next frame runs at once
+            }
         } else if (renderer->Window() == nullptr) {
             SDL_Delay(static_cast<Uint32>(ms));
         }
     }
+    if (sleeping) {
+        MainThreadQueue::WakeOnPost(false);
+        nextFrameTicks = SDL_GetPerformanceCounter(); // the schedule starts afresh after a sleep
+    }
+}
+
+// A window whose picture has not changed for a while, with no input and no routine that needs every
+// frame, does not need 60 frames a second: per-frame hooks still run, at least every
+// Time::MaxFrameTime, so what they count in real time keeps its pace.
+double Engine::IdleSeconds() const {
+    if (renderer->Window() == nullptr || fixedFrameTime > 0.0 || quietFrames < 2) {
+        return 0.0;
+    }
+    constexpr double longest = Time::MaxFrameTime * 0.95; // a frame stays under the clamp
+    return routines->SecondsUntilDue(longest);
 }
 
 void Engine::HandleSdlEvent(const SDL_Event& ev) {
@@ -148,6 +193,7 @@ void Engine::StepFrame(double realSeconds) {
     realTime += unscaledDeltaTime;
     gameTime += deltaTime;
 
+    size_t events = waitingEvents.size();
     if (renderer->Window() != nullptr) {
         for (const SDL_Event& ev : waitingEvents) {
             HandleSdlEvent(ev);
@@ -156,8 +202,10 @@ void Engine::StepFrame(double realSeconds) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             HandleSdlEvent(ev);
+            ++events;
         }
     }
+    const unsigned long long presented = renderer->PresentedFrames();
     input->Dispatch();            // 1
     MainThreadQueue::Drain();     // 1b
     RunFixedSteps();              // 2
@@ -166,6 +214,9 @@ void Engine::StepFrame(double realSeconds) {
     ProcessDestruction();         // 5
     renderer->Render();           // 6
     routines->ResumeEndOfFrame(); // 7
+    const bool quiet = events == 0 && renderer->PresentedFrames() == presented && !renderer->Settling() &&
+                       MainThreadQueue::Pending() == 0;
+    quietFrames = quiet ? std::min(quietFrames + 1, 1000) : 0;
     if (gamepadsDue) {
         gamepadsDue = false;
         input->EnableGamepads(); // after the first frame: nothing on it needs them

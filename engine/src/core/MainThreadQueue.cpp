@@ -2,6 +2,9 @@
 
 #include "core/SafeCall.hpp"
 
+#include <SDL2/SDL.h>
+
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +18,8 @@ struct Shared {
     std::vector<std::function<void()>> items;
 };
 
+std::atomic<bool> wakeOnPost{false};
+
 Shared& Queue() {
     // Never destroyed: a worker thread may still post while the program's statics are torn down.
     static Shared* shared = new Shared;
@@ -24,8 +29,19 @@ Shared& Queue() {
 
 void MainThreadQueue::Post(std::function<void()> work) {
     Shared& q = Queue();
-    const std::lock_guard<std::mutex> guard(q.lock);
-    q.items.push_back(std::move(work));
+    {
+        const std::lock_guard<std::mutex> guard(q.lock);
+        q.items.push_back(std::move(work));
+    }
+    if (wakeOnPost.load()) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT; // ends the wait; the frame it starts drains the queue
+        SDL_PushEvent(&wake);
+    }
+}
+
+void MainThreadQueue::WakeOnPost(bool on) {
+    wakeOnPost = on;
 }
 
 void MainThreadQueue::Drain() {

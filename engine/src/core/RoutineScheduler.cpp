@@ -150,6 +150,31 @@ void RoutineScheduler::Collect() {
     std::erase_if(routines, [](const std::shared_ptr<RoutineState>& s) { return !s->coroutine; });
 }
 
+double RoutineScheduler::SecondsUntilDue(double longest) const {
+    const Engine& e = Engine::Current();
+    double due = longest;
+    for (const auto& s : routines) {
+        if (s->stopped || s->done || s->ownerLife.expired()) {
+            continue;
+        }
+        switch (s->wait) {
+        case WaitKind::GameSeconds:
+            if (e.timeScale > 0.0f) {
+                due = std::min(due, (s->until - e.gameTime) / e.timeScale);
+            }
+            break;
+        case WaitKind::RealSeconds:
+            due = std::min(due, s->until - e.realTime);
+            break;
+        case WaitKind::None:
+            break;
+        default:
+            return 0.0; // next frame, end of frame, a condition: every frame counts
+        }
+    }
+    return std::max(0.0, due);
+}
+
 size_t RoutineScheduler::RunningCount() const {
     return static_cast<size_t>(std::count_if(routines.begin(), routines.end(), [](const auto& s) {
         return !s->done && !s->stopped && !s->ownerLife.expired();

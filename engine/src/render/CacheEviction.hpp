@@ -3,36 +3,67 @@
 #error                                                                                                       \
     "engine/src/render/CacheEviction.hpp is internal to the engine; include a public header under engine/include/engine/ instead"
 #endif
-// How the renderer's caches make room: the older half of the entries goes, except what this frame
-// uses. Cheap, and rare once a scene's pictures are made.
+// How the renderer's caches make room: by bytes, the entries unused longest first, never what this
+// frame uses; and the heap they lived in goes back to the system.
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 
-/// Drops the older half of `map` (entries with a `lastUsed` frame number), calling `free` on each
-/// value that goes; entries used in `frame` stay.
-template <class Map, class Free> void EvictOlderHalf(Map& map, unsigned long long frame, Free free) {
-    if (map.empty()) {
-        return;
+/// When `held` + `incoming` bytes would not fit in `budget`, drops entries of `map` (values with a
+/// `lastUsed` frame number and a `bytes` size), the least recently used first, until they fit in
+/// three quarters of it, so that room is made now and then for many entries rather than for each
+/// one. Entries used in `frame` stay. Calls `free` on each value that goes and takes its bytes off
+/// `held`. Answers how many went.
+template <class Map, class Free>
+size_t EvictOldest(Map& map, size_t& held, size_t incoming, size_t budget, unsigned long long frame,
+                   Free free) {
+    if (held + incoming <= budget) {
+        return 0;
     }
-    std::vector<unsigned long long> ages;
-    ages.reserve(map.size());
-    for (auto& [k, v] : map) {
-        ages.push_back(v.lastUsed);
-    }
-    std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2), ages.end());
-    const unsigned long long cut = ages[ages.size() / 2];
-    for (auto it = map.begin(); it != map.end();) {
-        if (it->second.lastUsed <= cut && it->second.lastUsed != frame) {
-            free(it->second);
-            it = map.erase(it);
-        } else {
-            ++it;
+    budget -= budget / 4;
+    std::vector<typename Map::iterator> old;
+    old.reserve(map.size());
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->second.lastUsed != frame) {
+            old.push_back(it);
         }
     }
+    std::sort(old.begin(), old.end(),
+              [](const auto& a, const auto& b) { return a->second.lastUsed < b->second.lastUsed; });
+    size_t gone = 0;
+    for (auto it : old) {
+        if (held + incoming <= budget) {
+            break;
+        }
+        held -= std::min(held, it->second.bytes);
+        free(it->second);
+        map.erase(it);
+        ++gone;
+    }
+    return gone;
+}
+
+/// Keeps the pictures made on worker threads in few heaps: each thread's heap of its own would keep
+/// the pages of the rasters freed from it.
+inline void ShareHeapsWithWorkers() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+/// Gives the free pages at the top of the heaps back to the system, where the C library can: what a
+/// cache frees would otherwise stay in the process as resident memory.
+inline void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace engine

@@ -98,7 +98,47 @@ void DrawList::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& ver
     commands.push_back(c);
 }
 
+bool DrawList::CropToTarget(SDL_Rect& src, SDL_FRect& dst, int width, int height) {
+    const bool scaled = std::lround(dst.w) != src.w || std::lround(dst.h) != src.h;
+    const bool inside = dst.x >= 0.0f && dst.y >= 0.0f && dst.x + dst.w <= static_cast<float>(width) &&
+                        dst.y + dst.h <= static_cast<float>(height);
+    if (!scaled || inside) {
+        return true; // an unscaled copy is cut by the blit itself, cheaply
+    }
+    if (dst.w <= 0.0f || dst.h <= 0.0f || src.w <= 0 || src.h <= 0) {
+        return false;
+    }
+    const float x0 = std::max(dst.x, 0.0f);
+    const float y0 = std::max(dst.y, 0.0f);
+    const float x1 = std::min(dst.x + dst.w, static_cast<float>(width));
+    const float y1 = std::min(dst.y + dst.h, static_cast<float>(height));
+    if (x1 <= x0 || y1 <= y0) {
+        return false;
+    }
+    // Source pixels per target pixel; the part kept is widened to whole source pixels, then the
+    // target rectangle follows it and is held to the target's edges.
+    const float kx = static_cast<float>(src.w) / dst.w;
+    const float ky = static_cast<float>(src.h) / dst.h;
+    const int sx0 = std::max(0, static_cast<int>(std::floor((x0 - dst.x) * kx)));
+    const int sy0 = std::max(0, static_cast<int>(std::floor((y0 - dst.y) * ky)));
+    const int sx1 = std::min(src.w, static_cast<int>(std::ceil((x1 - dst.x) * kx)));
+    const int sy1 = std::min(src.h, static_cast<int>(std::ceil((y1 - dst.y) * ky)));
+    if (sx1 <= sx0 || sy1 <= sy0) {
+        return false;
+    }
+    const float left = std::max(dst.x + static_cast<float>(sx0) / kx, 0.0f);
+    const float top = std::max(dst.y + static_cast<float>(sy0) / ky, 0.0f);
+    const float right = std::min(dst.x + static_cast<float>(sx1) / kx, static_cast<float>(width));
+    const float bottom = std::min(dst.y + static_cast<float>(sy1) / ky, static_cast<float>(height));
+    src = {src.x + sx0, src.y + sy0, sx1 - sx0, sy1 - sy0};
+    dst = {left, top, right - left, bottom - top};
+    return true;
+}
+
 void DrawList::Replay(SDL_Renderer* renderer, const SDL_Rect* area) const {
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
     SDL_RenderSetViewport(renderer, nullptr);
     SDL_RenderSetClipRect(renderer, area);
     for (const Command& c : commands) {
@@ -137,7 +177,15 @@ void DrawList::Replay(SDL_Renderer* renderer, const SDL_Rect* area) const {
                 SDL_RenderCopyExF(renderer, c.texture, c.whole ? nullptr : &c.src, &c.dst, 0.0, nullptr,
                                   SDL_FLIP_HORIZONTAL);
             } else {
-                SDL_RenderCopyF(renderer, c.texture, c.whole ? nullptr : &c.src, &c.dst);
+                SDL_Rect src = c.src;
+                SDL_FRect dst = c.dst;
+                if (c.whole) {
+                    src.x = src.y = 0;
+                    SDL_QueryTexture(c.texture, nullptr, nullptr, &src.w, &src.h);
+                }
+                if (CropToTarget(src, dst, width, height)) {
+                    SDL_RenderCopyF(renderer, c.texture, &src, &dst);
+                }
             }
             break;
         case Kind::Geometry:

@@ -43,6 +43,11 @@ public:
     bool operator==(const DrawList& other) const;
     /// Number of commands.
     size_t Size() const { return commands.size(); }
+    /// Cuts a scaled copy of `src` to `dst` down to the part inside a `width` x `height` target, both
+    /// rectangles alike (to the nearest source pixel). SDL's software renderer scales a copy that
+    /// reaches past the target's edge through a whole new picture of its full size, in every frame.
+    /// False when nothing of it is inside.
+    static bool CropToTarget(SDL_Rect& src, SDL_FRect& dst, int width, int height);
 
 private:
     enum class Kind : unsigned char { ClearTarget, Clip, Unclip, Fill, Copy, Geometry };

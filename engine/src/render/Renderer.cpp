@@ -12,6 +12,7 @@
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "render/CacheEviction.hpp"
 #include "render/DrawColours.hpp"
 #include "render/DrawList.hpp"
 #include "render/ImagePainter.hpp"
@@ -94,7 +95,11 @@ struct Renderer::Impl {
         if (t == nullptr || t->fill == nullptr) {
             return;
         }
-        const float k = linePx / static_cast<float>(px);
+        // A text at rest is copied pixel for pixel on whole pixels: a scaled copy costs the software
+        // renderer a great deal, and the half pixel of height given up for it cannot be seen. A
+        // stand-in of another height, or a text that is being scaled, is scaled.
+        const bool native = t->px == px && scaleX == 1.0f && scaleY == 1.0f;
+        const float k = native ? 1.0f : linePx / static_cast<float>(t->px);
         const float w = static_cast<float>(t->w) * k * scaleX;
         const float h = static_cast<float>(t->h) * k * scaleY;
         float left = cx - w * 0.5f;
@@ -103,7 +108,12 @@ struct Renderer::Impl {
         } else if (align == TextAlign::Right) {
             left = cx + boxW * 0.5f - w;
         }
-        const SDL_FRect dst{left, cy - h * 0.5f, w, h};
+        float top = cy - h * 0.5f;
+        if (native) {
+            left = std::round(left);
+            top = std::round(top);
+        }
+        const SDL_FRect dst{left, top, w, h};
         if (t->outline != nullptr) {
             const float o = static_cast<float>(t->outlinePx) * k;
             const SDL_FRect od{dst.x - o * scaleX, dst.y - o * scaleY, dst.w + 2 * o * scaleX,
@@ -127,6 +137,7 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (headless) {
         return;
     }
+    ShareHeapsWithWorkers();
     impl->textures.BeginAhead(ahead);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -162,10 +173,10 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
         SetWindowIcon(window, "art/app_icon.svg");
     }
     impl->sdl = sdl;
-    impl->textures.SetRenderer(sdl);
-    impl->texts.SetRenderer(sdl);
     SDL_RendererInfo info{};
     impl->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    impl->textures.SetRenderer(sdl, impl->software);
+    impl->texts.SetRenderer(sdl, impl->software);
     impl->images.SetRenderer(sdl, impl->software);
     SDL_GetRendererOutputSize(sdl, &width, &height);
 }
@@ -288,6 +299,10 @@ void Renderer::Render() {
 
 void Renderer::Invalidate() {
     impl->stale = true;
+}
+
+bool Renderer::Settling() const {
+    return impl->textures.Settling() || impl->texts.Settling();
 }
 
 unsigned long long Renderer::PresentedFrames() const {
@@ -417,7 +432,11 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file) {
         std::fprintf(stderr, "cratefall: no picture to save without a window (drop --headless)\n");
         return false;
     }
+    impl->textures.SetExact(true); // every picture at the size it is drawn, as at rest
+    impl->texts.SetExact(true);
     Draw();
+    impl->textures.SetExact(false);
+    impl->texts.SetExact(false);
     impl->list.Replay(sdl);
     impl->stale = true; // drawn but not shown
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);

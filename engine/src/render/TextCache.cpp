@@ -5,13 +5,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace engine {
 
 namespace {
-constexpr size_t MaxTexts = 256;
-
 void Free(TextCache::Text& t) {
     SDL_DestroyTexture(t.fill);
     SDL_DestroyTexture(t.outline);
@@ -24,6 +24,12 @@ TextCache::~TextCache() {
     }
 }
 
+void TextCache::SetScaling(SDL_Texture* tex) const {
+    if (tex != nullptr) {
+        SDL_SetTextureScaleMode(tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    }
+}
+
 TextCache::Text TextCache::Render(const std::string& s, int px, bool wantOutline) {
     Text t;
     TTF_Font* font = fonts.Get(px, false);
@@ -33,8 +39,10 @@ TextCache::Text TextCache::Render(const std::string& s, int px, bool wantOutline
     const SDL_Color white{255, 255, 255, 255};
     if (SDL_Surface* surf = TTF_RenderUTF8_Blended(font, s.c_str(), white)) {
         t.fill = SDL_CreateTextureFromSurface(sdl, surf);
+        SetScaling(t.fill);
         t.w = surf->w;
         t.h = surf->h;
+        t.bytes += static_cast<size_t>(surf->pitch) * static_cast<size_t>(surf->h);
         SDL_FreeSurface(surf);
     }
     if (wantOutline) {
@@ -42,12 +50,53 @@ TextCache::Text TextCache::Render(const std::string& s, int px, bool wantOutline
             t.outlinePx = TTF_GetFontOutline(of);
             if (SDL_Surface* surf = TTF_RenderUTF8_Blended(of, s.c_str(), white)) {
                 t.outline = SDL_CreateTextureFromSurface(sdl, surf);
+                SetScaling(t.outline);
+                t.bytes += static_cast<size_t>(surf->pitch) * static_cast<size_t>(surf->h);
                 SDL_FreeSurface(surf);
             }
         }
     }
     t.lastUsed = frame;
+    t.px = px;
     return t;
+}
+
+void TextCache::BeginFrame() {
+    ++frame;
+    std::erase_if(wanted, [this](const auto& w) { return w.second.second + RestDraws < frame; });
+}
+
+// The same string at the nearest height already rendered (with an outline when one is wanted),
+// counted as used; null when there is none.
+TextCache::Text* TextCache::StandIn(const std::string& s, int px, bool wantOutline) {
+    Text* best = nullptr;
+    for (auto it = texts.lower_bound({s, 0}); it != texts.end() && it->first.first == s; ++it) {
+        Text& t = it->second;
+        if (t.fill == nullptr || (wantOutline && t.outline == nullptr)) {
+            continue;
+        }
+        if (best == nullptr || std::abs(t.px - px) < std::abs(best->px - px)) {
+            best = &t;
+        }
+    }
+    if (best != nullptr) {
+        best->lastUsed = frame;
+    }
+    return best;
+}
+
+// Counts a draw of a height not rendered yet; true once it has been asked for RestDraws draws in a row.
+bool TextCache::AtRest(const std::pair<std::string, int>& key) {
+    auto& [since, last] = wanted[key];
+    if (since == 0 || last + 1 < frame) {
+        since = frame;
+    }
+    last = frame;
+    if (frame - since + 1 < RestDraws) {
+        return false;
+    }
+    wanted.erase(key);
+    return true;
 }
 
 TextCache::Text* TextCache::Get(const std::string& s, int px, bool wantOutline) {
@@ -60,21 +109,28 @@ TextCache::Text* TextCache::Get(const std::string& s, int px, bool wantOutline) 
         it->second.lastUsed = frame;
         return &it->second;
     }
-    if (texts.size() >= MaxTexts) {
-        EvictOlderHalf(texts, frame, Free);
-        freed = true;
-        it = texts.find(key);
+    if (!exact && (it == texts.end() || it->second.px != px)) {
+        Text* near = StandIn(s, px, wantOutline);
+        if (near != nullptr && !AtRest(key)) {
+            return near;
+        }
     }
     if (fonts.Get(px, false) == nullptr) {
         return nullptr;
     }
-    const Text t = Render(s, px, wantOutline);
+    Text t = Render(s, px, wantOutline);
     if (it != texts.end()) {
-        freed = true;
+        // Made again with its outline: the old one's pixels go, and it must not be evicted below.
+        held -= std::min(held, it->second.bytes);
         Free(it->second);
-        it->second = t;
-        return &it->second;
+        texts.erase(it);
+        freed = true;
     }
+    if (EvictOldest(texts, held, t.bytes, budget, frame, Free) > 0) {
+        freed = true;
+        ReturnFreedMemory();
+    }
+    held += t.bytes;
     return &texts.emplace(std::move(key), t).first->second;
 }
 

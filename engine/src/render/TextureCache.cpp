@@ -13,12 +13,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace engine {
 
 namespace {
-constexpr size_t MaxTextures = 384;
+constexpr unsigned long long TrimDraws = 120; // about two seconds of frames
 
 bool IsSvg(const std::string& asset) {
     return asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
@@ -64,6 +65,25 @@ SDL_Surface* LoadSvg(SDL_RWops* rw, int w, int h) {
     return s;
 }
 
+// SVG art keeps its proportions when rasterised, so a raster can come out a pixel or a few off the
+// size asked for. Drawn as it is, it would be scaled in every frame (a whole-window background on the
+// software renderer's slowest path); stretched here once, it is a plain copy. Takes `s`.
+SDL_Surface* ToSize(SDL_Surface* s, int w, int h) {
+    if (s == nullptr || (s->w == w && s->h == h) || w <= 0 || h <= 0 || s->format->BytesPerPixel != 4) {
+        return s;
+    }
+    SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, s->format->format);
+    if (fitted == nullptr) {
+        return s;
+    }
+    if (SDL_SoftStretchLinear(s, nullptr, fitted, nullptr) != 0) {
+        SDL_FreeSurface(fitted);
+        return s;
+    }
+    SDL_FreeSurface(s);
+    return fitted;
+}
+
 std::optional<Vec2> SvgSize(const std::string& asset) {
     if (!IsSvg(asset)) {
         return std::nullopt;
@@ -77,11 +97,10 @@ std::optional<Vec2> SvgSize(const std::string& asset) {
 } // namespace
 
 TextureCache::~TextureCache() {
-    for (auto& [key, job] : pending) {
-        SDL_FreeSurface(job.get().surface);
-    }
-    for (auto& [key, job] : ahead) {
-        SDL_FreeSurface(job.get().surface);
+    for (auto* jobs : {&pending, &ahead, &aside}) {
+        for (auto& [key, job] : *jobs) {
+            SDL_FreeSurface(job.get().surface);
+        }
     }
     for (auto& [k, t] : textures) {
         SDL_DestroyTexture(t.tex);
@@ -100,7 +119,7 @@ SDL_Surface* TextureCache::Load(const std::string& asset, int w, int h) {
     if (rw == nullptr) {
         return nullptr;
     }
-    return IsSvg(asset) ? LoadSvg(rw, w, h) : IMG_Load_RW(rw, 1);
+    return IsSvg(asset) ? ToSize(LoadSvg(rw, w, h), w, h) : IMG_Load_RW(rw, 1);
 }
 
 // SVG art goes through the disk cache. Small rasters are quicker to make than to look up.
@@ -146,6 +165,7 @@ TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::stri
     if (source) {
         made.surface = disk.Load(*source, w, h);
         if (made.surface != nullptr) {
+            made.surface = ToSize(made.surface, w, h);
             return made;
         }
     }
@@ -184,10 +204,36 @@ void TextureCache::Release(SDL_Surface* s, std::optional<DiskKey> store) {
     }));
 }
 
-void TextureCache::MakeRoom() {
-    if (textures.size() >= MaxTextures) {
-        EvictOlderHalf(textures, frame, [](Texture& t) { SDL_DestroyTexture(t.tex); });
+void TextureCache::MakeRoom(size_t incoming) {
+    if (EvictOldest(textures, held, incoming, budget, frame, [](Texture& t) { SDL_DestroyTexture(t.tex); }) >
+        0) {
         freed = true; // a freed texture's address may come back for another picture
+        ReturnFreedMemory();
+    }
+}
+
+void TextureCache::BeginFrame() {
+    ++frame;
+    // The rasters behind new textures are freed on their own threads' heaps; their pages go back
+    // now and then, not after each.
+    if (made && frame - trimmedAt >= TrimDraws) {
+        made = false;
+        trimmedAt = frame;
+        ReturnFreedMemory();
+    }
+    // Sizes the animation has left behind are forgotten, and what was made aside for them freed.
+    std::erase_if(wanted, [this](const auto& w) { return w.second.last + RestDraws < frame; });
+    for (auto it = aside.begin(); it != aside.end();) {
+        if (wanted.count(it->first) == 0 &&
+            it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            Made made = it->second.get();
+            if (made.surface != nullptr) {
+                Release(made.surface, made.store);
+            }
+            it = aside.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -197,9 +243,18 @@ SDL_Texture* TextureCache::Insert(Key key, SDL_Surface* s) {
     SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
     if (tex != nullptr) {
         SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
-    textures[std::move(key)] = {tex, frame};
+    made = true;
+    const size_t bytes = static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4;
+    Texture& slot = textures[std::move(key)];
+    if (slot.tex != nullptr) {
+        SDL_DestroyTexture(slot.tex); // made twice (ahead and asked for): the older copy goes
+        held -= std::min(held, slot.bytes);
+        freed = true;
+    }
+    held += bytes;
+    slot = {tex, frame, bytes};
     return tex;
 }
 
@@ -213,6 +268,12 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         it->second.lastUsed = frame;
         return it->second.tex;
     }
+    if (!exact) {
+        if (SDL_Texture* near = StandIn(key)) {
+            SDL_Texture* made = AtRest(key);
+            return made != nullptr ? made : near;
+        }
+    }
     if (auto early = ahead.find(key); early != ahead.end()) {
         pending.emplace(key, std::move(early->second));
         ahead.erase(early);
@@ -220,6 +281,64 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         pending.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
     }
     return nullptr;
+}
+
+// The texture of the same asset nearest in size to `key` (a larger one first, which scales down
+// cleanly), counted as used; null when the asset has none.
+SDL_Texture* TextureCache::StandIn(const Key& key) {
+    const auto& [asset, w, h] = key;
+    Texture* best = nullptr;
+    long long bestScore = 0;
+    for (auto it = textures.lower_bound(Key{asset, 0, 0});
+         it != textures.end() && std::get<0>(it->first) == asset; ++it) {
+        if (it->second.tex == nullptr) {
+            continue;
+        }
+        const long long tw = std::get<1>(it->first);
+        const long long th = std::get<2>(it->first);
+        const long long gap = std::llabs(tw * th - static_cast<long long>(w) * h);
+        const long long score = (tw >= w && th >= h) ? gap : gap + (1LL << 40);
+        if (best == nullptr || score < bestScore) {
+            best = &it->second;
+            bestScore = score;
+        }
+    }
+    if (best == nullptr) {
+        return nullptr;
+    }
+    best->lastUsed = frame;
+    return best->tex;
+}
+
+// Counts a draw of a size that has no texture yet: once it has held for RestDraws draws its picture is
+// made aside, and taken (answered) in the first draw after it is ready. Null until then.
+SDL_Texture* TextureCache::AtRest(const Key& key) {
+    Wanted& w = wanted[key];
+    if (w.last + 1 < frame || w.since == 0) {
+        w.since = frame;
+    }
+    w.last = frame;
+    auto job = aside.find(key);
+    if (job == aside.end()) {
+        if (frame - w.since + 1 >= RestDraws) {
+            aside.emplace(key,
+                          Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+        }
+        return nullptr;
+    }
+    if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return nullptr;
+    }
+    Made made = job->second.get();
+    aside.erase(job);
+    wanted.erase(key);
+    if (made.surface == nullptr) {
+        return nullptr; // the stand-in goes on; the asset itself loads, so this is a passing failure
+    }
+    MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
+    SDL_Texture* tex = Insert(key, made.surface);
+    Release(made.surface, made.store);
+    return tex;
 }
 
 void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
@@ -256,7 +375,7 @@ bool TextureCache::FinishPending() {
             }
             continue;
         }
-        MakeRoom();
+        MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
         Insert(key, made.surface);
         Release(made.surface, made.store);
     }
@@ -269,7 +388,7 @@ void TextureCache::Adopt(const std::string& asset, int w, int h, SDL_Surface* ra
     if (sdl == nullptr || textures.count(key) != 0) {
         return;
     }
-    MakeRoom();
+    MakeRoom(static_cast<size_t>(raster->w) * static_cast<size_t>(raster->h) * 4);
     Insert(std::move(key), raster);
 }
 

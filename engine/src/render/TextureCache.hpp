@@ -5,12 +5,14 @@
 #endif
 // The renderer's pictures: each image asset rasterised at the whole-pixel size it is drawn at and
 // kept as a texture, SVG art through the disk cache of rasters. A picture that cannot be loaded is
-// reported once and then skipped.
+// reported once and then skipped. A picture whose size keeps changing (a zoom, a resize) is drawn
+// scaled from a size already made, and made at its new size aside once that size holds.
 
 #include "engine/core/Math.hpp"
 #include "engine/render/ArtAhead.hpp"
 #include "engine/render/RasterCache.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <map>
@@ -34,12 +36,32 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    /// The renderer that owns the textures (none: nothing is made).
-    void SetRenderer(SDL_Renderer* renderer) { sdl = renderer; }
+    /// The renderer that owns the textures (none: nothing is made). On SDL's `software` renderer a
+    /// scaled copy (a stand-in while something zooms) takes the nearest pixels: its smooth scaling
+    /// makes and fills a whole new picture for every copy.
+    void SetRenderer(SDL_Renderer* renderer, bool software = false) {
+        sdl = renderer;
+        nearest = software;
+    }
     /// Keeps rasterised SVG art on disk across runs (an empty folder turns that off).
     void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
+    /// What the textures may hold in pixels unless told otherwise: with the texts, fits a weak phone.
+    static constexpr size_t DefaultBudget = size_t{32} << 20;
+    /// A size drawn in this many draws in a row is at rest, and made as it is drawn.
+    static constexpr unsigned long long RestDraws = 3;
+
     /// Starts a frame: what is used from now on counts as used in it.
-    void BeginFrame() { ++frame; }
+    void BeginFrame();
+    /// Bounds the pixels held (bytes); the pictures unused longest go first. This frame's stay, even over it.
+    void SetBudget(size_t bytes) { budget = bytes; }
+    /// Bytes of pixels held now.
+    size_t Bytes() const { return held; }
+    /// On: every picture is made at the size it is asked for before it is drawn (a screenshot), never
+    /// stood in for by another size.
+    void SetExact(bool on) { exact = on; }
+    /// True while a size drawn through a stand-in has not come to rest or its picture is being made
+    /// aside: a later frame draws it sharper.
+    bool Settling() const { return !aside.empty() || !wanted.empty(); }
 
     /// The texture of `asset` at pw x ph pixels (rounded); null if it cannot load, or, on its first
     /// use, while it is being made aside: FinishPending() then makes the textures so begun.
@@ -61,7 +83,8 @@ public:
     /// True (once) when textures were freed since the last call: their addresses may come back.
     bool TakeFreed();
 
-    /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null.
+    /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null; SVG
+    /// art comes out at exactly w x h.
     static SDL_Surface* Load(const std::string& asset, int w, int h);
     /// Makes sure `disk` holds the raster of `asset` at w x h, rasterising it if need be, so that its
     /// first draw only reads it back. False when that raster does not go through a disk cache (not
@@ -76,6 +99,12 @@ private:
     struct Texture {
         SDL_Texture* tex = nullptr;
         unsigned long long lastUsed = 0;
+        size_t bytes = 0;
+    };
+    // A size asked for that no texture has yet: since when it has been asked for in every draw.
+    struct Wanted {
+        unsigned long long since = 0;
+        unsigned long long last = 0;
     };
     using Key = std::tuple<std::string, int, int>;
 
@@ -96,7 +125,9 @@ private:
     static Made RasterAside(const RasterCache& disk, const Key& key);
     void Release(SDL_Surface* s, std::optional<DiskKey> store);
     SDL_Texture* Insert(Key key, SDL_Surface* s);
-    void MakeRoom();
+    void MakeRoom(size_t incoming);
+    SDL_Texture* StandIn(const Key& key);
+    SDL_Texture* AtRest(const Key& key);
 
     SDL_Renderer* sdl = nullptr;
     std::map<Key, Texture> textures;
@@ -105,8 +136,16 @@ private:
     RasterCache rasterCache;                  // off unless the program names a folder
     std::map<Key, std::future<Made>> pending; // pictures being made aside
     std::map<Key, std::future<Made>> ahead;   // pictures begun before a frame asked for them
+    std::map<Key, std::future<Made>> aside;   // sizes come to rest, made while a stand-in is drawn
+    std::map<Key, Wanted> wanted;             // sizes drawn through a stand-in
     std::vector<std::future<void>> storing;   // rasters being written; waited for on shutdown
     unsigned long long frame = 0;
+    unsigned long long trimmedAt = 0; // the draw that last gave freed rasters' memory back
+    bool made = false;                // rasters were made and freed since then
+    size_t budget = DefaultBudget;
+    size_t held = 0;
+    bool exact = false;
+    bool nearest = false;
     bool freed = false;
 };
 

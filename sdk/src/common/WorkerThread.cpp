@@ -4,6 +4,7 @@
 #include "engine/core/MainThreadQueue.hpp"
 #include "engine/core/Threads.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,14 +53,31 @@ struct WorkerThread::State {
         return due;
     }
 
+    // Sleeps until a job is given or the first one falls due; an idle worker costs nothing. Caller
+    // holds the lock.
+    void SleepUntilDue(std::unique_lock<std::mutex>& guard) {
+        if (jobs.empty()) {
+            wake.wait(guard);
+        } else if (engine::Clock::Stopped()) {
+            // The clock is moved by hand, so look again now and then.
+            wake.wait_for(guard, std::chrono::milliseconds(5));
+        } else {
+            int64_t first = jobs.front().due;
+            for (const Job& j : jobs) {
+                first = std::min(first, j.due);
+            }
+            const int64_t nanoseconds = std::max<int64_t>(0, first - engine::Clock::Nanoseconds());
+            wake.wait_for(guard, std::chrono::nanoseconds(nanoseconds));
+        }
+    }
+
     void Run() {
         std::unique_lock<std::mutex> guard(lock);
         while (!stopping) {
             const auto due = EarliestDue();
             if (due == jobs.end()) {
                 idle.notify_all();
-                // The clock may be stopped and moved by hand, so look again now and then.
-                wake.wait_for(guard, std::chrono::milliseconds(5));
+                SleepUntilDue(guard);
                 continue;
             }
             std::function<void()> work = std::move(due->work);

@@ -11,6 +11,7 @@
 //  6. render
 //  7. end-of-frame routines
 
+#include "engine/core/FrameStats.hpp"
 #include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/core/SceneManager.hpp"
@@ -95,8 +96,12 @@ public:
     /// Asks the frame loop to end; the current frame still runs to its end.
     void Quit() { quit = true; }
     /// Waits for the next frame of the target frame rate (windowed loop only), sleeping in the event
-    /// queue; events that arrive meanwhile are handled by the next frame.
+    /// queue; events that arrive meanwhile are handled by the next frame. While nothing changes on
+    /// screen, no input comes and no routine needs every frame, it waits longer (up to the next timed
+    /// routine, at most Time::MaxFrameTime) and the first event or posted callback ends the wait.
     void WaitForNextFrame();
+    /// How long each frame worked before it waited for the next (the whole Step() when nothing waits).
+    const FrameStats& FrameWork() const { return frameWork; }
 
     /// The first live component of type T in the loaded scenes (persistent scene first, depth first,
     /// active objects only), or null. A raw pointer: keep a Handle<T> if it must outlive the frame.
@@ -149,6 +154,8 @@ private:
         }
         return nullptr;
     }
+    void EndFrameWork();        // counts the work of the frame since Step() began it
+    double IdleSeconds() const; // how long the next wait may be when the frames are quiet (0: not quiet)
     void HandleSdlEvent(const ::SDL_Event& ev);
     void RunFixedSteps();
     void RunUpdates();
@@ -161,6 +168,11 @@ private:
     bool gamepadsDue = false; // gamepads are opened after the first frame, which shows none
     unsigned long long lastTicks = 0;
     unsigned long long nextFrameTicks = 0;
+    FrameStats frameWork;
+    unsigned long long workStart = 0;       // when the frame being counted began its work
+    bool workOpen = false;                  // a frame's work is being counted
+    bool paced = false;                     // WaitForNextFrame ends each frame's work
+    int quietFrames = 0;                    // frames in a row that showed nothing new and had no input
     std::vector<::SDL_Event> waitingEvents; // arrived while waiting for the frame
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<RoutineScheduler> routines;

@@ -22,8 +22,11 @@ public:
     /// Drops everything queued (engine start and shutdown: the objects the work would touch are gone).
     /// Any thread.
     static void Clear();
-    /// Items waiting (tests). Any thread.
+    /// Items waiting. Any thread.
     static size_t Pending();
+    /// While on, a post also wakes the main thread from an idle wait on window events (the frame loop
+    /// turns it on for such a wait only). Any thread.
+    static void WakeOnPost(bool on);
 };
 
 } // namespace engine

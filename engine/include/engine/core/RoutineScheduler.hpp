@@ -25,6 +25,10 @@ public:
     void ResumeFrame();
     /// Frame phase 7: resumes end-of-frame waits.
     void ResumeEndOfFrame();
+    /// Real seconds until a routine may next need a frame, at most `longest`: 0 while one waits for
+    /// the next frame, the end of a frame or a condition; else the nearest timed wait (game seconds
+    /// at the current time scale; none while it is 0).
+    double SecondsUntilDue(double longest) const;
     /// Number of routines that are still running (for tests and benchmarks).
     size_t RunningCount() const;
 

@@ -55,6 +55,9 @@ public:
     void Invalidate();
     /// How many frames were presented so far: an unchanged picture is not presented again.
     unsigned long long PresentedFrames() const;
+    /// True while art or text that changed size is drawn scaled from another size and will be drawn
+    /// sharp at its own once it holds still (a frame or a few later, its picture made on a worker).
+    bool Settling() const;
     /// Turns per-frame drawing off (fast simulated runs); screenshots still draw their frame.
     void SetDrawEveryFrame(bool draw) { drawEveryFrame = draw; }
     /// Draws the scenes as they are now (even with drawing off) and writes that picture as PNG in window

@@ -1,0 +1,116 @@
+// The renderer's pictures: a zoom draws one picture scaled instead of rasterising every size it
+// passes through, the size it comes to rest at is made aside, and the cache holds no more pixels
+// than its budget; a picture is made at the size it is drawn at.
+
+#include "render/TextureCache.hpp"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace engine::test {
+namespace {
+
+constexpr const char* Art = "art/crate.svg";
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(target, nullptr);
+        sdl = SDL_CreateSoftwareRenderer(target);
+        ASSERT_NE(sdl, nullptr);
+        cache = std::make_unique<TextureCache>();
+        cache->SetRenderer(sdl);
+    }
+    void TearDown() override {
+        cache.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(target);
+    }
+
+    // One draw of the art at size x size, as a frame asks for it (made and asked again when new).
+    SDL_Texture* Draw(int size) {
+        cache->BeginFrame();
+        SDL_Texture* tex = cache->Get(Art, static_cast<float>(size), static_cast<float>(size));
+        if (tex == nullptr && cache->FinishPending()) {
+            cache->BeginFrame();
+            tex = cache->Get(Art, static_cast<float>(size), static_cast<float>(size));
+        }
+        return tex;
+    }
+
+    static int Width(SDL_Texture* tex) {
+        int w = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &w, nullptr);
+        return w;
+    }
+
+    SDL_Surface* target = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<TextureCache> cache;
+};
+
+TEST_F(TextureCacheTest, AZoomIsDrawnFromOnePictureAndItsRestingSizeIsMadeAside) {
+    SDL_Texture* first = Draw(100);
+    ASSERT_NE(first, nullptr);
+    const size_t one = cache->Bytes();
+    for (int size = 101; size < 200; size += 2) {
+        EXPECT_EQ(Draw(size), first) << "size " << size << " stands in with the first picture";
+    }
+    EXPECT_EQ(cache->Bytes(), one) << "no picture was made for a passing size";
+    SDL_Texture* rest = first;
+    for (int draw = 0; draw < 2000 && rest == first; ++draw) {
+        rest = Draw(200);
+        if (rest == first) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the worker makes it meanwhile
+        }
+    }
+    ASSERT_NE(rest, first);
+    EXPECT_EQ(Width(rest), 200);
+    EXPECT_FALSE(cache->Settling());
+    EXPECT_EQ(Draw(200), rest);
+}
+
+TEST_F(TextureCacheTest, ExactDrawsMakeEverySizeAndTheBudgetDropsTheLeastRecentlyUsed) {
+    cache->SetExact(true);
+    SDL_Texture* small = Draw(100);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(Width(small), 100);
+    const size_t one = cache->Bytes();
+    cache->SetBudget(3 * one);
+    SDL_Texture* larger = Draw(101);
+    EXPECT_EQ(Width(larger), 101);
+    EXPECT_FALSE(cache->TakeFreed());
+    EXPECT_EQ(Draw(100), small) << "used again: now the newest";
+    SDL_Texture* third = Draw(102); // room for it only once the 101 goes, unused longest
+    EXPECT_EQ(Width(third), 102);
+    EXPECT_TRUE(cache->TakeFreed());
+    EXPECT_LE(cache->Bytes(), 3 * one);
+    EXPECT_EQ(Draw(100), small);
+}
+
+TEST_F(TextureCacheTest, ArtIsMadeAtTheSizeItIsDrawnAtEvenOutOfItsProportions) {
+    // Drawn at another size than its texture, a picture would be scaled in every frame.
+    cache->SetExact(true);
+    const struct { int w, h; } sizes[] = {{120, 90}, {90, 120}, {301, 300}};
+    for (const auto& size : sizes) {
+        cache->BeginFrame();
+        SDL_Texture* tex = cache->Get(Art, static_cast<float>(size.w), static_cast<float>(size.h));
+        if (tex == nullptr && cache->FinishPending()) {
+            tex = cache->Get(Art, static_cast<float>(size.w), static_cast<float>(size.h));
+        }
+        ASSERT_NE(tex, nullptr);
+        int w = 0;
+        int h = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, size.w);
+        EXPECT_EQ(h, size.h);
+    }
+}
+
+} // namespace
+} // namespace engine::test
