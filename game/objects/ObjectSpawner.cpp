@@ -24,15 +24,9 @@ void ObjectSpawner::StopSpawner() {
     StopAllRoutines();
 }
 
-namespace {
-// The scores at which the fall speed steps up; the score tier counts how many are reached.
-constexpr std::array<int64_t, ObjectSpawner::SpeedSteps> StepScores{500,  1000,  1500, 3000,
-                                                                    8000, 12000, 20000};
-} // namespace
-
-int32_t ObjectSpawner::SpeedFactorForScore(int64_t score) {
+int32_t ObjectSpawner::SpeedFactorForScore(int64_t score, const std::array<int64_t, SpeedSteps>& stepScores) {
     const auto reached =
-        std::count_if(StepScores.begin(), StepScores.end(), [score](int64_t s) { return score >= s; });
+        std::count_if(stepScores.begin(), stepScores.end(), [score](int64_t s) { return score >= s; });
     return 1 + static_cast<int32_t>(reached);
 }
 
@@ -43,7 +37,7 @@ int32_t ObjectSpawner::CurrentSpeedFactor() {
 
 int32_t ObjectSpawner::SpeedFactor() const {
     const ScoreManager* scores = ScoreManager::Instance();
-    return SpeedFactorForScore(scores != nullptr ? scores->Score() : 0);
+    return SpeedFactorForScore(scores != nullptr ? scores->Score() : 0, StepScores);
 }
 
 void ObjectSpawner::RemoveFromObjectsInScene(const engine::GameObject& object) {
@@ -79,26 +73,26 @@ void ObjectSpawner::IncreaseSpeed() {
     float shownSpeed = 0.0f;
     switch (step) {
     case 0:
-        speedFactor = 0.2f;
+        speedFactor = FirstStepBonus;
         shownSpeed = Speed + speedFactor;
         break;
     case 1:
     case 2:
     case 3:
-        speedFactor *= 2.0f;
+        speedFactor *= StepMultiplier;
         shownSpeed = Speed + speedFactor;
         break;
     case 4:
-        speedFactor += 0.1f;
+        speedFactor += StepAddition;
         shownSpeed = Speed + speedFactor;
         break;
     case 5:
         // This step only shortens the interval, but the label still promises a faster game.
-        SpawnTimer = 0.9f;
+        SpawnTimer = FastSpawnTimer;
         shownSpeed = Speed + speedFactor + 0.1f;
         break;
     default:
-        speedFactor += 0.1f;
+        speedFactor += StepAddition;
         shownSpeed = Speed + speedFactor + 0.1f;
         break;
     }

@@ -339,6 +339,11 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.TopY = level.spawnLine.height;
     spawner.Speed = level.tuning.fallSpeed;
     spawner.SpawnTimer = level.tuning.secondsBetweenDrops;
+    spawner.StepScores = level.tuning.stepScores;
+    spawner.FirstStepBonus = level.tuning.firstStepBonus;
+    spawner.StepMultiplier = level.tuning.stepMultiplier;
+    spawner.StepAddition = level.tuning.stepAddition;
+    spawner.FastSpawnTimer = level.tuning.fastSecondsBetweenDrops;
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
         shown->text = "Speed : " + engine::Locale::FormatGeneral(level.tuning.fallSpeed) + "X";
