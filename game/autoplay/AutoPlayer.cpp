@@ -21,7 +21,8 @@
 namespace game {
 
 namespace {
-constexpr float StopWithin = 0.1f; // close enough to the target to let go
+constexpr float StopWithin = 0.1f;       // close enough to the target to let go
+constexpr float AimSettleSeconds = 3.0f; // a misjudged place is put right over about this long
 
 // The first object of that name in an active part of the scene (several panels reuse a name).
 engine::GameObject* FindShownIn(engine::GameObject& o, std::string_view name) {
@@ -250,6 +251,9 @@ void AutoPlayer::Track() {
         stats.livesLost += lastLives - me->Lifes();
         const size_t at = std::min<size_t>(static_cast<size_t>(speedStep), stats.livesLostAtStep.size() - 1);
         stats.livesLostAtStep[at] += lastLives - me->Lifes();
+        if (stats.runs == 0 && runClock <= 20.0) {
+            stats.firstRunEarlyLosses += lastLives - me->Lifes();
+        }
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
@@ -392,8 +396,11 @@ void AutoPlayer::InLevel() {
     float target = decision.target;
     if (skill.aimError > 0.0f && !decision.deposit) {
         // A new place to go gets a new misjudgement; small corrections keep the old one.
+        // and a misjudgement shrinks as the player keeps watching.
         if (std::abs(target - aimedAt) > 0.3f) {
             aimOffset = engine::Random::Range(-skill.aimError, skill.aimError);
+        } else {
+            aimOffset *= std::exp(-engine::Time::DeltaTime() / AimSettleSeconds);
         }
         aimedAt = target;
         target = std::clamp(target + aimOffset, view.minX, view.maxX);
@@ -440,7 +447,11 @@ std::string AutoPlayer::CurvePart() const {
     for (size_t k = 0; k < stats.livesLostAtStep.size(); ++k) {
         part += (k == 0 ? " " : "/") + std::to_string(stats.livesLostAtStep[k]);
     }
-    return part + ", median score " + engine::Locale::FormatN0(MedianOf(stats.runScores));
+    part += ", median score " + engine::Locale::FormatN0(MedianOf(stats.runScores));
+    char first[80];
+    std::snprintf(first, sizeof first, ", first run %.0f s, %d lives lost in its first 20 s",
+                  stats.runSeconds.empty() ? runClock : stats.runSeconds.front(), stats.firstRunEarlyLosses);
+    return part + first;
 }
 
 // What the missions paid in this session ("gold +N, missions N").

@@ -58,6 +58,7 @@ public:
         std::vector<std::string> stepSpeeds; ///< the speed label's value before any step, then at each
         /// Lives lost while the speed label showed no step yet (0), the first step (1) and so on.
         std::array<int, ObjectSpawner::SpeedSteps + 1> livesLostAtStep{};
+        int firstRunEarlyLosses = 0; ///< lives the session's first run lost in its first 20 seconds
     };
     const Summary& Stats() const { return stats; }
     /// Median game seconds of the ended runs; 0 when none ended.

@@ -3,7 +3,7 @@
 namespace game {
 
 AutoSkill AutoSkill::Novice() {
-    return {.name = "novice", .reactionSeconds = 0.6, .aimError = 0.3f, .planSteps = 1, .candidates = 2};
+    return {.name = "novice", .reactionSeconds = 0.6, .aimError = 0.35f, .planSteps = 1, .candidates = 2};
 }
 
 AutoSkill AutoSkill::Average() {
@@ -11,7 +11,12 @@ AutoSkill AutoSkill::Average() {
 }
 
 AutoSkill AutoSkill::Expert() {
-    return {.name = "expert", .reactionSeconds = 0.0, .aimError = 0.0f, .planSteps = 6, .candidates = 8, .catchReach = 0.3f};
+    return {.name = "expert",
+            .reactionSeconds = 0.0,
+            .aimError = 0.0f,
+            .planSteps = 6,
+            .candidates = 8,
+            .catchReach = 0.3f};
 }
 
 std::optional<AutoSkill> AutoSkill::Named(std::string_view name) {
