@@ -3,6 +3,9 @@
 #include "engine/physics/Body.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/objects/ChestButton.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
@@ -53,6 +56,8 @@ engine::Routine ObjectSpawner::SpawnRoutine() {
     while (KeepSpawning) {
         // Game time: nothing drops while the game is frozen, and nothing is made up afterwards.
         co_await engine::WaitSeconds(SpawnTimer);
+        // The lesson gives one crate at a time: the next waits until the last is caught or gone.
+        co_await engine::WaitUntil([this] { return !Teaching() || !CrateFalling(); });
         IncreaseSpeed();
         Drop();
     }
@@ -101,7 +106,26 @@ void ObjectSpawner::IncreaseSpeed() {
     }
 }
 
+bool ObjectSpawner::Teaching() {
+    if (!FirstRun || deposited) {
+        return false;
+    }
+    if (const ChestButton* chest = ChestButton::Instance();
+        chest != nullptr && (chest->MovingToChest || chest->MovedObjects > 0)) {
+        deposited = true;
+    }
+    return !deposited;
+}
+
+bool ObjectSpawner::CrateFalling() const {
+    return std::any_of(ObjectsInScene.begin(), ObjectsInScene.end(), [](const auto& h) {
+        const engine::GameObject* o = h.Get();
+        return o != nullptr && !o->IsDestroyed() && o->CompareTag(tags::NormalBox);
+    });
+}
+
 void ObjectSpawner::Drop() {
+    const bool teaching = Teaching();
     const int32_t r = engine::Random::Range(1, 100);
     const engine::Template* chosen = nullptr;
     if (r >= 1 && r <= 60) {
@@ -110,6 +134,9 @@ void ObjectSpawner::Drop() {
         chosen = &ExplosiveBox;
     } else if (r >= 95 && r <= 100) {
         chosen = &BonusItem;
+    }
+    if (chosen == &ExplosiveBox && teaching) {
+        chosen = &NormalBox; // nothing to dodge before the player has learnt to catch and deposit
     }
     if (chosen == nullptr) {
         return;
@@ -122,7 +149,15 @@ void ObjectSpawner::Drop() {
         }
         return;
     }
-    const float x = engine::Random::Range(LeftX, RightX);
+    float left = LeftX;
+    float right = RightX;
+    if (const CharacterController* me = CharacterController::Instance(); me != nullptr && teaching) {
+        // One draw either way, so the sequence after the lesson is the one the seed gives.
+        const float at = me->Object().GetTransform().Position().x;
+        left = std::clamp(at - FirstRunReach, std::min(LeftX, RightX), std::max(LeftX, RightX));
+        right = std::clamp(at + FirstRunReach, std::min(LeftX, RightX), std::max(LeftX, RightX));
+    }
+    const float x = engine::Random::Range(left, right);
     engine::GameObject& dropped = engine::Instantiate(*chosen, {x, TopY, 0.0f});
     // The only push it ever gets: later speed steps do not reach objects already falling.
     if (auto* body = dropped.GetComponent<engine::Body>()) {

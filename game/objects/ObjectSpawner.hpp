@@ -34,10 +34,15 @@ public:
     float SpawnTimer = 1.0f; ///< seconds of game time between two drops (read at each wait)
     /// The scores of the speed steps, rising.
     std::array<int64_t, SpeedSteps> StepScores = DefaultStepScores;
-    float FirstStepBonus = 0.2f;   ///< `speedFactor` set by the first step
-    float StepMultiplier = 2.0f;   ///< `speedFactor` times this at the second, third and fourth step
-    float StepAddition = 0.1f;     ///< `speedFactor` plus this at the fifth and seventh step
-    float FastSpawnTimer = 0.9f;   ///< `SpawnTimer` set by the sixth step
+    float FirstStepBonus = 0.2f; ///< `speedFactor` set by the first step
+    float StepMultiplier = 2.0f; ///< `speedFactor` times this at the second, third and fourth step
+    float StepAddition = 0.1f;   ///< `speedFactor` plus this at the fifth and seventh step
+    float FastSpawnTimer = 0.9f; ///< `SpawnTimer` set by the sixth step
+    /// A first run teaches: until the first deposit no bomb falls (a crate comes instead), a crate
+    /// drops only once the one before is caught or gone, and every drop starts within
+    /// `FirstRunReach` of the character, so a new player's first catches are near.
+    bool FirstRun = false;
+    float FirstRunReach = 0.4f;    ///< world units either side of the character
     engine::Template NormalBox;    ///< the box the player catches (tag "NormalBox")
     engine::Template BonusItem;    ///< the item that gives a life (tag "Bonus")
     engine::Template ExplosiveBox; ///< the bomb (tag "Bomb")
@@ -70,6 +75,8 @@ public:
     void SetSceneObjects(std::vector<engine::Handle<engine::GameObject>> objects) {
         ObjectsInScene = std::move(objects);
     }
+    /// True while the first run's lesson lasts: a first run before its first deposit.
+    bool Teaching();
     /// Takes an object out of `ObjectsInScene` (and drops entries whose object is gone); no allocation.
     void RemoveFromObjectsInScene(const engine::GameObject& object);
 
@@ -77,6 +84,8 @@ private:
     engine::Routine SpawnRoutine();
     void IncreaseSpeed();
     void Drop();
+    bool CrateFalling() const;
+    bool deposited = false; // a deposit has been seen during this level
     bool warnedNoBody = false;
     bool warnedNoTemplate = false;
 };
