@@ -395,8 +395,8 @@ void AutoPlayer::InLevel() {
     const AutoPlanner::Decision decision = planner.Decide(view);
     float target = decision.target;
     if (skill.aimError > 0.0f && !decision.deposit) {
-        // A new place to go gets a new misjudgement; small corrections keep the old one.
-        // and a misjudgement shrinks as the player keeps watching.
+        // A new place to go gets a new misjudgement; small corrections keep the old one, which
+        // shrinks as the player keeps watching.
         if (std::abs(target - aimedAt) > 0.3f) {
             aimOffset = engine::Random::Range(-skill.aimError, skill.aimError);
         } else {
