@@ -206,6 +206,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                    "Render offscreen and write the last frame to this PNG file");
     cli.add_flag("--play", options.play, "Press Play in the main menu at once");
     cli.add_flag("--autoplay", options.autoplay, "Let the built-in player play (implies --play)");
+    cli.add_option("--autoplay-skill", options.autoplaySkill,
+                   "How well the built-in player plays: novice, average or expert (default average)")
+        ->check(CLI::IsMember({"novice", "average", "expert"}));
     cli.add_option("--ads", options.ads, sdk::adkit::AdSettings::Help())->check([](const std::string& text) {
         try {
             sdk::adkit::AdSettings::PlayDefaults().Apply(text);

@@ -21,15 +21,16 @@ struct Options {
     bool fullscreen = false;
     int width = 1280;
     int height = 720;
-    bool windowSizeGiven = false;     ///< --width or --height was on the command line
-    bool headless = false;            ///< no window, no sound
-    unsigned long long frames = 0;    ///< stop after this many frames (0 = no limit)
-    double seconds = 0.0;             ///< stop after this many seconds (0 = no limit)
-    std::filesystem::path screenshot; ///< render offscreen and save the last frame here
-    bool play = false;                ///< press Play in the main menu
-    bool autoplay = false;            ///< the built-in player plays
-    std::string ads;                  ///< ad networks' behaviour, e.g. "fill=1,latency=0.5"
-    std::optional<int> level;         ///< the level number to play; the stored choice when absent
+    bool windowSizeGiven = false;          ///< --width or --height was on the command line
+    bool headless = false;                 ///< no window, no sound
+    unsigned long long frames = 0;         ///< stop after this many frames (0 = no limit)
+    double seconds = 0.0;                  ///< stop after this many seconds (0 = no limit)
+    std::filesystem::path screenshot;      ///< render offscreen and save the last frame here
+    bool play = false;                     ///< press Play in the main menu
+    bool autoplay = false;                 ///< the built-in player plays
+    std::string autoplaySkill = "average"; ///< how well it plays: novice, average or expert
+    std::string ads;                       ///< ad networks' behaviour, e.g. "fill=1,latency=0.5"
+    std::optional<int> level;              ///< the level number to play; the stored choice when absent
     engine::RendererKind renderer = engine::RendererKind::Auto; ///< what draws the window
     bool verbose = false;                                       ///< say on stderr which renderer was chosen
     std::string show;        ///< a menu panel or screen to open at once (for --screenshot)

@@ -343,6 +343,7 @@ int RunSession(const Options& options) {
     game::RegisterScenes(engine.Scenes());
     run->settings.pressPlay = options.play;
     run->settings.autoplay = options.autoplay;
+    run->settings.autoplaySkill = options.autoplaySkill;
     run->settings.level = options.level.value_or(-1);
     game::OpenStartupScene(engine.Scenes(), run->settings);
 

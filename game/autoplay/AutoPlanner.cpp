@@ -7,12 +7,8 @@
 namespace game {
 
 namespace {
-constexpr float BombClearance = 0.4f;   // a bomb passing closer than this beside the character hits it
 constexpr float CatchSlack = 0.05f;     // seconds to spare when reaching a drop
-constexpr float CatchReach = 0.22f;     // a drop this far beside the stack's middle still lands on it
 constexpr float StartUpSeconds = 0.06f; // getting going from a stand
-constexpr int MaxPlanSteps = 5;         // catches and deposits looked ahead
-constexpr size_t MaxCandidates = 6;     // drops considered, soonest first
 constexpr double RiskStep = 0.03;       // seconds between the checks of a path against a bomb
 } // namespace
 
@@ -32,7 +28,7 @@ double AutoPlanner::TimeToLevel(const Drop& s, float level) const {
 
 // Seconds to walk until the drop at `to` comes down on the stack, not on the floor beside it.
 double AutoPlanner::TravelTime(float from, float to) const {
-    const double d = std::abs(to - from) - CatchReach;
+    const double d = std::abs(to - from) - catchReach;
     return d <= 0.0 ? 0.0 : StartUpSeconds + d / view->cruise;
 }
 
@@ -49,6 +45,13 @@ void AutoPlanner::LearnDeposit(int load, double seconds) {
     if (load > 0) {
         depositPerObject = 0.7 * depositPerObject + 0.3 * std::max(0.0, seconds - depositStart) / load;
     }
+}
+
+void AutoPlanner::SetSkill(const AutoSkill& skill) {
+    planSteps = std::max(1, skill.planSteps);
+    maxCandidates = std::clamp<size_t>(skill.candidates, 1, 32); // a bit each in the plan's mask
+    bombClearance = skill.bombClearance;
+    catchReach = skill.catchReach;
 }
 
 // How many bombs hit the character on the path: stand at fromX until `leave`, walk to toX, stand
@@ -68,7 +71,7 @@ float AutoPlanner::BombRisk(float fromX, float toX, double leave, double until) 
         for (double t = from; t <= to; t += RiskStep) {
             const double walked = std::max(0.0, (t - leave - StartUpSeconds) * view->cruise);
             const float x = fromX + dir * std::min(distance, static_cast<float>(walked));
-            if (std::abs(x - b.x) < BombClearance) {
+            if (std::abs(x - b.x) < bombClearance) {
                 hits += 1.0f;
                 break;
             }
@@ -88,7 +91,7 @@ AutoPlanner::Choice AutoPlanner::Plan(float x, double t, int load, uint32_t used
     Choice best;
     best.firstX = x;
     best.value = -BombRisk(x, x, t, t + 1.0);
-    if (depth >= MaxPlanSteps) {
+    if (depth >= planSteps) {
         return best;
     }
     auto consider = [&](float value, float toX, bool deposit) {
@@ -140,8 +143,8 @@ float AutoPlanner::SafeTarget(float target) const {
     std::vector<float> places{target, view->x, view->minX, view->maxX};
     for (const Drop& b : view->falling) {
         if (b.bomb) {
-            places.push_back(b.x - BombClearance - 0.12f);
-            places.push_back(b.x + BombClearance + 0.12f);
+            places.push_back(b.x - bombClearance - 0.12f);
+            places.push_back(b.x + bombClearance + 0.12f);
         }
     }
     float best = target;
@@ -173,7 +176,7 @@ AutoPlanner::Decision AutoPlanner::Decide(const Snapshot& seen) {
         order.emplace_back(TimeToLevel(s, view->stackTop), i);
     }
     std::sort(order.begin(), order.end());
-    for (size_t i = 0; i < order.size() && i < MaxCandidates; ++i) {
+    for (size_t i = 0; i < order.size() && i < maxCandidates; ++i) {
         candidates.push_back(order[i].second);
     }
     const Choice plan = Plan(view->x, 0.0, view->load, 0, 0);

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
+#include "game/autoplay/AutoSkill.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     static float DepositSpot(const Snapshot& view);
     /// Learns from one deposit of `load` objects how long it held the character (seconds).
     void LearnDeposit(int load, double seconds);
+    /// How far ahead it thinks and how many drops it weighs.
+    void SetSkill(const AutoSkill& skill);
 
 private:
     struct Choice;
@@ -71,6 +74,10 @@ private:
     std::vector<size_t> candidates; // indexes into view->falling worth planning for
     double depositStart = 0.1;      // seconds from the press until the first crate flies
     double depositPerObject = 0.1;  // and for each deposited object
+    int planSteps = AutoSkill::Average().planSteps;
+    size_t maxCandidates = AutoSkill::Average().candidates;
+    float bombClearance = AutoSkill::Average().bombClearance; // a bomb passing closer beside it hits
+    float catchReach = AutoSkill::Average().catchReach; // a drop this far beside the stack still lands on it
 };
 
 } // namespace game

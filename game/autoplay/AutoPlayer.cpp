@@ -6,6 +6,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/physics/Body.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Random.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
@@ -20,7 +21,8 @@
 namespace game {
 
 namespace {
-constexpr float StopWithin = 0.1f; // close enough to the target to let go
+constexpr float StopWithin = 0.1f;       // close enough to the target to let go
+constexpr float AimSettleSeconds = 3.0f; // a misjudged place is put right over about this long
 
 // The first object of that name in an active part of the scene (several panels reuse a name).
 engine::GameObject* FindShownIn(engine::GameObject& o, std::string_view name) {
@@ -68,6 +70,30 @@ std::string ShownText(const engine::GameObject* o) {
     return label != nullptr ? label->text : std::string();
 }
 
+// The HUD's speed label as shown, or empty while there is none.
+std::string ShownSpeed() {
+    const ScoreManager* hud = ScoreManager::Instance();
+    const engine::Label* label = hud != nullptr ? hud->SpeedText.Get() : nullptr;
+    return label != nullptr ? label->text : std::string();
+}
+
+// "Speed : 1.4X" as "1.4".
+std::string SpeedValue(const std::string& shown) {
+    std::string value;
+    for (char c : shown) {
+        if ((c >= '0' && c <= '9') || c == '.' || c == ',') {
+            value += c;
+        }
+    }
+    return value;
+}
+
+template <typename T> T MedianOf(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? T{} : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The level of that scene as the player knows it.
 std::string LevelName(const GameManager* gm, const std::string& scene) {
     if (gm != nullptr) {
@@ -87,6 +113,8 @@ AutoPlayer* AutoPlayer::Instance() {
 
 void AutoPlayer::OnStart() {
     KeepAcrossLoads();
+    planner.SetSkill(skill);
+    sight.SetReaction(skill.reactionSeconds);
     StartRoutine(Play());
 }
 
@@ -204,9 +232,28 @@ void AutoPlayer::Track() {
         runClock = 0.0;
         runFulls = 0;
         sight.NewRun();
+        speedStep = 0;
+        stepSeconds.clear();
+        lastSpeedText = ShownSpeed();
+        if (stats.stepSpeeds.empty()) {
+            stats.stepSpeeds.push_back(SpeedValue(lastSpeedText));
+        }
+    }
+    if (const std::string shown = ShownSpeed(); !shown.empty() && shown != lastSpeedText) {
+        lastSpeedText = shown;
+        ++speedStep;
+        stepSeconds.push_back(runClock);
+        if (stats.stepSpeeds.size() <= static_cast<size_t>(speedStep)) {
+            stats.stepSpeeds.push_back(SpeedValue(shown));
+        }
     }
     if (me->Lifes() < lastLives) {
         stats.livesLost += lastLives - me->Lifes();
+        const size_t at = std::min<size_t>(static_cast<size_t>(speedStep), stats.livesLostAtStep.size() - 1);
+        stats.livesLostAtStep[at] += lastLives - me->Lifes();
+        if (stats.runs == 0 && runClock <= 20.0) {
+            stats.firstRunEarlyLosses += lastLives - me->Lifes();
+        }
     }
     lastLives = me->Lifes();
     runClock += engine::Time::DeltaTime();
@@ -234,15 +281,19 @@ void AutoPlayer::RunEnded() {
         // Ended again after a continue: still the same run, now longer.
         stats.runSeconds.back() = runClock;
         stats.runFullStacks.back() = runFulls;
+        stats.runStepSeconds.back() = stepSeconds;
     } else {
         ++stats.runs;
         stats.runSeconds.push_back(runClock);
         stats.runFullStacks.push_back(runFulls);
+        stats.runStepSeconds.push_back(stepSeconds);
+        stats.runScores.push_back(0);
         runRecorded = true;
     }
     if (ScoreManager* score = ScoreManager::Instance()) {
         stats.lastScore = score->Score();
         stats.bestScore = std::max(stats.bestScore, stats.lastScore);
+        stats.runScores.back() = stats.lastScore;
     }
 }
 
@@ -342,7 +393,18 @@ void AutoPlayer::InLevel() {
         return;
     }
     const AutoPlanner::Decision decision = planner.Decide(view);
-    const float target = decision.target;
+    float target = decision.target;
+    if (skill.aimError > 0.0f && !decision.deposit) {
+        // A new place to go gets a new misjudgement; small corrections keep the old one, which
+        // shrinks as the player keeps watching.
+        if (std::abs(target - aimedAt) > 0.3f) {
+            aimOffset = engine::Random::Range(-skill.aimError, skill.aimError);
+        } else {
+            aimOffset *= std::exp(-engine::Time::DeltaTime() / AimSettleSeconds);
+        }
+        aimedAt = target;
+        target = std::clamp(target + aimOffset, view.minX, view.maxX);
+    }
     const bool wantDeposit = decision.deposit && view.load > 0;
     if (wantDeposit && view.depositLit && !view.flying &&
         std::abs(view.x - AutoPlanner::DepositSpot(view)) < 0.45f) {
@@ -357,6 +419,39 @@ void AutoPlayer::InLevel() {
     heldFrames = (left && holdingLeft) || (right && holdingRight) ? heldFrames + 1 : 0;
     Hold(leftButton.Get(), left);
     Hold(rightButton.Get(), right);
+}
+
+std::string AutoPlayer::CurvePart() const {
+    // Runs that ended; while none has, the one going on.
+    std::vector<std::vector<double>> runs = stats.runStepSeconds;
+    if (runs.empty()) {
+        runs.push_back(stepSeconds);
+    }
+    std::string part = ", speed " + (stats.stepSpeeds.empty() ? std::string("?") : stats.stepSpeeds[0]);
+    for (size_t k = 1; k < stats.stepSpeeds.size(); ++k) {
+        std::vector<double> at;
+        for (const std::vector<double>& run : runs) {
+            if (run.size() >= k) {
+                at.push_back(run[k - 1]);
+            }
+        }
+        char step[48];
+        if (at.empty()) {
+            std::snprintf(step, sizeof step, ">%s@-", stats.stepSpeeds[k].c_str());
+        } else {
+            std::snprintf(step, sizeof step, ">%s@%.0f", stats.stepSpeeds[k].c_str(), MedianOf(at));
+        }
+        part += step;
+    }
+    part += ", lives lost by step";
+    for (size_t k = 0; k < stats.livesLostAtStep.size(); ++k) {
+        part += (k == 0 ? " " : "/") + std::to_string(stats.livesLostAtStep[k]);
+    }
+    part += ", median score " + engine::Locale::FormatN0(MedianOf(stats.runScores));
+    char first[80];
+    std::snprintf(first, sizeof first, ", first run %.0f s, %d lives lost in its first 20 s",
+                  stats.runSeconds.empty() ? runClock : stats.runSeconds.front(), stats.firstRunEarlyLosses);
+    return part + first;
 }
 
 // What the missions paid in this session ("gold +N, missions N").
@@ -396,7 +491,7 @@ std::string AutoPlayer::SummaryLine() const {
                   stats.deposits, stats.fullStackDeposits, withFull, stats.runs, stats.livesLost,
                   stats.objectsSpawned);
     return line + adPlayer.SummaryPart() + MissionsPart() +
-           (steer ? AutoSignIn::SummaryPart() : std::string());
+           (steer ? AutoSignIn::SummaryPart() : std::string()) + CurvePart();
 }
 
 } // namespace game

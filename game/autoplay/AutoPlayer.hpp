@@ -16,7 +16,10 @@
 #include "game/autoplay/AutoPlanner.hpp"
 #include "game/autoplay/AutoSight.hpp"
 #include "game/autoplay/AutoSignIn.hpp"
+#include "game/autoplay/AutoSkill.hpp"
+#include "game/objects/ObjectSpawner.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@ public:
 
     bool pressPlay = true; ///< press Play whenever the main menu shows
     bool steer = true;     ///< play the level (else only press Play)
+    AutoSkill skill;       ///< how well it plays; set before its first frame
 
     /// Keeps the player across scene loads and starts its session.
     void OnStart() override;
@@ -48,12 +52,22 @@ public:
         int unlocks = 0;                ///< characters unlocked in the menu
         std::vector<double> runSeconds; ///< game seconds of each ended run, in order
         std::vector<int> runFullStacks; ///< full-stack deposits of each ended run, in order
+        std::vector<int64_t> runScores; ///< final score of each ended run, in order
+        /// Of each ended run: the run's second at which the speed label stepped up, step by step.
+        std::vector<std::vector<double>> runStepSeconds;
+        std::vector<std::string> stepSpeeds; ///< the speed label's value before any step, then at each
+        /// Lives lost while the speed label showed no step yet (0), the first step (1) and so on.
+        std::array<int, ObjectSpawner::SpeedSteps + 1> livesLostAtStep{};
+        int firstRunEarlyLosses = 0; ///< lives the session's first run lost in its first 20 seconds
     };
     const Summary& Stats() const { return stats; }
     /// Median game seconds of the ended runs; 0 when none ended.
     double MedianRunSeconds() const;
     /// The one-line summary.
     std::string SummaryLine() const;
+    /// The climb's part of the summary: the speed at each step with the median second of the runs
+    /// it was reached at, the lives lost at each step and the median score of the ended runs.
+    std::string CurvePart() const;
     /// The missions' part of the summary: gold paid and missions completed in this session.
     std::string MissionsPart() const;
 
@@ -96,6 +110,11 @@ private:
     double runClock = 0.0;
     int runFulls = 0;
     int32_t lastLives = -1;
+    int speedStep = 0;               // steps the speed label has taken in this run
+    std::string lastSpeedText;       // what it showed last frame
+    std::vector<double> stepSeconds; // this run's seconds at each step
+    float aimedAt = 0.0f;            // the target the aim error was drawn for
+    float aimOffset = 0.0f;
     engine::Handle<engine::Component> lastCharacter;
     engine::RoutineHandle gameOverRoutine;
     engine::RoutineHandle depositRoutine;

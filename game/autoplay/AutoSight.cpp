@@ -209,15 +209,21 @@ void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& c
         s.x = p.x;
         s.y = p.y;
         s.fallSpeed = std::max(0.0f, -b->Velocity().y);
-        v.falling.push_back(s);
 
         auto w = std::find_if(watched.begin(), watched.end(),
                               [&](const Watch& x) { return x.object == s.object; });
+        double inSight = 0.0;
         if (w == watched.end()) {
             watched.push_back({s.object, now, s.fallSpeed});
-        } else if (now - w->firstSeen > 0.3) {
-            pulls += (s.fallSpeed - w->firstSpeed) / static_cast<float>(now - w->firstSeen);
-            ++pullCount;
+        } else {
+            inSight = now - w->firstSeen;
+            if (inSight > 0.3) {
+                pulls += (s.fallSpeed - w->firstSpeed) / static_cast<float>(inSight);
+                ++pullCount;
+            }
+        }
+        if (reaction <= 0.0 || inSight >= reaction) {
+            v.falling.push_back(s); // noticed
         }
     }
     if (pullCount > 0) {

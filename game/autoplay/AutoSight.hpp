@@ -27,6 +27,8 @@ public:
     /// `walking` says that a move button has been held for a while, so the character's motion
     /// shows its walking speed.
     bool Look(AutoPlanner::Snapshot& out, bool walking);
+    /// A drop is noticed only once it has been in sight this long (seconds).
+    void SetReaction(double seconds) { reaction = seconds; }
     /// A new character: what was learned about the last one's walk and drops no longer holds.
     void NewRun();
 
@@ -53,6 +55,7 @@ private:
     float pull = 0.0f;   // learned speed-up of falling objects
     float cruise = 0.0f; // learned walking speed, 0 until seen
     float lastX = 0.0f;
+    double reaction = 0.0;
 };
 
 } // namespace game

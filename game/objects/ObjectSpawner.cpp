@@ -3,6 +3,9 @@
 #include "engine/physics/Body.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/objects/ChestButton.hpp"
+#include "game/objects/GameConstants.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
@@ -24,15 +27,9 @@ void ObjectSpawner::StopSpawner() {
     StopAllRoutines();
 }
 
-namespace {
-// The scores at which the fall speed steps up; the score tier counts how many are reached.
-constexpr std::array<int64_t, ObjectSpawner::SpeedSteps> StepScores{500,  1000,  1500, 3000,
-                                                                    8000, 12000, 20000};
-} // namespace
-
-int32_t ObjectSpawner::SpeedFactorForScore(int64_t score) {
+int32_t ObjectSpawner::SpeedFactorForScore(int64_t score, const std::array<int64_t, SpeedSteps>& stepScores) {
     const auto reached =
-        std::count_if(StepScores.begin(), StepScores.end(), [score](int64_t s) { return score >= s; });
+        std::count_if(stepScores.begin(), stepScores.end(), [score](int64_t s) { return score >= s; });
     return 1 + static_cast<int32_t>(reached);
 }
 
@@ -43,7 +40,7 @@ int32_t ObjectSpawner::CurrentSpeedFactor() {
 
 int32_t ObjectSpawner::SpeedFactor() const {
     const ScoreManager* scores = ScoreManager::Instance();
-    return SpeedFactorForScore(scores != nullptr ? scores->Score() : 0);
+    return SpeedFactorForScore(scores != nullptr ? scores->Score() : 0, StepScores);
 }
 
 void ObjectSpawner::RemoveFromObjectsInScene(const engine::GameObject& object) {
@@ -59,6 +56,8 @@ engine::Routine ObjectSpawner::SpawnRoutine() {
     while (KeepSpawning) {
         // Game time: nothing drops while the game is frozen, and nothing is made up afterwards.
         co_await engine::WaitSeconds(SpawnTimer);
+        // The lesson gives one crate at a time: the next waits until the last is caught or gone.
+        co_await engine::WaitUntil([this] { return !Teaching() || !CrateFalling(); });
         IncreaseSpeed();
         Drop();
     }
@@ -79,26 +78,26 @@ void ObjectSpawner::IncreaseSpeed() {
     float shownSpeed = 0.0f;
     switch (step) {
     case 0:
-        speedFactor = 0.2f;
+        speedFactor = FirstStepBonus;
         shownSpeed = Speed + speedFactor;
         break;
     case 1:
     case 2:
     case 3:
-        speedFactor *= 2.0f;
+        speedFactor *= StepMultiplier;
         shownSpeed = Speed + speedFactor;
         break;
     case 4:
-        speedFactor += 0.1f;
+        speedFactor += StepAddition;
         shownSpeed = Speed + speedFactor;
         break;
     case 5:
         // This step only shortens the interval, but the label still promises a faster game.
-        SpawnTimer = 0.9f;
+        SpawnTimer = FastSpawnTimer;
         shownSpeed = Speed + speedFactor + 0.1f;
         break;
     default:
-        speedFactor += 0.1f;
+        speedFactor += StepAddition;
         shownSpeed = Speed + speedFactor + 0.1f;
         break;
     }
@@ -107,7 +106,26 @@ void ObjectSpawner::IncreaseSpeed() {
     }
 }
 
+bool ObjectSpawner::Teaching() {
+    if (!FirstRun || deposited) {
+        return false;
+    }
+    if (const ChestButton* chest = ChestButton::Instance();
+        chest != nullptr && (chest->MovingToChest || chest->MovedObjects > 0)) {
+        deposited = true;
+    }
+    return !deposited;
+}
+
+bool ObjectSpawner::CrateFalling() const {
+    return std::any_of(ObjectsInScene.begin(), ObjectsInScene.end(), [](const auto& h) {
+        const engine::GameObject* o = h.Get();
+        return o != nullptr && !o->IsDestroyed() && o->CompareTag(tags::NormalBox);
+    });
+}
+
 void ObjectSpawner::Drop() {
+    const bool teaching = Teaching();
     const int32_t r = engine::Random::Range(1, 100);
     const engine::Template* chosen = nullptr;
     if (r >= 1 && r <= 60) {
@@ -116,6 +134,9 @@ void ObjectSpawner::Drop() {
         chosen = &ExplosiveBox;
     } else if (r >= 95 && r <= 100) {
         chosen = &BonusItem;
+    }
+    if (chosen == &ExplosiveBox && teaching) {
+        chosen = &NormalBox; // nothing to dodge before the player has learnt to catch and deposit
     }
     if (chosen == nullptr) {
         return;
@@ -128,7 +149,15 @@ void ObjectSpawner::Drop() {
         }
         return;
     }
-    const float x = engine::Random::Range(LeftX, RightX);
+    float left = LeftX;
+    float right = RightX;
+    if (const CharacterController* me = CharacterController::Instance(); me != nullptr && teaching) {
+        // One draw either way, so the sequence after the lesson is the one the seed gives.
+        const float at = me->Object().GetTransform().Position().x;
+        left = std::clamp(at - FirstRunReach, std::min(LeftX, RightX), std::max(LeftX, RightX));
+        right = std::clamp(at + FirstRunReach, std::min(LeftX, RightX), std::max(LeftX, RightX));
+    }
+    const float x = engine::Random::Range(left, right);
     engine::GameObject& dropped = engine::Instantiate(*chosen, {x, TopY, 0.0f});
     // The only push it ever gets: later speed steps do not reach objects already falling.
     if (auto* body = dropped.GetComponent<engine::Body>()) {

@@ -22,12 +22,27 @@ public:
 
     /// Number of one-shot speed steps.
     static constexpr size_t SpeedSteps = 7;
+    /// The scores at which the speed steps up when a scene sets none; the score tier counts how
+    /// many of the spawner's are reached.
+    static constexpr std::array<int64_t, SpeedSteps> DefaultStepScores{500,  1000,  1500, 3000,
+                                                                       8000, 12000, 20000};
 
-    float LeftX = -50.0f;          ///< left end of the spawn line, world units
-    float RightX = -37.0f;         ///< right end of the spawn line, world units
-    float TopY = 35.0f;            ///< height of the spawn line, world units
-    float Speed = 1.0f;            ///< base fall speed, world units per second
-    float SpawnTimer = 1.0f;       ///< seconds of game time between two drops (read at each wait)
+    float LeftX = -50.0f;    ///< left end of the spawn line, world units
+    float RightX = -37.0f;   ///< right end of the spawn line, world units
+    float TopY = 35.0f;      ///< height of the spawn line, world units
+    float Speed = 1.0f;      ///< base fall speed, world units per second
+    float SpawnTimer = 1.0f; ///< seconds of game time between two drops (read at each wait)
+    /// The scores of the speed steps, rising.
+    std::array<int64_t, SpeedSteps> StepScores = DefaultStepScores;
+    float FirstStepBonus = 0.2f; ///< `speedFactor` set by the first step
+    float StepMultiplier = 2.0f; ///< `speedFactor` times this at the second, third and fourth step
+    float StepAddition = 0.1f;   ///< `speedFactor` plus this at the fifth and seventh step
+    float FastSpawnTimer = 0.9f; ///< `SpawnTimer` set by the sixth step
+    /// A first run teaches: until the first deposit no bomb falls (a crate comes instead), a crate
+    /// drops only once the one before is caught or gone, and every drop starts within
+    /// `FirstRunReach` of the character, so a new player's first catches are near.
+    bool FirstRun = false;
+    float FirstRunReach = 0.4f;    ///< world units either side of the character
     engine::Template NormalBox;    ///< the box the player catches (tag "NormalBox")
     engine::Template BonusItem;    ///< the item that gives a life (tag "Bonus")
     engine::Template ExplosiveBox; ///< the bomb (tag "Bomb")
@@ -48,8 +63,9 @@ public:
 
     /// Score tier 1 to 8 from the current score (1 without a score manager).
     int32_t SpeedFactor() const;
-    /// Score tier 1 to 8 for a score: the thresholds of the speed steps.
-    static int32_t SpeedFactorForScore(int64_t score);
+    /// Score tier 1 to 8 for a score: how many of the speed steps' scores it reaches, plus 1.
+    static int32_t SpeedFactorForScore(int64_t score,
+                                       const std::array<int64_t, SpeedSteps>& stepScores = DefaultStepScores);
     /// The live spawner's tier, 1 while there is none.
     static int32_t CurrentSpeedFactor();
 
@@ -59,6 +75,8 @@ public:
     void SetSceneObjects(std::vector<engine::Handle<engine::GameObject>> objects) {
         ObjectsInScene = std::move(objects);
     }
+    /// True while the first run's lesson lasts: a first run before its first deposit.
+    bool Teaching();
     /// Takes an object out of `ObjectsInScene` (and drops entries whose object is gone); no allocation.
     void RemoveFromObjectsInScene(const engine::GameObject& object);
 
@@ -66,6 +84,8 @@ private:
     engine::Routine SpawnRoutine();
     void IncreaseSpeed();
     void Drop();
+    bool CrateFalling() const;
+    bool deposited = false; // a deposit has been seen during this level
     bool warnedNoBody = false;
     bool warnedNoTemplate = false;
 };

@@ -12,9 +12,10 @@ namespace game {
 
 /// How this run of the program is driven.
 struct SessionSettings {
-    bool pressPlay = false; ///< press Play in the main menu as soon as it shows
-    bool autoplay = false;  ///< the built-in player plays the level
-    int level = -1;         ///< the level number chosen on the command line, or -1 for the stored one
+    bool pressPlay = false;                ///< press Play in the main menu as soon as it shows
+    bool autoplay = false;                 ///< the built-in player plays the level
+    std::string autoplaySkill = "average"; ///< how well: "novice", "average" or "expert"
+    int level = -1; ///< the level number chosen on the command line, or -1 for the stored one
 };
 
 /// Registers every scene builder by its scene name.

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.hpp"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -34,10 +35,16 @@ struct SpawnLine {
 
 /// How a run on the level plays (world units, seconds).
 struct LevelTuning {
-    float fallSpeed = 0.3f;            ///< the spawner's base speed, also the first speed shown
-    float secondsBetweenDrops = 3.0f;  ///< the spawner's SpawnTimer
-    float depositFlightSpeed = 8.0f;   ///< how fast deposited objects fly into the chest
-    float continueOfferSeconds = 5.0f; ///< the continue offer's countdown
+    float fallSpeed = 0.3f;           ///< the spawner's base speed, also the first speed shown
+    float secondsBetweenDrops = 3.0f; ///< the spawner's SpawnTimer
+    /// The climb: the scores of the seven speed steps and what the steps add (see ObjectSpawner).
+    std::array<int64_t, 7> stepScores{500, 1000, 1500, 3000, 8000, 12000, 20000};
+    float firstStepBonus = 0.2f;
+    float stepMultiplier = 2.0f;
+    float stepAddition = 0.1f;
+    float fastSecondsBetweenDrops = 0.9f; ///< the drop interval from the sixth step on
+    float depositFlightSpeed = 8.0f;      ///< how fast deposited objects fly into the chest
+    float continueOfferSeconds = 5.0f;    ///< the continue offer's countdown
 };
 
 /// A blinking lamp on a post, placed relative to the chest.

@@ -22,6 +22,7 @@
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ChestController.hpp"
 #include "game/objects/CollectedObjects.hpp"
+#include "game/objects/FirstRunHint.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -204,6 +205,31 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
     depositOut = &deposit;
 }
 
+// The first run's lesson, on the ground strip between the move buttons and the deposit button, so
+// that it covers neither the falling crates nor the HUD: which buttons (and keys) walk and which one
+// puts the stack into the chest.
+void BuildFirstRunHint(GameObject& canvas) {
+    GameObject& panel = kit::MakeUi(canvas, "FirstRunHint", {0.5f, 0.0f}, {35.0f, 64.0f}, {760.0f, 120.0f});
+    kit::AddImage(panel, "art/bar_back.svg", {1, 1, 1, 0.9f}).preserveAspect = false;
+    auto row = [&](float y, std::vector<const char*> icons, const char* text) {
+        float x = -340.0f;
+        for (const char* icon : icons) {
+            GameObject& i = kit::MakeUi(panel, "HintIcon", {0.5f, 0.5f}, {x, y}, {50.0f, 50.0f});
+            kit::AddImage(i, "art/button_round.svg");
+            GameObject& glyph = kit::MakeUi(i, "Glyph", {0.5f, 0.5f}, {0.0f, 0.0f}, {32.0f, 32.0f});
+            kit::AddImage(glyph, icon);
+            x += 54.0f;
+        }
+        GameObject& line = kit::MakeUi(panel, "HintText", {0.5f, 0.5f}, {50.0f, y}, {620.0f, 50.0f});
+        kit::AddLabel(line, text, 23.0f, kit::Cream).align = engine::TextAlign::Left;
+    };
+    row(27.0f, {"art/icon_left.svg", "art/icon_right.svg"},
+        "Hold to walk, catch the crates (keys A D or arrows)");
+    row(-27.0f, {"art/icon_deposit.svg"}, "At the chest, put your stack in (key Space)");
+    panel.SetActive(false);
+    canvas.AddComponent<FirstRunHint>().Panel = &panel;
+}
+
 void BuildSoundToggles(GameObject& parent, Vec2 anchor, Vec2 first, float gap) {
     auto& toggles = parent.AddComponent<ToggleSounds>();
     GameObject& sound = RoundButton(parent, "SoundToggle", anchor, first, 84.0f, "art/icon_sound_on.svg",
@@ -371,6 +397,8 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     zone("Chest Open Zone", level.chestX + level.openZone.offsetX, level.openZone.width, true);
     zone("Chest Close Zone", level.chestX + level.closeZone.offsetX, level.closeZone.width, false);
 
+    BuildFirstRunHint(canvas);
+
     auto& pause = canvas.AddComponent<PauseControl>();
     BuildPause(canvas, pause);
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
@@ -383,6 +411,13 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.TopY = level.spawnLine.height;
     spawner.Speed = level.tuning.fallSpeed;
     spawner.SpawnTimer = level.tuning.secondsBetweenDrops;
+    spawner.StepScores = level.tuning.stepScores;
+    spawner.FirstStepBonus = level.tuning.firstStepBonus;
+    spawner.StepMultiplier = level.tuning.stepMultiplier;
+    spawner.StepAddition = level.tuning.stepAddition;
+    spawner.FastSpawnTimer = level.tuning.fastSecondsBetweenDrops;
+    const GameManager* gm = GameManager::Instance();
+    spawner.FirstRun = gm != nullptr && gm->FirstTime();
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
         shown->text = "Speed : " + engine::Locale::FormatGeneral(level.tuning.fallSpeed) + "X";

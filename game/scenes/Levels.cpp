@@ -10,8 +10,15 @@ namespace {
 // share) means the same on each, and the autoplayer's balance holds on all four. The levels differ
 // in how they look, and their lamps in how they blink.
 constexpr SpawnLine Drops{.left = -2.3f, .right = 2.3f, .height = 3.75f};
-constexpr LevelTuning Tuning{
-    .fallSpeed = 0.3f, .secondsBetweenDrops = 3.0f, .depositFlightSpeed = 8.0f, .continueOfferSeconds = 5.0f};
+constexpr LevelTuning Tuning{.fallSpeed = 0.8f,
+                             .secondsBetweenDrops = 1.8f,
+                             .stepScores = {1500, 6000, 12500, 20000, 29000, 39000, 51000},
+                             .firstStepBonus = 0.2f,
+                             .stepMultiplier = 1.5f,
+                             .stepAddition = 0.3f,
+                             .fastSecondsBetweenDrops = 1.0f,
+                             .depositFlightSpeed = 8.0f,
+                             .continueOfferSeconds = 5.0f};
 
 constexpr LevelDefinition Definitions[] = {
     {

@@ -143,6 +143,7 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
         auto& player = scene.CreateObject("AutoPlayer").AddComponent<AutoPlayer>();
         player.pressPlay = true;
         player.steer = settings.autoplay;
+        player.skill = AutoSkill::Named(settings.autoplaySkill).value_or(AutoSkill::Average());
     }
 }
 

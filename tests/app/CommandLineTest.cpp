@@ -208,6 +208,23 @@ TEST(CommandLineTest, LevelTakesTheFourLevelNumbersAndRefusesOthersByName) {
     EXPECT_NE(help.find("0 Summer, 1 Winter, 2 Autumn, 3 Dawn"), std::string::npos) << help;
 }
 
+TEST(CommandLineTest, AutoplaySkillTakesTheThreeSkillsAndRefusesOthers) {
+    Options plain;
+    ASSERT_EQ(Parse({"--autoplay"}, plain), -1);
+    EXPECT_EQ(plain.autoplaySkill, "average");
+    for (const char* skill : {"novice", "average", "expert"}) {
+        Options o;
+        ASSERT_EQ(Parse({"--autoplay", "--autoplay-skill", skill}, o), -1) << skill;
+        EXPECT_EQ(o.autoplaySkill, skill);
+    }
+    for (const char* text : {"Novice", "", "master"}) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(Parse({"--autoplay-skill", text}, o, &errors), 2) << text;
+        EXPECT_NE(errors.find("--autoplay-skill"), std::string::npos) << errors;
+    }
+}
+
 // The real program plays the level the command line names, and says so in its summary.
 TEST(CommandLineTest, TheRealProgramPlaysTheLevelItIsGiven) {
     const auto dir = std::filesystem::temp_directory_path() / ("cratefall-level-" + std::to_string(getpid()));

@@ -6,6 +6,7 @@
 #include "engine/platform/Random.hpp"
 #include "game/autoplay/AutoPlanner.hpp"
 #include "game/autoplay/AutoSight.hpp"
+#include "game/autoplay/AutoSkill.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace game::test {
 namespace {
@@ -102,6 +104,55 @@ TEST(AutoPlannerTest, ItNeverAimsPastTheWalls) {
     EXPECT_LE(d.target, view.maxX);
 }
 
+// The command line's skill names, and what each changes from the balance player's play.
+TEST(AutoSkillTest, TheThreeSkillsByName) {
+    struct Case {
+        const char* name;
+        bool known;
+    };
+    for (const Case& c : {Case{"novice", true}, Case{"average", true}, Case{"expert", true},
+                          Case{"Expert", false}, Case{"", false}, Case{"master", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::optional<AutoSkill> skill = AutoSkill::Named(c.name);
+        ASSERT_EQ(skill.has_value(), c.known);
+        if (skill) {
+            EXPECT_STREQ(skill->name, c.name);
+        }
+    }
+    const AutoSkill average = AutoSkill::Average();
+    const AutoSkill plain;
+    EXPECT_EQ(average.reactionSeconds, plain.reactionSeconds) << "the balance player is the default";
+    EXPECT_EQ(average.aimError, plain.aimError);
+    EXPECT_EQ(average.reactionSeconds, 0.0) << "it sees a drop the moment it shows";
+    EXPECT_EQ(average.aimError, 0.0f) << "and draws no random number for its aim";
+    const AutoSkill novice = AutoSkill::Novice();
+    EXPECT_GT(novice.reactionSeconds, average.reactionSeconds);
+    EXPECT_GT(novice.aimError, average.aimError);
+    EXPECT_LT(novice.planSteps, average.planSteps);
+    const AutoSkill expert = AutoSkill::Expert();
+    EXPECT_GE(expert.planSteps, average.planSteps);
+    EXPECT_GE(expert.candidates, average.candidates);
+}
+
+// With only one step of foresight the planner takes the nearer crate; looking further it goes for
+// the pair it can catch both of.
+TEST(AutoSkillTest, AShortSightedPlannerTakesTheNearestCatchOnly) {
+    AutoPlanner::Snapshot view = Level();
+    view.falling.push_back(Falling(-0.6f, 0.2f, 0.5f)); // soonest, alone on the left
+    view.falling.push_back(Falling(1.6f, 1.0f, 0.5f));  // a pair on the right
+    view.falling.push_back(Falling(1.7f, 1.6f, 0.5f));
+    AutoPlanner longSighted;
+    AutoPlanner shortSighted;
+    AutoSkill one = AutoSkill::Average();
+    one.planSteps = 1;
+    shortSighted.SetSkill(one);
+    const float far = longSighted.Decide(view).target;
+    const float near = shortSighted.Decide(view).target;
+    EXPECT_GE(near, -0.9f);
+    EXPECT_LE(near, 0.0f) << "one catch ahead: the soonest crate";
+    EXPECT_NE(far, near);
+}
+
 class AutoSightTest : public GameTestFixture {
 protected:
     // The real summer level with a character placed, as Play makes it.
@@ -141,6 +192,30 @@ TEST_F(AutoSightTest, TheLevelsPlacesAreReadFromItsObjects) {
     EXPECT_FLOAT_EQ(view.chestX, 1.25f);
     EXPECT_FLOAT_EQ(view.dropLeft, -1.5f);
     EXPECT_FLOAT_EQ(view.dropRight, 0.5f);
+}
+
+// A slow player notices a drop only once it has been in sight for its reaction time.
+TEST_F(AutoSightTest, ADropIsNoticedAfterTheReactionTime) {
+    OpenLevel();
+    AutoSight quick;
+    AutoSight slow;
+    slow.SetReaction(0.5);
+    AutoPlanner::Snapshot seen;
+    AutoPlanner::Snapshot late;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            quick.Look(seen, false);
+            slow.Look(late, false);
+            return !seen.falling.empty();
+        },
+        600));
+    EXPECT_TRUE(late.falling.empty()) << "just come into sight";
+    StepFrames(24); // 0.4 s
+    slow.Look(late, false);
+    EXPECT_TRUE(late.falling.empty());
+    StepFrames(8);
+    slow.Look(late, false);
+    EXPECT_FALSE(late.falling.empty()) << "in sight for more than half a second";
 }
 
 TEST_F(AutoSightTest, WithoutACharacterThereIsNothingToSeeAndTheSnapshotStays) {

@@ -252,3 +252,33 @@ TEST_F(ObjectSpawnerTest, RemoveFromObjectsInSceneDropsOnlyThatObject) {
 
 } // namespace
 } // namespace game::test
+
+namespace game::test {
+namespace {
+
+// A level's own climb: its step scores set both the speed steps and the score tier, and its step
+// sizes replace the defaults while the rules of the steps stay.
+TEST_F(ObjectSpawnerTest, ALevelsClimbReplacesTheDefaultValues) {
+    OpenLevel(1.0f);
+    spawner->Speed = 0.5f;
+    spawner->StepScores = {100, 200, 300, 400, 500, 600, 700};
+    spawner->FirstStepBonus = 0.25f;
+    spawner->StepMultiplier = 1.5f;
+    spawner->StepAddition = 0.5f;
+    spawner->FastSpawnTimer = 1.25f;
+    scores->SetScore(350);
+    EXPECT_EQ(spawner->SpeedFactor(), 4) << "three of the level's step scores reached";
+    EXPECT_EQ(ObjectSpawner::SpeedFactorForScore(350), 1) << "the defaults start higher";
+    scores->SetScore(700);
+    const std::vector<float> bonus{0.25f, 0.375f, 0.5625f, 0.84375f, 1.34375f, 1.34375f, 1.84375f};
+    for (size_t i = 0; i < bonus.size(); ++i) {
+        engine::GameObject* object = StepUntilDrop(120);
+        ASSERT_NE(object, nullptr) << "drop " << i;
+        EXPECT_FLOAT_EQ(spawner->speedFactor, bonus[i]) << "after step " << i + 1;
+        EXPECT_FLOAT_EQ(-object->GetComponent<engine::Body>()->Velocity().y, 0.5f + bonus[i]);
+    }
+    EXPECT_FLOAT_EQ(spawner->SpawnTimer, 1.25f);
+}
+
+} // namespace
+} // namespace game::test

@@ -5,12 +5,14 @@
 
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/autoplay/AutoPlayer.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/ScoreManager.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 
@@ -26,7 +28,15 @@ const char* const Controls[] = {
     ui::MoveLeftButton, ui::MoveRightButton, ui::DepositButton, "PauseButton", "ScorePanel", "Load",
     "SpeedText",        "PausePanel",        "GameOverPanel",   "WatchAdPanel"};
 
-class LevelsTest : public GameTestFixture {};
+class LevelsTest : public GameTestFixture {
+protected:
+    // "Speed : 1.4X" as "1.4".
+    static std::string SpeedShown(const ScoreManager& hud) {
+        std::string text = hud.SpeedText->text;
+        const size_t colon = text.find(':');
+        return text.substr(colon + 2, text.size() - colon - 3);
+    }
+};
 
 TEST_F(LevelsTest, TheFourLevelsAreTheGameManagersFourScenesInOrderEachWithAMenuCard) {
     StartGame();
@@ -61,6 +71,7 @@ TEST_F(LevelsTest, EachLevelHasItsOwnArtAndTheSameControlsInTheSamePlaces) {
         EXPECT_EQ(ObjectSpawner::Instance->SpawnTimer, Levels()[0].tuning.secondsBetweenDrops)
             << "one difficulty";
         EXPECT_EQ(ObjectSpawner::Instance->Speed, Levels()[0].tuning.fallSpeed) << "one difficulty";
+        EXPECT_EQ(ObjectSpawner::Instance->StepScores, Levels()[0].tuning.stepScores) << "one climb";
         std::vector<std::pair<std::string, engine::Rect>> here;
         for (const char* name : Controls) {
             engine::GameObject* control = FindInScene(name);
@@ -79,6 +90,31 @@ TEST_F(LevelsTest, EachLevelHasItsOwnArtAndTheSameControlsInTheSamePlaces) {
     EXPECT_EQ(grounds.size(), 4u);
     EXPECT_EQ(chests.size(), 4u);
     EXPECT_EQ(lamps.size(), 4u);
+}
+
+// The climb as the player sees it: every step of every level shows a faster speed than the one
+// before, at a higher score.
+TEST_F(LevelsTest, EveryStepOfTheClimbShowsAHigherSpeed) {
+    for (const LevelDefinition& level : Levels()) {
+        SCOPED_TRACE(level.sceneName);
+        for (size_t i = 1; i < level.tuning.stepScores.size(); ++i) {
+            EXPECT_LT(level.tuning.stepScores[i - 1], level.tuning.stepScores[i]) << "step " << i + 1;
+        }
+        OpenScene([&](engine::Scene& s) { BuildLevelScene(s, level); }, level.sceneName);
+        StepFrames(1);
+        ScoreManager* hud = ScoreManager::Instance();
+        ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
+        ASSERT_NE(hud, nullptr);
+        ASSERT_NE(spawner, nullptr);
+        hud->SetScore(level.tuning.stepScores.back());
+        std::vector<double> shown{std::stod(SpeedShown(*hud))};
+        for (size_t drop = 0; drop < ObjectSpawner::SpeedSteps; ++drop) {
+            const std::string before = SpeedShown(*hud);
+            ASSERT_TRUE(StepUntil([&] { return SpeedShown(*hud) != before; }, 600)) << "step " << drop + 1;
+            shown.push_back(std::stod(SpeedShown(*hud)));
+            EXPECT_GT(shown.back(), shown[shown.size() - 2]) << "step " << drop + 1;
+        }
+    }
 }
 
 class ChosenLevelTest : public GameTestFixture, public ::testing::WithParamInterface<int> {};
