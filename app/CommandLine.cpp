@@ -166,6 +166,7 @@ void NameValues(CLI::App& cli) {
         {"--renderer", "auto|software|gl"},
         {"--show", screens},
         {"--services", "KEY=VALUE,..."},
+        {"--autoplay-skill", "novice|average|expert"},
     };
     for (const auto& [name, value] : values) {
         if (CLI::Option* option = cli.get_option_no_throw(name)) {
