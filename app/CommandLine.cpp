@@ -187,6 +187,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
         });
     cli.add_flag("--steady", options.steady,
                  "Count every frame as 1/60 s in a window too, for a run that repeats exactly");
+    cli.add_option("--replay", options.replay,
+                   "Play a recorded run back (with --headless: as fast as possible, then say whether it "
+                   "verified)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -197,7 +200,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
         std::cerr << "cratefall: " << e.what() << "\n\n" << cli.help();
         return 2;
     }
-    if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty()) {
+    if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty() &&
+        options.replay.empty()) {
         std::cerr << "cratefall: --headless needs --frames N or --seconds S\n\n" << cli.help();
         return 2;
     }

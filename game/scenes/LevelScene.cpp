@@ -22,6 +22,7 @@
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/replay/ReplayDesk.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
@@ -346,6 +347,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();
     spawner.ExplosiveBox = BombTemplate();
+    ReplayDesk::LevelBuilt(scene, static_cast<int32_t>(&level - Levels().data()), level.sceneName);
 }
 
 } // namespace game

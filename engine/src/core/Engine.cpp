@@ -141,6 +141,12 @@ void Engine::HandleSdlEvent(const SDL_Event& ev) {
     input->TranslateSdlEvent(ev, *renderer);
 }
 
+void Engine::RestoreClocks(const EngineClocks& clocks) {
+    gameTime = clocks.gameTime;
+    realTime = clocks.realTime;
+    fixedAccumulator = clocks.fixedAccumulator;
+}
+
 void Engine::StepFrame(double realSeconds) {
     unscaledDeltaTime = static_cast<float>(std::clamp(realSeconds, 0.0, Time::MaxFrameTime));
     deltaTime = unscaledDeltaTime * timeScale;
