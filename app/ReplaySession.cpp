@@ -37,15 +37,17 @@ std::string Summary(const game::ReplayData& replay, const game::ReplayDesk::Verd
         seconds += static_cast<double>(std::bit_cast<float>(bits));
     }
     char line[512];
-    std::snprintf(line, sizeof line, "replay: level %s, character %s, %zu frames, %.0f s, score %s: ",
-                  h.levelScene.c_str(), h.characterName.empty() ? "?" : h.characterName.c_str(),
-                  replay.frameBits.size(), seconds, engine::Locale::FormatN0(verdict.score).c_str());
+    std::snprintf(line, sizeof line,
+                  "replay: level %s, character %s, %zu frames, %.0f s, score %s: ", h.levelScene.c_str(),
+                  h.characterName.empty() ? "?" : h.characterName.c_str(), replay.frameBits.size(), seconds,
+                  engine::Locale::FormatN0(verdict.score).c_str());
     std::string text = line;
     if (verdict.finished && !verdict.diverged) {
         return text + "verified";
     }
     std::snprintf(line, sizeof line, "diverged at frame %u (game time %.2f s): %s", verdict.frame,
-                  verdict.gameSeconds, verdict.reason.empty() ? "the run never began" : verdict.reason.c_str());
+                  verdict.gameSeconds,
+                  verdict.reason.empty() ? "the run never began" : verdict.reason.c_str());
     return text + line;
 }
 

@@ -11,7 +11,8 @@ namespace game {
 namespace {
 
 // The name with its rank among the earlier siblings of the same name.
-template <class List, class Get> std::string Step(const List& siblings, const engine::GameObject& o, Get get) {
+template <class List, class Get>
+std::string Step(const List& siblings, const engine::GameObject& o, Get get) {
     int rank = 0;
     for (const auto& s : siblings) {
         const engine::GameObject& other = get(s);
@@ -29,7 +30,8 @@ std::string RootStep(const engine::GameObject& root) {
     for (engine::Scene* scene : engine::Engine::Current().Scenes().Loaded()) {
         for (const auto& r : scene->Roots()) {
             if (r.get() == &root) {
-                return Step(scene->Roots(), root, [](const auto& p) -> const engine::GameObject& { return *p; });
+                return Step(scene->Roots(), root,
+                            [](const auto& p) -> const engine::GameObject& { return *p; });
             }
         }
     }
@@ -42,8 +44,9 @@ std::string ControlPath::Of(const engine::GameObject& control) {
     std::vector<std::string> steps;
     const engine::GameObject* o = &control;
     while (const engine::Transform* parent = o->GetTransform().Parent()) {
-        steps.push_back(Step(parent->Children(), *o,
-                             [](const engine::Transform* t) -> const engine::GameObject& { return t->Object(); }));
+        steps.push_back(
+            Step(parent->Children(), *o,
+                 [](const engine::Transform* t) -> const engine::GameObject& { return t->Object(); }));
         o = &parent->Object();
     }
     steps.push_back(RootStep(*o));
@@ -73,8 +76,9 @@ engine::GameObject* ControlPath::Find(const std::string& path) {
                 engine::GameObject* next = nullptr;
                 for (engine::Transform* child : o->GetTransform().Children()) {
                     if (Step(o->GetTransform().Children(), child->Object(),
-                             [](const engine::Transform* t) -> const engine::GameObject& { return t->Object(); }) ==
-                        step) {
+                             [](const engine::Transform* t) -> const engine::GameObject& {
+                                 return t->Object();
+                             }) == step) {
                         next = &child->Object();
                         break;
                     }

@@ -38,20 +38,20 @@ struct ReplayCheck {
 /// Where the run started and what shapes it.
 struct ReplayHeader {
     std::string gameVersion;
-    int32_t level = 0;           ///< the level number
-    std::string levelScene;      ///< its scene name
-    int32_t character = 0;       ///< the character number
-    std::string characterName;   ///< and its name
-    float acceleration = 0.0f;   ///< the character's stats, as the run had them
+    int32_t level = 0;         ///< the level number
+    std::string levelScene;    ///< its scene name
+    int32_t character = 0;     ///< the character number
+    std::string characterName; ///< and its name
+    float acceleration = 0.0f; ///< the character's stats, as the run had them
     float maxSpeed = 0.0f;
     int32_t liftCapacity = 0;
     int32_t lives = 0;
-    uint64_t seed = 0;           ///< the session's seed
-    std::string randomState;     ///< the random generator's state when the run began
-    double gameTime = 0.0;       ///< the engine's clocks when the run began (exact bits)
+    uint64_t seed = 0;       ///< the session's seed
+    std::string randomState; ///< the random generator's state when the run began
+    double gameTime = 0.0;   ///< the engine's clocks when the run began (exact bits)
     double realTime = 0.0;
     double fixedAccumulator = 0.0;
-    std::string ads;             ///< the ad networks' settings of the session
+    std::string ads; ///< the ad networks' settings of the session
     bool operator==(const ReplayHeader&) const = default;
 };
 

@@ -118,7 +118,8 @@ void ReplayDesk::LevelBuilt(engine::Scene& scene, int32_t level, const std::stri
         const ReplayHeader& header = desk.playing.header;
         if (header.levelScene != sceneName) {
             desk.verdict.diverged = true;
-            desk.verdict.reason = "the level built is " + sceneName + ", not the recorded " + header.levelScene;
+            desk.verdict.reason =
+                "the level built is " + sceneName + ", not the recorded " + header.levelScene;
             return;
         }
         if (!engine::Random::Restore(header.randomState)) {

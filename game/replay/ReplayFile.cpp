@@ -315,8 +315,8 @@ bool ReplayFile::Decode(std::span<const uint8_t> bytes, ReplayData& replay, std:
     uLongf unpacked = static_cast<uLongf>(body.size());
     uLong used = static_cast<uLong>(packedSize);
     // uncompress2 never writes past `unpacked` bytes nor reads past `used`.
-    const int status = uncompress2(body.empty() ? nullptr : body.data(), &unpacked,
-                                   bytes.data() + HeadBytes, &used);
+    const int status =
+        uncompress2(body.empty() ? nullptr : body.data(), &unpacked, bytes.data() + HeadBytes, &used);
     if (status != Z_OK || unpacked != body.size() || used != packedSize) {
         return Fail(error, "the replay file is damaged (it does not unpack)");
     }

@@ -14,7 +14,8 @@ namespace game {
 
 namespace {
 bool OnControl(ReplayEventKind kind) {
-    return kind == ReplayEventKind::Press || kind == ReplayEventKind::Release || kind == ReplayEventKind::Click;
+    return kind == ReplayEventKind::Press || kind == ReplayEventKind::Release ||
+           kind == ReplayEventKind::Click;
 }
 } // namespace
 
