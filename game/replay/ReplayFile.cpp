@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -170,6 +171,13 @@ void WriteBody(Out& out, const ReplayData& r) {
     out.Signed(r.finalScore);
 }
 
+// No engine counts a frame longer than this (they clamp far below it); NaN is refused too.
+constexpr float MaxFrameSeconds = 1.0f;
+
+bool Clock(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0.0;
+}
+
 // Reads the body; answers the reason it is not a run, or null.
 const char* ReadBody(In& in, ReplayData& r) {
     ReplayHeader& h = r.header;
@@ -188,6 +196,13 @@ const char* ReadBody(In& in, ReplayData& r) {
     h.realTime = in.F64();
     h.fixedAccumulator = in.F64();
     h.ads = in.Text();
+    if (!in.ok) {
+        return "the header is cut short";
+    }
+    if (!std::isfinite(h.acceleration) || !std::isfinite(h.maxSpeed) || !Clock(h.gameTime) ||
+        !Clock(h.realTime) || !Clock(h.fixedAccumulator)) {
+        return "a number in the header out of range";
+    }
     r.controls.resize(in.Count(1));
     for (std::string& c : r.controls) {
         c = in.Text();
@@ -201,6 +216,10 @@ const char* ReadBody(In& in, ReplayData& r) {
         }
         bits = previous ^ static_cast<uint32_t>(delta);
         previous = bits;
+        const float seconds = std::bit_cast<float>(bits);
+        if (!(seconds >= 0.0f && seconds <= MaxFrameSeconds)) {
+            return "a frame time out of range";
+        }
     }
     if (!in.ok) {
         return "the frames are cut short";
@@ -323,6 +342,10 @@ bool ReplayFile::Decode(std::span<const uint8_t> bytes, ReplayData& replay, std:
     if (crc32(0L, body.data(), static_cast<uInt>(body.size())) != checksum) {
         return Fail(error, "the replay file is damaged (checksum mismatch)");
     }
+    return DecodeBody(body, replay, error);
+}
+
+bool ReplayFile::DecodeBody(std::span<const uint8_t> body, ReplayData& replay, std::string& error) {
     In in(body);
     ReplayData read;
     if (const char* why = ReadBody(in, read)) {

@@ -32,6 +32,10 @@ public:
     /// version this build reads. Never reads outside `bytes`.
     static bool Decode(std::span<const uint8_t> bytes, ReplayData& replay, std::string& error);
 
+    /// The unpacked body alone, as Decode reads it after the header, inflating and checksum (the
+    /// fuzzer reaches the body's parser this way).
+    static bool DecodeBody(std::span<const uint8_t> body, ReplayData& replay, std::string& error);
+
     /// Reads and decodes a file; false with one line in `error`.
     static bool Load(const std::filesystem::path& file, ReplayData& replay, std::string& error);
     /// Writes a file atomically: a temporary file beside it, flushed to the disk, then renamed over

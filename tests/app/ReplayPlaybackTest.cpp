@@ -26,8 +26,9 @@ struct Outcome {
 
 Outcome Cratefall(const fs::path& dataDir, const std::string& arguments) {
     const fs::path log = dataDir.parent_path();
-    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " + dataDir.string() +
-                            " 2>" + (log / "err.txt").string() + " >" + (log / "out.txt").string();
+    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " +
+                            dataDir.string() + " 2>" + (log / "err.txt").string() + " >" +
+                            (log / "out.txt").string();
     Outcome run;
     const int status = std::system(cmd.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -53,12 +54,14 @@ protected:
         fs::remove_all(dir / "data");
         fs::create_directories(dir / "data");
         engine::Preferences::OpenFile(dir / "data" / "preferences.db")->SetInt("currentCharacter", character);
-        const Outcome run = Cratefall(dir / "data", "--headless --autoplay --level " + std::to_string(level) +
-                                                        " " + extra);
+        const Outcome run =
+            Cratefall(dir / "data", "--headless --autoplay --level " + std::to_string(level) + " " + extra);
         EXPECT_EQ(run.status, 0) << run.err;
         return dir / "data" / "replays";
     }
-    Outcome Play(const fs::path& file) { return Cratefall(dir / "empty", "--headless --replay " + file.string()); }
+    Outcome Play(const fs::path& file) {
+        return Cratefall(dir / "empty", "--headless --replay " + file.string());
+    }
 
     fs::path dir;
 };
@@ -88,20 +91,21 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
     // The continues and the failing ads are in the recordings, as answers the playback followed.
     game::ReplayData summer;
     std::string error;
-    ASSERT_TRUE(game::ReplayFile::Load(Record(0, 0, "--seed 1 --seconds 200") / "last-Game.cfreplay", summer,
-                                       error))
+    ASSERT_TRUE(
+        game::ReplayFile::Load(Record(0, 0, "--seed 1 --seconds 200") / "last-Game.cfreplay", summer, error))
         << error;
-    EXPECT_EQ(std::count_if(summer.events.begin(), summer.events.end(),
-                            [](const game::ReplayEvent& e) { return e.kind == game::ReplayEventKind::RewardPaid; }),
-              2);
+    EXPECT_EQ(
+        std::count_if(summer.events.begin(), summer.events.end(),
+                      [](const game::ReplayEvent& e) { return e.kind == game::ReplayEventKind::RewardPaid; }),
+        2);
     game::ReplayData dawn;
-    ASSERT_TRUE(game::ReplayFile::Load(Record(3, 0, "--seed 1 --seconds 200 --ads fail-show=1") /
-                                           "last-Dawn.cfreplay",
-                                       dawn, error))
+    ASSERT_TRUE(game::ReplayFile::Load(
+        Record(3, 0, "--seed 1 --seconds 200 --ads fail-show=1") / "last-Dawn.cfreplay", dawn, error))
         << error;
-    EXPECT_EQ(std::count_if(dawn.events.begin(), dawn.events.end(),
-                            [](const game::ReplayEvent& e) { return e.kind == game::ReplayEventKind::RewardPaid; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(dawn.events.begin(), dawn.events.end(),
+                      [](const game::ReplayEvent& e) { return e.kind == game::ReplayEventKind::RewardPaid; }),
+        0);
 }
 
 TEST_F(ReplayPlaybackTest, AnEditedInputIsFoundWhereTheRunGoesApart) {
@@ -118,8 +122,9 @@ TEST_F(ReplayPlaybackTest, AnEditedInputIsFoundWhereTheRunGoesApart) {
     ASSERT_NE(release, run.events.end());
     const uint32_t editedAt = release->frame;
     release->frame += 30;
-    std::stable_sort(run.events.begin(), run.events.end(),
-                     [](const game::ReplayEvent& a, const game::ReplayEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        run.events.begin(), run.events.end(),
+        [](const game::ReplayEvent& a, const game::ReplayEvent& b) { return a.frame < b.frame; });
     const fs::path edited = dir / "edited.cfreplay";
     ASSERT_TRUE(game::ReplayFile::Save(edited, run, error)) << error;
     const Outcome played = Play(edited);
@@ -157,6 +162,20 @@ TEST_F(ReplayPlaybackTest, ADamagedFileExitsWithOneLine) {
     }
     const Outcome missing = Play(dir / "no-such.cfreplay");
     EXPECT_EQ(missing.status, 2);
+}
+
+TEST_F(ReplayPlaybackTest, TheBestRunIsKeptBesideTheLast) {
+    // Two runs in one session: a long one, then a short one that scores less.
+    const fs::path replays = Record(0, 0, "--seed 2 --seconds 400");
+    game::ReplayData last;
+    game::ReplayData best;
+    std::string error;
+    ASSERT_TRUE(game::ReplayFile::Load(replays / "last-Game.cfreplay", last, error)) << error;
+    ASSERT_TRUE(game::ReplayFile::Load(replays / "best-Game.cfreplay", best, error)) << error;
+    EXPECT_GT(best.finalScore, last.finalScore);
+    EXPECT_NE(best.frameBits.size(), last.frameBits.size());
+    // Only the two kept files: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 2);
 }
 
 TEST_F(ReplayPlaybackTest, APlaybackSavesNothing) {

@@ -143,7 +143,8 @@ TEST(ReplayFileTest, DamagedFilesAreRefusedWithOneLine) {
         {"cut in the header", {good.begin(), good.begin() + 19}, "truncated"},
         {"cut in the body", {good.begin(), good.end() - 1}, "truncated"},
         {"a byte after the end", longer, "after its end"},
-        {"a foreign file", {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"a foreign file",
+         {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          "not a replay"},
         {"a newer version", with(4, ReplayFile::FormatVersion + 1), "newer"},
         {"version 0", with(4, 0), "version 0"},
@@ -169,11 +170,29 @@ TEST(ReplayFileTest, EventsAndHashesOutsideTheRunAreRefused) {
         const char* name;
         void (*damage)(ReplayData&);
     } cases[] = {
-        {"an event after the last frame", [](ReplayData& r) { r.events.push_back({300, ReplayEventKind::Press, 0}); }},
-        {"a control that is not listed", [](ReplayData& r) { r.events.back() = {299, ReplayEventKind::Click, 2}; }},
-        {"an unknown event kind", [](ReplayData& r) { r.events.back().kind = static_cast<ReplayEventKind>(6); }},
+        {"an event after the last frame",
+         [](ReplayData& r) {
+             r.events.push_back({300, ReplayEventKind::Press, 0});
+         }},
+        {"a control that is not listed",
+         [](ReplayData& r) {
+             r.events.back() = {299, ReplayEventKind::Click, 2};
+         }},
+        {"an unknown event kind",
+         [](ReplayData& r) { r.events.back().kind = static_cast<ReplayEventKind>(6); }},
         {"an answer other than yes or no", [](ReplayData& r) { r.events[3].arg = 2; }},
-        {"a hash after the last frame", [](ReplayData& r) { r.checks.push_back({300, 1, 5.0}); }},
+        {"a hash after the last frame",
+         [](ReplayData& r) {
+             r.checks.push_back({300, 1, 5.0});
+         }},
+        {"a frame of no time at all (NaN)",
+         [](ReplayData& r) { r.frameBits[5] = std::bit_cast<uint32_t>(std::nanf("")); }},
+        {"a frame that went back in time",
+         [](ReplayData& r) { r.frameBits[7] = std::bit_cast<uint32_t>(-0.01f); }},
+        {"a frame of an hour", [](ReplayData& r) { r.frameBits[9] = std::bit_cast<uint32_t>(3600.0f); }},
+        {"a run that began at infinity",
+         [](ReplayData& r) { r.header.gameTime = std::numeric_limits<double>::infinity(); }},
+        {"a speed that is not a number", [](ReplayData& r) { r.header.maxSpeed = std::nanf(""); }},
     };
     for (const auto& c : cases) {
         ReplayData run = SmallRun();
