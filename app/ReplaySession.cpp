@@ -30,7 +30,9 @@ namespace {
 // Frames the menu may take before the recorded run must have begun.
 constexpr unsigned long long StartFrames = 600;
 
-std::string Summary(const game::ReplayData& replay, const game::ReplayDesk::Verdict& verdict) {
+} // namespace
+
+std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk::Verdict& verdict) {
     const game::ReplayHeader& h = replay.header;
     double seconds = 0.0;
     for (const uint32_t bits : replay.frameBits) {
@@ -51,20 +53,8 @@ std::string Summary(const game::ReplayData& replay, const game::ReplayDesk::Verd
     return text + line;
 }
 
-} // namespace
-
-int RunReplay(const Options& options) {
-    game::ReplayData replay;
-    std::string error;
-    if (!game::ReplayFile::Load(options.replay, replay, error)) {
-        std::fprintf(stderr, "cratefall: %s\n", error.c_str());
-        return 2;
-    }
-    if (!options.headless) {
-        std::fprintf(stderr, "cratefall: --replay plays back with --headless only in this version\n");
-        return 2;
-    }
-    engine::Locale::SetCurrent(options.locale);
+game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale) {
+    engine::Locale::SetCurrent(locale);
     engine::Random::Seed(replay.header.seed); // the run itself starts from its recorded state
     // No ad network ever fills in a playback: the recording answers for them.
     sdk::adkit::AdSettings ads;
@@ -109,11 +99,26 @@ int RunReplay(const Options& options) {
         }
     }
     const game::ReplayDesk::Verdict verdict = game::ReplayDesk::Playback();
-    std::printf("%s\n", Summary(replay, verdict).c_str());
     sdk::adkit::AdWorker::Shutdown();
     sdk::gameservice::GamesService::WaitIdle();
     sdk::gameservice::GamesService::Stop();
     game::ReplayDesk::Stop();
+    return verdict;
+}
+
+int RunReplay(const Options& options) {
+    game::ReplayData replay;
+    std::string error;
+    if (!game::ReplayFile::Load(options.replay, replay, error)) {
+        std::fprintf(stderr, "cratefall: %s\n", error.c_str());
+        return 2;
+    }
+    if (!options.headless) {
+        std::fprintf(stderr, "cratefall: --replay plays back with --headless only in this version\n");
+        return 2;
+    }
+    const game::ReplayDesk::Verdict verdict = PlayReplay(replay, options.locale);
+    std::printf("%s\n", ReplaySummary(replay, verdict).c_str());
     return verdict.finished && !verdict.diverged ? 0 : 1;
 }
 

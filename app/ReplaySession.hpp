@@ -4,8 +4,16 @@
 // service and the ad counters live in memory for the playback only.
 
 #include "app/Options.hpp"
+#include "game/replay/ReplayData.hpp"
+#include "game/replay/ReplayDesk.hpp"
 
 namespace app {
+
+/// Plays `replay` back headless, as fast as possible, on an engine of its own (none may be running);
+/// answers how it went.
+game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale = "");
+/// The summary line of a playback.
+std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk::Verdict& verdict);
 
 /// Plays `options.replay` back; answers 0 when it verified, 1 when it went apart, 2 for a file that
 /// is not a replay this build reads (one line on stderr).

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::span<const uint8_t> rest(data + 1, size - 1);
     const bool whole = (data[0] & 1) != 0;
-    if (!(whole ? game::ReplayFile::Decode(rest, replay, error) : game::ReplayFile::DecodeBody(rest, replay, error))) {
+    if (!(whole ? game::ReplayFile::Decode(rest, replay, error)
+                : game::ReplayFile::DecodeBody(rest, replay, error))) {
         if (error.empty() || error.find('\n') != std::string::npos) {
             std::abort(); // a refusal is one line
         }

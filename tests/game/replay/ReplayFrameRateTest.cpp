@@ -52,7 +52,8 @@ protected:
 };
 
 // Each rate on a fresh engine: the persistent managers of one session do not carry over.
-class ReplayAtFrameRate : public ReplayFrameRateTest, public ::testing::WithParamInterface<std::vector<double>> {};
+class ReplayAtFrameRate : public ReplayFrameRateTest,
+                          public ::testing::WithParamInterface<std::vector<double>> {};
 
 TEST_P(ReplayAtFrameRate, TheRecordedRunVerifies) {
     const ReplayData run = RecordWithFrames(GetParam());
