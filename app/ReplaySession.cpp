@@ -2,8 +2,11 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/core/Engine.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
+#include "engine/render/RasterCache.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/GameManager.hpp"
@@ -17,6 +20,8 @@
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/Registration.hpp"
 #include "sdk/gameservice/ServiceStore.hpp"
+
+#include <SDL2/SDL.h>
 
 #include <bit>
 #include <chrono>
@@ -53,7 +58,54 @@ std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk
     return text + line;
 }
 
-game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale) {
+namespace {
+
+// The watcher's keys in a window; false once the watcher ends the playback.
+struct Watch {
+    bool paused = false;
+    int speed = 1;
+    bool Keys(const engine::Input& input, bool quit) {
+        if (quit || input.WasPressed(engine::Key::Escape)) {
+            return false;
+        }
+        if (input.WasPressed(engine::Key::Space) || input.WasPressed(engine::Key::P)) {
+            paused = !paused;
+        }
+        if ((input.WasPressed(engine::Key::Right) || input.WasPressed(engine::Key::Up)) && speed < 8) {
+            speed *= 2;
+        }
+        if ((input.WasPressed(engine::Key::Left) || input.WasPressed(engine::Key::Down)) && speed > 1) {
+            speed /= 2;
+        }
+        return true;
+    }
+    // While paused (or after the end) the run must not move: the window's events are read here
+    // instead of by a frame. False once the watcher ends the playback.
+    bool WaitPaused(bool ended) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) {
+                return false;
+            }
+            if (ev.type == SDL_KEYDOWN && ev.key.repeat == 0) {
+                const SDL_Keycode key = ev.key.keysym.sym;
+                if (key == SDLK_ESCAPE) {
+                    return false;
+                }
+                if (!ended && (key == SDLK_SPACE || key == SDLK_p)) {
+                    paused = false;
+                }
+            }
+        }
+        SDL_Delay(15);
+        return true;
+    }
+};
+
+} // namespace
+
+game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale,
+                                     const PlaybackWindow* window) {
     engine::Locale::SetCurrent(locale);
     engine::Random::Seed(replay.header.seed); // the run itself starts from its recorded state
     // No ad network ever fills in a playback: the recording answers for them.
@@ -71,8 +123,18 @@ game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::
                                           sdk::gameservice::ServiceSettings());
     engine::Clock::StopAt(std::chrono::system_clock::time_point{});
 
-    engine::EngineDef def; // headless, with an in-memory store: nothing of the player's is touched
+    engine::EngineDef def; // an in-memory store: nothing of the player's is touched
+    if (window != nullptr) {
+        def.headless = false;
+        def.windowWidth = window->width;
+        def.windowHeight = window->height;
+        def.fullscreen = window->fullscreen;
+        def.renderer = window->renderer;
+        def.rasterCache = engine::RasterCache::DefaultFolder();
+        def.title = "Cratefall (replay)";
+    }
     engine::Engine engine(std::move(def));
+    engine.GetInput().replayOnly = true; // the watcher's clicks and keys must not change the run
     engine.Prefs().SetInt(game::CharacterSpawner::CurrentCharacterString, replay.header.character);
     game::ReplayDesk::Play(replay);
     game::RegisterScenes(engine.Scenes());
@@ -83,10 +145,27 @@ game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::
     bool pressed = false;
     unsigned long long frames = 0;
     const unsigned long long limit = replay.frameBits.size() + StartFrames;
-    while (!game::ReplayDesk::PlaybackDone() && frames < limit) {
+    const bool watched = window != nullptr && !engine.Headless();
+    Watch watch;
+    bool watching = true;
+    while (!game::ReplayDesk::PlaybackDone() && frames < limit && watching) {
+        if (watched && watch.paused) {
+            watching = watch.WaitPaused(false);
+            continue;
+        }
         const double seconds = game::ReplayDesk::NextFrameSeconds();
+        if (watched && game::ReplayDesk::PlaybackFrame() + 1 >= replay.frameBits.size()) {
+            // The last frame ends with the next run's level built: the window keeps the one before.
+            engine.GetRenderer().SetDrawEveryFrame(false);
+        }
         engine.StepFrame(seconds);
         ++frames;
+        if (watched) {
+            watching = watch.Keys(engine.GetInput(), engine.QuitRequested());
+            if (frames % static_cast<unsigned long long>(watch.speed) == 0) {
+                engine.WaitForNextFrame();
+            }
+        }
         engine::Clock::Advance(seconds);
         sdk::adkit::AdWorker::WaitIdle();
         sdk::gameservice::GamesService::WaitIdle();
@@ -99,6 +178,12 @@ game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::
         }
     }
     const game::ReplayDesk::Verdict verdict = game::ReplayDesk::Playback();
+    if (watched && watching) {
+        std::printf("%s\n", ReplaySummary(replay, verdict).c_str());
+        std::fflush(stdout);
+        while (watch.WaitPaused(true)) {
+        }
+    }
     sdk::adkit::AdWorker::Shutdown();
     sdk::gameservice::GamesService::WaitIdle();
     sdk::gameservice::GamesService::Stop();
@@ -113,12 +198,12 @@ int RunReplay(const Options& options) {
         std::fprintf(stderr, "cratefall: %s\n", error.c_str());
         return 2;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "cratefall: --replay plays back with --headless only in this version\n");
-        return 2;
+    PlaybackWindow window{options.width, options.height, options.fullscreen, options.renderer};
+    const game::ReplayDesk::Verdict verdict =
+        PlayReplay(replay, options.locale, options.headless ? nullptr : &window);
+    if (options.headless || (!verdict.finished && !verdict.diverged)) {
+        std::printf("%s\n", ReplaySummary(replay, verdict).c_str()); // a window says it when it ends
     }
-    const game::ReplayDesk::Verdict verdict = PlayReplay(replay, options.locale);
-    std::printf("%s\n", ReplaySummary(replay, verdict).c_str());
     return verdict.finished && !verdict.diverged ? 0 : 1;
 }
 

@@ -9,9 +9,20 @@
 
 namespace app {
 
-/// Plays `replay` back headless, as fast as possible, on an engine of its own (none may be running);
-/// answers how it went.
-game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale = "");
+/// A window to watch a playback in, at the recorded pace: Space or P pauses, Right or Up doubles the
+/// speed (up to 8x), Left or Down halves it, Escape or closing the window ends it. The last frame
+/// stays on screen until then.
+struct PlaybackWindow {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    engine::RendererKind renderer = engine::RendererKind::Auto;
+};
+
+/// Plays `replay` back on an engine of its own (none may be running): headless and as fast as
+/// possible without a window; answers how it went.
+game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale = "",
+                                     const PlaybackWindow* window = nullptr);
 /// The summary line of a playback.
 std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk::Verdict& verdict);
 

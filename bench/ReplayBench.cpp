@@ -64,8 +64,8 @@ void BM_ReplayPlaybackHeadless(benchmark::State& state) {
         }
     }
     // Seconds of play per second of benchmark: how many times real time.
-    state.counters["times_real_time"] =
-        benchmark::Counter(Seconds(run) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["times_real_time"] = benchmark::Counter(
+        Seconds(run) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["run_seconds"] = Seconds(run);
 }
 BENCHMARK(BM_ReplayPlaybackHeadless)->Unit(benchmark::kMillisecond);

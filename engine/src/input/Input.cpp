@@ -290,6 +290,10 @@ void Input::Dispatch() {
         ReleaseCoveredKeys(); // a panel may have opened since the last frame
     }
     for (const Event& e : events) {
+        if (replayOnly && e.kind != Event::Kind::Replay && e.kind != Event::Kind::KeyDown &&
+            e.kind != Event::Kind::KeyUp && e.kind != Event::Kind::Focus) {
+            continue; // the run being played back gets only what it was recorded with
+        }
         switch (e.kind) {
         case Event::Kind::Down:
             Down(e);
@@ -304,7 +308,9 @@ void Input::Dispatch() {
             if (!IsHeld(e.key)) {
                 heldKeys.push_back(e.key);
                 pressedNow.push_back(e.key);
-                PressKey(e.key);
+                if (!replayOnly) {
+                    PressKey(e.key);
+                }
             }
             break;
         case Event::Kind::KeyUp:

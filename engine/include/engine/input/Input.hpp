@@ -65,6 +65,9 @@ public:
     /// Called for every press and release that reaches a control, in the order the control gets
     /// them (a replay records the run here); empty by default.
     std::function<void(GameObject& control, ControlAction action)> onControl;
+    /// True while a replay plays: only Replay() actions reach controls; keys are still read
+    /// (WasPressed, IsHeld) but press nothing, and pointers press nothing.
+    bool replayOnly = false;
     /// Queues an action on a control exactly as a control got it before (a replay plays it back): handled in
     /// order in the next Dispatch, without hit test or reachability test; the control is held weakly.
     void Replay(GameObject& control, ControlAction action);
