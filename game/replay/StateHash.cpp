@@ -89,7 +89,11 @@ uint32_t StateHash::Now() {
         h.U64(spawner->ObjectsInScene.size());
     }
     if (const GameManager* gm = GameManager::Instance()) {
-        h.Text(gm->GameState());
+        // Until the run's character starts, the state is what the run came from (the menu, or the game
+        // over of the run before a Play Again), which nothing in the run reads.
+        if (CharacterController::Instance() != nullptr) {
+            h.Text(gm->GameState());
+        }
         h.U64(static_cast<uint64_t>(gm->RewardedImpressionsShown));
     }
     return h.Short();

@@ -77,6 +77,9 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
         {"Summer with two continues", 0, 0, "--seed 1 --seconds 200", "Game"},
         {"Winter with the second character", 1, 1, "--seed 2 --seconds 120", "Winter"},
         {"Dawn with rewarded ads that fail", 3, 0, "--seed 1 --seconds 200 --ads fail-show=1", "Dawn"},
+        // Play Again starts the next run from the game over of the one before, not from the menu.
+        {"runs begun by Play Again, ads failing half the time", 0, 0,
+         "--seed 4 --seconds 700 --ads fill=1,fail-show=0.5", "Game"},
     };
     for (const auto& c : cases) {
         const fs::path replays = Record(c.level, c.character, c.arguments);
