@@ -2,6 +2,7 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/core/Engine.hpp"
+#include "engine/core/Math.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
@@ -23,7 +24,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -41,7 +41,7 @@ std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk
     const game::ReplayHeader& h = replay.header;
     double seconds = 0.0;
     for (const uint32_t bits : replay.frameBits) {
-        seconds += static_cast<double>(std::bit_cast<float>(bits));
+        seconds += static_cast<double>(engine::BitCast<float>(bits));
     }
     char line[512];
     std::snprintf(line, sizeof line,

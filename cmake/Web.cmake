@@ -25,10 +25,6 @@ add_link_options(-fexceptions)
 # Emscripten 3.1.6's library has only <experimental/coroutine>, which its compiler calls deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-# Replays are deflated with zlib: Emscripten's own port of it, compiled and linked in by this switch.
-add_compile_options(-sUSE_ZLIB=1)
-add_link_options(-sUSE_ZLIB=1)
-
 # ICU's data is a library of its own (scripts/web trims it); it has to come after ICU's common code.
 find_library(CRATEFALL_ICU_DATA icudata REQUIRED)
 set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${CRATEFALL_ICU_DATA})

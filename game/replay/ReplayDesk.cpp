@@ -2,13 +2,13 @@
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Math.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
 #include "game/replay/ReplayFile.hpp"
 #include "game/replay/ReplayPlayer.hpp"
 #include "game/replay/ReplayRecorder.hpp"
 
-#include <bit>
 #include <cstdio>
 
 namespace game {
@@ -217,7 +217,7 @@ double ReplayDesk::NextFrameSeconds() {
     if (desk.mode != Mode::Play || !desk.player || desk.nextFrame >= desk.playing.frameBits.size()) {
         return 1.0 / 60.0;
     }
-    return static_cast<double>(std::bit_cast<float>(desk.playing.frameBits[desk.nextFrame]));
+    return static_cast<double>(engine::BitCast<float>(desk.playing.frameBits[desk.nextFrame]));
 }
 
 const ReplayData& ReplayDesk::Playing() {

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,15 @@
 namespace game {
 
 namespace {
+
+// std::bit_cast, which not every standard library the game builds with has yet; the format code
+// stands alone, without the engine.
+template <class To, class From> To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 constexpr uint8_t Magic[4] = {'C', 'F', 'R', 'P'};
 constexpr std::size_t HeadBytes = 20; // magic, version, flags, body size, packed size, CRC-32
@@ -38,8 +46,8 @@ public:
         bytes.push_back(static_cast<uint8_t>(v));
     }
     void Signed(int64_t v) { Var((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
-    void F32(float v) { Fixed(std::bit_cast<uint32_t>(v), 4); }
-    void F64(double v) { Fixed(std::bit_cast<uint64_t>(v), 8); }
+    void F32(float v) { Fixed(BitCast<uint32_t>(v), 4); }
+    void F64(double v) { Fixed(BitCast<uint64_t>(v), 8); }
     void Text(const std::string& s) {
         Var(s.size());
         bytes.insert(bytes.end(), s.begin(), s.end());
@@ -96,8 +104,8 @@ public:
         }
         return static_cast<int32_t>(v);
     }
-    float F32() { return std::bit_cast<float>(static_cast<uint32_t>(Fixed(4))); }
-    double F64() { return std::bit_cast<double>(Fixed(8)); }
+    float F32() { return BitCast<float>(static_cast<uint32_t>(Fixed(4))); }
+    double F64() { return BitCast<double>(Fixed(8)); }
     std::string Text() {
         const uint64_t size = Var();
         if (!ok || size > MaxText || size > Left()) {
@@ -216,7 +224,7 @@ const char* ReadBody(In& in, ReplayData& r) {
         }
         bits = previous ^ static_cast<uint32_t>(delta);
         previous = bits;
-        const float seconds = std::bit_cast<float>(bits);
+        const float seconds = BitCast<float>(bits);
         if (!(seconds >= 0.0f && seconds <= MaxFrameSeconds)) {
             return "a frame time out of range";
         }

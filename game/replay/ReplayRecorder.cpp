@@ -1,5 +1,6 @@
 #include "game/replay/ReplayRecorder.hpp"
 
+#include "engine/core/Math.hpp"
 #include "engine/core/Time.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/character/CharacterSpawner.hpp"
@@ -9,7 +10,6 @@
 #include "game/replay/StateHash.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace game {
@@ -49,7 +49,7 @@ void ReplayRecorder::OnUpdate() {
     if (frame != data.frameBits.size()) {
         return; // a second call in one frame cannot happen; a frame missed would misplace the rest
     }
-    data.frameBits.push_back(std::bit_cast<uint32_t>(engine::Time::UnscaledDeltaTime()));
+    data.frameBits.push_back(engine::BitCast<uint32_t>(engine::Time::UnscaledDeltaTime()));
     const double runSeconds = engine::Time::GameTime() - data.header.gameTime;
     lastHash = StateHash::Now();
     lastSeconds = runSeconds;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Math.hpp"
 #include "engine/core/Scene.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/Transform.hpp"
@@ -12,7 +13,6 @@
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
-#include <bit>
 #include <string>
 
 namespace game {
@@ -28,7 +28,7 @@ public:
         }
     }
     void U64(uint64_t v) { Bytes(&v, sizeof v); }
-    void F32(float v) { U64(std::bit_cast<uint32_t>(v)); }
+    void F32(float v) { U64(engine::BitCast<uint32_t>(v)); }
     void Text(const std::string& s) {
         U64(s.size());
         Bytes(s.data(), s.size());
