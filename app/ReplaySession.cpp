@@ -15,6 +15,7 @@
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayFile.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/scenes/LevelDefinition.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"
 #include "sdk/adkit/Chance.hpp"
@@ -196,6 +197,13 @@ int RunReplay(const Options& options) {
     std::string error;
     if (!game::ReplayFile::Load(options.replay, replay, error)) {
         std::fprintf(stderr, "cratefall: %s\n", error.c_str());
+        return 2;
+    }
+    const auto levels = static_cast<int32_t>(game::Levels().size());
+    if (replay.header.level < 0 || replay.header.level >= levels ||
+        replay.header.levelScene != game::Levels()[static_cast<std::size_t>(replay.header.level)].sceneName) {
+        std::fprintf(stderr, "cratefall: %s: the replay is of a level this game does not have\n",
+                     options.replay.string().c_str());
         return 2;
     }
     PlaybackWindow window{options.width, options.height, options.fullscreen, options.renderer};

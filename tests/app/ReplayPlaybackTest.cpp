@@ -165,6 +165,17 @@ TEST_F(ReplayPlaybackTest, ADamagedFileExitsWithOneLine) {
     }
     const Outcome missing = Play(dir / "no-such.cfreplay");
     EXPECT_EQ(missing.status, 2);
+    // A whole file of a level this game does not have (a newer game's, or an edited one).
+    for (const int level : {7, -1, 1}) {
+        game::ReplayData run;
+        std::string error;
+        ASSERT_TRUE(game::ReplayFile::Load(file, run, error)) << error;
+        run.header.level = level; // 1 is Winter, not the recorded Summer scene
+        ASSERT_TRUE(game::ReplayFile::Save(dir / "level.cfreplay", run, error)) << error;
+        const Outcome played = Play(dir / "level.cfreplay");
+        EXPECT_EQ(played.status, 2) << level;
+        EXPECT_NE(played.err.find("a level this game does not have"), std::string::npos) << played.err;
+    }
 }
 
 TEST_F(ReplayPlaybackTest, TheBestRunIsKeptBesideTheLast) {
