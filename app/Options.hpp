@@ -32,9 +32,10 @@ struct Options {
     std::optional<int> level;         ///< the level number to play; the stored choice when absent
     engine::RendererKind renderer = engine::RendererKind::Auto; ///< what draws the window
     bool verbose = false;                                       ///< say on stderr which renderer was chosen
-    std::string show;             ///< a menu panel or screen to open at once (for --screenshot)
-    std::string services;         ///< games service's behaviour, e.g. "latency=0.3,fail=0"
-    bool steady = false;          ///< every frame counts 1/60 s, also in a window
+    std::string show;     ///< a menu panel or screen to open at once (for --screenshot)
+    std::string services; ///< games service's behaviour, e.g. "latency=0.3,fail=0"
+    bool steady = false;  ///< every frame counts 1/60 s, also in a window
+
     std::filesystem::path replay; ///< a recorded run to play back instead of playing
 };
 
