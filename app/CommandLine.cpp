@@ -167,6 +167,7 @@ void NameValues(CLI::App& cli) {
         {"--show", screens},
         {"--services", "KEY=VALUE,..."},
         {"--autoplay-skill", "novice|average|expert"},
+        {"--replay", "FILE"},
     };
     for (const auto& [name, value] : values) {
         if (CLI::Option* option = cli.get_option_no_throw(name)) {
@@ -245,6 +246,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                  "Count every frame as 1/60 s in a window too, for a run that repeats exactly");
     cli.add_flag("--frame-stats", options.frameStats,
                  "At exit, print how long frames worked before waiting for the next (median, p99, longest)");
+    cli.add_option("--replay", options.replay,
+                   "Play a recorded run back (with --headless: as fast as possible, then say whether it "
+                   "verified)");
     NameValues(cli);
     cli.get_formatter()->column_width(32);
     try {
@@ -260,8 +264,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                   << TryHelp;
         return 2;
     }
-    if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty()) {
-        std::cerr << "cratefall: --headless needs --frames N or --seconds S\n" << TryHelp;
+    if (options.headless && options.frames == 0 && options.seconds <= 0.0 && options.screenshot.empty() &&
+        options.replay.empty()) {
+        std::cerr << "cratefall: --headless needs --frames N, --seconds S or --replay FILE\n" << TryHelp;
         return 2;
     }
     if (options.headless && !options.screenshot.empty()) {

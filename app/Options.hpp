@@ -37,6 +37,8 @@ struct Options {
     std::string services;    ///< games service's behaviour, e.g. "latency=0.3,fail=0"
     bool steady = false;     ///< every frame counts 1/60 s, also in a window
     bool frameStats = false; ///< print the frames' work times at exit
+
+    std::filesystem::path replay; ///< a recorded run to play back instead of playing
 };
 
 /// Parses the command line into `options`. Answers -1 to go on, else the exit status

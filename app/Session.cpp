@@ -1,6 +1,7 @@
 #include "app/Session.hpp"
 
 #include "app/FrameLoop.hpp"
+#include "app/ReplaySession.hpp"
 #include "app/WindowMemory.hpp"
 
 #include "engine/core/Clock.hpp"
@@ -14,6 +15,7 @@
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
+#include "game/replay/ReplayDesk.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"
@@ -307,6 +309,9 @@ bool CanDraw(const engine::Engine& engine, const Options& options, bool offscree
 } // namespace
 
 int RunSession(const Options& options) {
+    if (!options.replay.empty()) {
+        return RunReplay(options);
+    }
     const bool offscreen = !options.screenshot.empty();
     if (!Startable(options)) {
         return 1;
@@ -341,6 +346,7 @@ int RunSession(const Options& options) {
     }
 
     game::RegisterScenes(engine.Scenes());
+    game::ReplayDesk::Record({options.dataDir / "replays", seed, options.ads, CRATEFALL_VERSION});
     run->settings.pressPlay = options.play;
     run->settings.autoplay = options.autoplay;
     run->settings.autoplaySkill = options.autoplaySkill;

@@ -6,6 +6,7 @@
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/ads/VideoAdsManager.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/replay/ReplayDesk.hpp"
 
 namespace game {
 
@@ -41,17 +42,20 @@ bool AdsManager::IsRewardedAdLoaded() {
     if (GoogleAdsManager* google = GoogleAdsManager::Instance();
         google != nullptr && google->IsRewardedAdLoaded()) {
         ShowAdModRewarded = true;
-        return true;
+        return ReplayDesk::RewardedReady(true); // a replay answers as its run was answered
     }
     if (VideoAdsManager* video = VideoAdsManager::Instance();
         video != nullptr && video->IsRewardedAdLoaded()) {
         ShowAdModRewarded = false;
-        return true;
+        return ReplayDesk::RewardedReady(true);
     }
-    return false;
+    return ReplayDesk::RewardedReady(false);
 }
 
 void AdsManager::ShowRewardedAd() {
+    if (ReplayDesk::PlaysRewarded()) {
+        return; // a replay shows what its run was shown
+    }
     // No fallback here: the network recorded at game over serves, or nothing does.
     if (ShowAdModRewarded) {
         if (GoogleAdsManager* google = GoogleAdsManager::Instance()) {

@@ -2,6 +2,7 @@
 
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/replay/ReplayDesk.hpp"
 
 namespace game {
 
@@ -11,6 +12,7 @@ ContinueTicket ContinueTicket::ForCurrentRun() {
     if (const GameManager* gm = GameManager::Instance()) {
         ticket.shownInRun = gm->RewardedImpressionsShown;
     }
+    ReplayDesk::NoteRewardedShown(); // a ticket is taken exactly when a rewarded ad is shown
     return ticket;
 }
 
@@ -27,6 +29,7 @@ bool ContinueTicket::Pay() {
         return false;
     }
     paid = true;
+    ReplayDesk::NoteRewardPaid();
     character.Get()->Reward1Life();
     if (GameManager* gm = GameManager::Instance()) {
         gm->Resume();

@@ -26,6 +26,7 @@
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/replay/ReplayDesk.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
@@ -417,7 +418,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.StepAddition = level.tuning.stepAddition;
     spawner.FastSpawnTimer = level.tuning.fastSecondsBetweenDrops;
     const GameManager* gm = GameManager::Instance();
-    spawner.FirstRun = gm != nullptr && gm->FirstTime();
+    spawner.FirstRun = ReplayDesk::FirstRun(gm != nullptr && gm->FirstTime());
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
         shown->text = "Speed : " + engine::Locale::FormatGeneral(level.tuning.fallSpeed) + "X";
@@ -425,6 +426,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();
     spawner.ExplosiveBox = BombTemplate();
+    ReplayDesk::LevelBuilt(scene, static_cast<int32_t>(&level - Levels().data()), level.sceneName);
 }
 
 } // namespace game

@@ -208,3 +208,55 @@ TEST_F(FullscreenKeysTest, F11AndAltEnterNeverReachTheGame) {
 
 } // namespace
 } // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// What reached a control, as onControl reports it, is what Replay hands back to it.
+TEST_F(InputTest, EveryPressAndReleaseIsReportedInOrderAndReplaysTheSame) {
+    std::vector<std::string> seen;
+    engine.GetInput().onControl = [&seen](GameObject& o, ControlAction a) {
+        seen.push_back(o.name + (a == ControlAction::Press   ? " press"
+                                 : a == ControlAction::Click ? " click"
+                                                             : " release"));
+    };
+    engine.GetInput().PointerDown(At(40, 0));
+    engine.GetInput().PointerUp(At(-90, 0)); // let go elsewhere
+    engine.GetInput().ClickControl(*front);
+    StepFrames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Front press", "Front release", "Front press", "Front click"}));
+    const std::vector<std::string> live = log;
+    EXPECT_EQ(clicks, 1);
+
+    log.clear();
+    engine.GetInput().onControl = nullptr;
+    engine.GetInput().Replay(*front, ControlAction::Press);
+    engine.GetInput().Replay(*front, ControlAction::Release);
+    engine.GetInput().Replay(*front, ControlAction::Press);
+    engine.GetInput().Replay(*front, ControlAction::Click);
+    StepFrames(1);
+    EXPECT_EQ(log, live);
+    EXPECT_EQ(clicks, 2);
+}
+
+// A playback watched in a window: the watcher's pointer and keys press nothing, the replay does,
+// and the keys are still there to read.
+TEST_F(InputTest, WhileAReplayPlaysOnlyItsActionsReachTheControls) {
+    engine.GetInput().replayOnly = true;
+    engine.GetInput().PointerDown(At(40, 0));
+    engine.GetInput().PointerUp(At(40, 0));
+    engine.GetInput().ClickControl(*back);
+    engine.GetInput().KeyDown(Key::Space);
+    StepFrames(1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(engine.GetInput().WasPressed(Key::Space));
+    engine.GetInput().Replay(*front, ControlAction::Press);
+    engine.GetInput().Replay(*front, ControlAction::Click);
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Front down", "Front up"}));
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+} // namespace engine::test

@@ -101,3 +101,30 @@ TEST(Random, ASeedGivesTheSameDrawsEverywhere) {
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// A replay starts its run from the generator's state; a text that is not one changes nothing.
+TEST(RandomStateTest, ARestoredStateDrawsTheSameAndABadOneIsRefused) {
+    Random::Seed(42);
+    Random::Range(0, 10);
+    const std::string state = Random::State();
+    std::vector<int32_t> first;
+    for (int i = 0; i < 50; ++i) {
+        first.push_back(Random::Range(0, 1000));
+    }
+    ASSERT_TRUE(Random::Restore(state));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(Random::Range(0, 1000), first[static_cast<size_t>(i)]) << i;
+    }
+    const std::string before = Random::State();
+    for (const std::string& bad :
+         {std::string(), std::string("1 2 3"), state + " 7", std::string("x") + state}) {
+        EXPECT_FALSE(Random::Restore(bad)) << bad.substr(0, 20);
+        EXPECT_EQ(Random::State(), before);
+    }
+}
+
+} // namespace
+} // namespace engine

@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace engine {
@@ -98,9 +99,16 @@ void Engine::Step() {
         workOpen = true;
     }
     if (real <= 0.0) {
-        real = static_cast<double>(now - lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        // Measured time counts in whole steps of 1/16384 s, the rest carried into the next frame: no
+        // time is lost, and a replay keeps each frame's time in a byte or two instead of four.
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        const double steps =
+            std::floor(static_cast<double>(now - lastTicks) / frequency * Time::MeasuredSteps);
+        real = steps / Time::MeasuredSteps;
+        lastTicks += static_cast<unsigned long long>(std::llround(real * frequency));
+    } else {
+        lastTicks = now;
     }
-    lastTicks = now;
     StepFrame(real);
     if (!paced) {
         EndFrameWork();
@@ -184,6 +192,12 @@ void Engine::HandleSdlEvent(const SDL_Event& ev) {
         renderer->Invalidate(); // exposed, resized, restored or lost its contents: show the frame again
     }
     input->TranslateSdlEvent(ev, *renderer);
+}
+
+void Engine::RestoreClocks(const EngineClocks& clocks) {
+    gameTime = clocks.gameTime;
+    realTime = clocks.realTime;
+    fixedAccumulator = clocks.fixedAccumulator;
 }
 
 void Engine::StepFrame(double realSeconds) {

@@ -62,6 +62,9 @@ Vec2 ToCanvas(Vec2 windowPixel) {
 } // namespace
 
 void Input::PressOn(GameObject& target) {
+    if (onControl) {
+        onControl(target, ControlAction::Press);
+    }
     if (auto* b = target.GetComponent<Button>()) {
         b->pressed = true;
     }
@@ -70,6 +73,9 @@ void Input::PressOn(GameObject& target) {
 
 // The pointer lets go of a control; `click` when it let go over the control.
 void Input::ReleaseFrom(GameObject& target, bool click) {
+    if (onControl) {
+        onControl(target, click ? ControlAction::Click : ControlAction::Release);
+    }
     auto* button = target.GetComponent<Button>();
     if (button != nullptr) {
         button->pressed = false;
@@ -108,6 +114,12 @@ void Input::ReleaseControl(GameObject& control, int pointerId) {
 void Input::ClickControl(GameObject& control, int pointerId) {
     PressControl(control, pointerId);
     ReleaseControl(control, pointerId);
+}
+
+void Input::Replay(GameObject& control, ControlAction action) {
+    Event e{Event::Kind::Replay, {}, 0, Key::Other, &control};
+    e.action = action;
+    queue.push_back(e);
 }
 
 Vec2 Input::ControlCenter(const GameObject& control) {
@@ -278,6 +290,10 @@ void Input::Dispatch() {
         ReleaseCoveredKeys(); // a panel may have opened since the last frame
     }
     for (const Event& e : events) {
+        if (replayOnly && e.kind != Event::Kind::Replay && e.kind != Event::Kind::KeyDown &&
+            e.kind != Event::Kind::KeyUp && e.kind != Event::Kind::Focus) {
+            continue; // the run being played back gets only what it was recorded with
+        }
         switch (e.kind) {
         case Event::Kind::Down:
             Down(e);
@@ -292,13 +308,24 @@ void Input::Dispatch() {
             if (!IsHeld(e.key)) {
                 heldKeys.push_back(e.key);
                 pressedNow.push_back(e.key);
-                PressKey(e.key);
+                if (!replayOnly) {
+                    PressKey(e.key);
+                }
             }
             break;
         case Event::Kind::KeyUp:
             if (IsHeld(e.key)) {
                 std::erase(heldKeys, e.key);
                 ReleaseKey(e.key);
+            }
+            break;
+        case Event::Kind::Replay:
+            if (GameObject* target = e.control.Get()) {
+                if (e.action == ControlAction::Press) {
+                    PressOn(*target);
+                } else {
+                    ReleaseFrom(*target, e.action == ControlAction::Click);
+                }
             }
             break;
         case Event::Kind::Focus:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <random>
+#include <sstream>
 
 namespace engine {
 namespace {
@@ -39,6 +40,31 @@ void platform::ResetRandom() {
 void Random::Seed(uint64_t seed) {
     const std::lock_guard lock(generator.mutex);
     generator.engine.seed(seed);
+}
+
+std::string Random::State() {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    const std::lock_guard lock(generator.mutex);
+    text << generator.engine;
+    return text.str();
+}
+
+bool Random::Restore(const std::string& state) {
+    std::istringstream text(state);
+    text.imbue(std::locale::classic());
+    std::mt19937_64 restored;
+    text >> restored;
+    if (text.fail()) {
+        return false;
+    }
+    text >> std::ws;
+    if (!text.eof()) {
+        return false;
+    }
+    const std::lock_guard lock(generator.mutex);
+    generator.engine = restored;
+    return true;
 }
 
 int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {

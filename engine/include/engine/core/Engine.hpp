@@ -53,6 +53,14 @@ struct EngineDef {
     std::unique_ptr<Preferences> preferences; ///< the store, owned by the engine; an in-memory one when null
 };
 
+/// The engine's clocks at one moment: what a run's timing depends on, so that a replay can start
+/// the run again from the same point (game-time waits compare against these totals).
+struct EngineClocks {
+    double gameTime = 0.0;         ///< game seconds since the engine started
+    double realTime = 0.0;         ///< real seconds since the engine started
+    double fixedAccumulator = 0.0; ///< game seconds into the next fixed physics step
+};
+
 /// The runtime of one run: owns the scenes and every service below. Main thread only.
 class Engine final {
 public:
@@ -91,6 +99,10 @@ public:
     void Step();
     /// Runs one frame that counts `realSeconds` of real time (clamped to 0..Time::MaxFrameTime).
     void StepFrame(double realSeconds);
+    /// The clocks now.
+    EngineClocks Clocks() const { return {gameTime, realTime, fixedAccumulator}; }
+    /// Sets the clocks (a replay starting its run where the recorded one started); main thread.
+    void RestoreClocks(const EngineClocks& clocks);
     /// True once the window was closed or Quit() was called.
     bool QuitRequested() const { return quit; }
     /// Asks the frame loop to end; the current frame still runs to its end.

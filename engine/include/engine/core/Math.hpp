@@ -2,8 +2,20 @@
 // Small value types shared by every engine module.
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace engine {
+
+/// The bits of `from` read as a `To` of the same size (std::bit_cast, which not every standard
+/// library this game builds with has yet).
+template <class To, class From> To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
+                  std::is_trivially_copyable_v<From>);
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 /// A 2D vector in world units or reference pixels, depending on use.
 struct Vec2 {

@@ -10,6 +10,8 @@ public:
     static constexpr double FixedDeltaTime = 0.02;
     /// The most real time one frame may count (a stall does not make the game jump).
     static constexpr double MaxFrameTime = 0.1;
+    /// A measured frame counts whole steps of 1 / MeasuredSteps seconds (the rest goes to the next one).
+    static constexpr double MeasuredSteps = 16384.0;
 
     /// Game seconds of the current frame: real frame time (clamped) times the time scale.
     static float DeltaTime();

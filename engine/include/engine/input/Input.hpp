@@ -9,6 +9,7 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class UiElement;
 
 /// Keys the game listens to (a small, platform-neutral set); Other stands for every key not listed.
 enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Backspace, Other };
+
+/// What reached a control: a press, a release elsewhere, or a release over it (a click).
+enum class ControlAction { Press, Release, Click };
 
 /// Owned by the Engine; main thread only. Events are queued and take effect in the next Dispatch.
 class Input final {
@@ -58,6 +62,16 @@ public:
     /// Queues a press and a release on a control, handled in the same (the next) Dispatch: a click.
     void ClickControl(GameObject& control, int pointerId = 100);
 
+    /// Called for every press and release that reaches a control, in the order the control gets
+    /// them (a replay records the run here); empty by default.
+    std::function<void(GameObject& control, ControlAction action)> onControl;
+    /// True while a replay plays: only Replay() actions reach controls; keys are still read
+    /// (WasPressed, IsHeld) but press nothing, and pointers press nothing.
+    bool replayOnly = false;
+    /// Queues an action on a control exactly as a control got it before (a replay plays it back): handled in
+    /// order in the next Dispatch, without hit test or reachability test; the control is held weakly.
+    void Replay(GameObject& control, ControlAction action);
+
     /// The centre of a control in window pixels (y down), for the current window size; (-1, -1) when the
     /// object has no UiElement.
     static Vec2 ControlCenter(const GameObject& control);
@@ -85,11 +99,12 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Up, Move, KeyDown, KeyUp, Focus } kind;
+        enum class Kind { Down, Up, Move, KeyDown, KeyUp, Focus, Replay } kind;
         Vec2 at;
         int pointer = 0;
         Key key = Key::Other;
-        Handle<GameObject> control; // set for PressControl / ReleaseControl
+        Handle<GameObject> control;                  // set for PressControl / ReleaseControl / Replay
+        ControlAction action = ControlAction::Press; // for Replay
     };
     struct Held {
         int pointer;
@@ -99,8 +114,8 @@ private:
         Key key;
         Handle<GameObject> control;
     };
-    static void PressOn(GameObject& target);
-    static void ReleaseFrom(GameObject& target, bool click);
+    void PressOn(GameObject& target);
+    void ReleaseFrom(GameObject& target, bool click);
     void Down(const Event& e);
     void Up(const Event& e);
     void PressKey(Key key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -15,6 +16,11 @@ public:
     /// Restarts the sequence; the same seed gives the same draws on every platform and standard library
     /// (the engine maps the raw 64-bit output to ranges itself).
     static void Seed(uint64_t seed);
+    /// The generator's whole state as portable text (the same on every standard library), so that a run
+    /// can be played again from where it began.
+    static std::string State();
+    /// Puts back a state from State(); false (and the generator untouched) for text that is not one.
+    static bool Restore(const std::string& state);
     /// A whole number in [minInclusive, maxExclusive); answers minInclusive when maxExclusive <=
     /// minInclusive.
     static int32_t Range(int32_t minInclusive, int32_t maxExclusive);

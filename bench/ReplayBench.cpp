@@ -1,0 +1,120 @@
+// Replays: how many times real time a run plays back headless, what a minute of play costs on disk,
+// and what recording costs a frame (the state hash is most of it).
+
+#include "app/ReplaySession.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/platform/Random.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/replay/ReplayDesk.hpp"
+#include "game/replay/ReplayFile.hpp"
+#include "game/replay/StateHash.hpp"
+#include "game/scenes/GameScenes.hpp"
+
+#include "bench/BenchEngine.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <memory>
+#include <optional>
+
+namespace {
+
+void StartAutoplay(engine::Engine& engine) {
+    engine::Random::Seed(1);
+    game::RegisterScenes(engine.Scenes());
+    game::SessionSettings settings;
+    settings.autoplay = true;
+    game::OpenStartupScene(engine.Scenes(), settings);
+}
+
+double Seconds(const game::ReplayData& run) {
+    double seconds = 0.0;
+    for (const uint32_t bits : run.frameBits) {
+        seconds += static_cast<double>(std::bit_cast<float>(bits));
+    }
+    return seconds;
+}
+
+// The built-in player's first run, recorded once for every benchmark here.
+const game::ReplayData& RecordedRun() {
+    static std::optional<game::ReplayData> run;
+    if (!run) {
+        game::ReplayDesk::Record({});
+        {
+            engine::Engine engine(bench::EngineSettings(true));
+            StartAutoplay(engine);
+            for (int i = 0; i < 60 * 900 && !game::ReplayDesk::LastRecorded(); ++i) {
+                engine.Step();
+            }
+        }
+        run = game::ReplayDesk::LastRecorded().value_or(game::ReplayData());
+        game::ReplayDesk::Stop();
+    }
+    return *run;
+}
+
+void BM_ReplayPlaybackHeadless(benchmark::State& state) {
+    const game::ReplayData& run = RecordedRun();
+    for (auto _ : state) {
+        const game::ReplayDesk::Verdict verdict = app::PlayReplay(run);
+        if (!verdict.finished || verdict.diverged) {
+            state.SkipWithError("the recorded run did not verify");
+            return;
+        }
+    }
+    // Seconds of play per second of benchmark: how many times real time.
+    state.counters["times_real_time"] = benchmark::Counter(
+        Seconds(run) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["run_seconds"] = Seconds(run);
+}
+BENCHMARK(BM_ReplayPlaybackHeadless)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayFileSize(benchmark::State& state) {
+    const game::ReplayData& run = RecordedRun();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = game::ReplayFile::Encode(run).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_per_minute"] = static_cast<double>(bytes) / (Seconds(run) / 60.0);
+}
+BENCHMARK(BM_ReplayFileSize)->Unit(benchmark::kMillisecond);
+
+// One autoplayed frame of a level in play, recorded (1) or not (0): the difference is what
+// recording costs a frame.
+void BM_AutoplayFrame(benchmark::State& state) {
+    if (state.range(0) != 0) {
+        game::ReplayDesk::Record({});
+    }
+    {
+        engine::Engine engine(bench::EngineSettings(true));
+        StartAutoplay(engine);
+        for (int i = 0; i < 60 * 20; ++i) {
+            engine.Step();
+        }
+        for (auto _ : state) {
+            engine.Step();
+        }
+    }
+    game::ReplayDesk::Stop();
+}
+BENCHMARK(BM_AutoplayFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The state hash of a level twenty seconds into a run, which the recorder takes every frame.
+void BM_StateHash(benchmark::State& state) {
+    engine::Engine engine(bench::EngineSettings(true));
+    StartAutoplay(engine);
+    for (int i = 0; i < 60 * 20; ++i) {
+        engine.Step();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(game::StateHash::Now());
+    }
+}
+BENCHMARK(BM_StateHash)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
