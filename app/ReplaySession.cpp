@@ -1,42 +1,23 @@
 #include "app/ReplaySession.hpp"
 
-#include "engine/core/Clock.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
-#include "engine/platform/Random.hpp"
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
-#include "engine/store/Preferences.hpp"
-#include "game/character/CharacterSpawner.hpp"
-#include "game/flow/GameManager.hpp"
-#include "game/menus/MainMenu.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayFile.hpp"
+#include "game/replay/ReplayPlayback.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
-#include "sdk/adkit/AdSettings.hpp"
-#include "sdk/adkit/AdWorker.hpp"
-#include "sdk/adkit/Chance.hpp"
-#include "sdk/gameservice/GamesService.hpp"
-#include "sdk/gameservice/Registration.hpp"
-#include "sdk/gameservice/ServiceStore.hpp"
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace app {
-
-namespace {
-
-// Frames the menu may take before the recorded run must have begun.
-constexpr unsigned long long StartFrames = 600;
-
-} // namespace
 
 std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk::Verdict& verdict) {
     const game::ReplayHeader& h = replay.header;
@@ -107,88 +88,46 @@ struct Watch {
 
 game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale,
                                      const PlaybackWindow* window) {
-    engine::Locale::SetCurrent(locale);
-    engine::Random::Seed(replay.header.seed); // the run itself starts from its recorded state
-    // No ad network ever fills in a playback: the recording answers for them.
-    sdk::adkit::AdSettings ads;
-    ads.seed = replay.header.seed;
-    sdk::adkit::AdSettings::Current() = ads;
-    sdk::adkit::Chance::Reseed(ads.seed);
-    sdk::gameservice::Registration games;
-    try {
-        games = sdk::gameservice::Registration::Load("sdk/games_registration.xml");
-    } catch (const std::exception&) {
-        // The games service then knows no achievements; the run does not need it.
+    if (window == nullptr) {
+        return game::ReplayPlayback::PlayHeadless(replay, locale);
     }
-    sdk::gameservice::GamesService::Start(sdk::gameservice::ServiceStore::OpenInMemory(), std::move(games),
-                                          sdk::gameservice::ServiceSettings());
-    engine::Clock::StopAt(std::chrono::system_clock::time_point{});
-
     engine::EngineDef def; // an in-memory store: nothing of the player's is touched
-    if (window != nullptr) {
-        def.headless = false;
-        def.windowWidth = window->width;
-        def.windowHeight = window->height;
-        def.fullscreen = window->fullscreen;
-        def.renderer = window->renderer;
-        def.rasterCache = engine::RasterCache::DefaultFolder();
-        def.title = "Cratefall (replay)";
-    }
-    engine::Engine engine(std::move(def));
-    engine.GetInput().replayOnly = true; // the watcher's clicks and keys must not change the run
-    engine.Prefs().SetInt(game::CharacterSpawner::CurrentCharacterString, replay.header.character);
-    game::ReplayDesk::Play(replay);
-    game::RegisterScenes(engine.Scenes());
-    game::SessionSettings settings;
-    settings.level = replay.header.level;
-    game::OpenStartupScene(engine.Scenes(), settings);
-
-    bool pressed = false;
-    unsigned long long frames = 0;
-    const unsigned long long limit = replay.frameBits.size() + StartFrames;
-    const bool watched = window != nullptr && !engine.Headless();
+    def.headless = false;
+    def.windowWidth = window->width;
+    def.windowHeight = window->height;
+    def.fullscreen = window->fullscreen;
+    def.renderer = window->renderer;
+    def.rasterCache = engine::RasterCache::DefaultFolder();
+    def.title = "Cratefall (replay)";
+    game::ReplayPlayback playback(replay, locale, std::move(def));
+    engine::Engine& engine = playback.GetEngine();
+    const bool watched = !engine.Headless();
     Watch watch;
     bool watching = true;
-    while (!game::ReplayDesk::PlaybackDone() && frames < limit && watching) {
+    while (playback.Running() && watching) {
         if (watched && watch.paused) {
             watching = watch.WaitPaused(false);
             continue;
         }
-        const double seconds = game::ReplayDesk::NextFrameSeconds();
-        if (watched && game::ReplayDesk::PlaybackFrame() + 1 >= replay.frameBits.size()) {
+        if (watched && playback.LastFrameNext()) {
             // The last frame ends with the next run's level built: the window keeps the one before.
             engine.GetRenderer().SetDrawEveryFrame(false);
         }
-        engine.StepFrame(seconds);
-        ++frames;
+        playback.Step();
         if (watched) {
             watching = watch.Keys(engine.GetInput(), engine.QuitRequested());
-            if (frames % static_cast<unsigned long long>(watch.speed) == 0) {
+            if (playback.Frames() % static_cast<unsigned long long>(watch.speed) == 0) {
                 engine.WaitForNextFrame();
             }
         }
-        engine::Clock::Advance(seconds);
-        sdk::adkit::AdWorker::WaitIdle();
-        sdk::gameservice::GamesService::WaitIdle();
-        if (!pressed && game::MainMenu::Instance() != nullptr) {
-            if (game::GameManager* gm = game::GameManager::Instance()) {
-                pressed = true;
-                gm->currentLevel = replay.header.level;
-                gm->PlayGame();
-            }
-        }
     }
-    const game::ReplayDesk::Verdict verdict = game::ReplayDesk::Playback();
+    const game::ReplayDesk::Verdict verdict = playback.Verdict();
     if (watched && watching) {
         std::printf("%s\n", ReplaySummary(replay, verdict).c_str());
         std::fflush(stdout);
         while (watch.WaitPaused(true)) {
         }
     }
-    sdk::adkit::AdWorker::Shutdown();
-    sdk::gameservice::GamesService::WaitIdle();
-    sdk::gameservice::GamesService::Stop();
-    game::ReplayDesk::Stop();
     return verdict;
 }
 
