@@ -2,16 +2,22 @@
 // replay back, never from a number the client sent.
 
 #include "ApiServer.hpp"
+#include "ChildVerifier.hpp"
+#include "PlaybackCheck.hpp"
 #include "ServerOptions.hpp"
 #include "Store.hpp"
-#include "UnavailableVerifier.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <string_view>
 #include <thread>
 
 int main(int argc, char** argv) {
+    // The server starts itself in this mode to play one replay back (see ChildVerifier).
+    if (argc >= 2 && std::string_view(argv[1]) == "--verify-one") {
+        return server::PlaybackCheck::ServeOne(argc == 3 ? argv[2] : nullptr);
+    }
     std::string error;
     const auto options = server::ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -39,7 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cratefall-server: cannot open the database: %s\n", e.what());
         return 1;
     }
-    const server::UnavailableVerifier verifier;
+    const server::ChildVerifier verifier(server::ChildVerifier::OwnProgram());
     server::ApiServer api(*store, verifier, options->limits, options->behindProxy);
     api.AllowOrigin(options->allowOrigin);
     const int port = api.Bind(options->host, options->port);

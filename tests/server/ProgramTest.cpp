@@ -1,7 +1,6 @@
 // The cratefall-server program itself, as an operator starts it.
 
 #include "ServerHarness.hpp"
-#include "UnavailableVerifier.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -14,7 +13,7 @@ using nlohmann::json;
 
 class ProgramTest : public StoreTest {};
 
-TEST_P(ProgramTest, ServesHealthAndRefusesEveryRunWhileReplayChecksAreMissing) {
+TEST_P(ProgramTest, ServesHealthAndRefusesAFileThatIsNotAReplay) {
     ServerProcess program({"--db", db->Url()});
     ASSERT_GT(program.Port(), 0) << "the program did not report its port";
     Api api(program.Port());
@@ -23,7 +22,7 @@ TEST_P(ProgramTest, ServesHealthAndRefusesEveryRunWhileReplayChecksAreMissing) {
     const auto r = api.Submit(token, "any replay at all", "k");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 422);
-    EXPECT_EQ(json::parse(r->body)["error"], UnavailableVerifier::Reason);
+    EXPECT_EQ(json::parse(r->body)["error"], "not a replay file");
     EXPECT_TRUE(Api::Body(api.Get("/v1/leaderboard"))["entries"].empty());
     EXPECT_EQ(program.Stop(), 0) << "SIGTERM stops it cleanly";
 }

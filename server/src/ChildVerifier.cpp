@@ -1,0 +1,229 @@
+#include "ChildVerifier.hpp"
+
+#include "VerdictLine.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace server {
+
+namespace {
+
+// The most a child may answer: one verdict line is a few hundred bytes.
+constexpr size_t MaxAnswerBytes = 4096;
+
+class Fd final {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd; }
+    void Reset(int to) {
+        Close();
+        fd = to;
+    }
+    void Close() {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+
+private:
+    int fd = -1;
+};
+
+bool Pipe(Fd& readEnd, Fd& writeEnd) {
+    int ends[2];
+    // Close-on-exec: children that other workers start at the same moment must not hold these open.
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return false;
+    }
+    readEnd.Reset(ends[0]);
+    writeEnd.Reset(ends[1]);
+    return true;
+}
+
+// Writes to a child that may have exited already. The broken pipe is an answer here (the exit
+// status says how the child went), not a signal that ends whichever process calls the verifier.
+ssize_t WriteToChild(int fd, const char* data, size_t size) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t n = write(fd, data, size);
+    const int writeError = errno;
+    if (n < 0 && writeError == EPIPE) {
+        // The signal is pending on this thread now; take it before it is unblocked.
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = writeError;
+    return n;
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, INT_MAX));
+}
+
+} // namespace
+
+ChildVerifier::ChildVerifier(std::string program) : program(std::move(program)) {}
+
+std::string ChildVerifier::OwnProgram() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n <= 0 ? std::string() : std::string(path, static_cast<size_t>(n));
+}
+
+Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limits) const {
+    if (program.empty()) {
+        return Verdict::Refused("replay checks are not available in this build");
+    }
+    Fd childIn, toChild, fromChild, childOut;
+    if (!Pipe(childIn, toChild) || !Pipe(fromChild, childOut)) {
+        return Verdict::Refused(Failed);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childIn.Get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, childOut.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // The server blocks its stop signals and ignores SIGPIPE; the child starts with the defaults.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const std::string seconds = std::to_string(limits.maxRunSeconds);
+    std::string mode = "--verify-one";
+    std::string programArg = program;
+    char* argv[] = {programArg.data(), mode.data(), const_cast<char*>(seconds.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    childIn.Close();
+    childOut.Close();
+    if (spawned != 0) {
+        return Verdict::Refused(Failed);
+    }
+    fcntl(toChild.Get(), F_SETFL, O_NONBLOCK);
+    fcntl(fromChild.Get(), F_SETFL, O_NONBLOCK);
+
+    // Feed the replay and collect the answer at once: a child that answers before reading all of a
+    // large file must not leave both sides waiting on a full pipe.
+    size_t sent = 0;
+    std::string answer;
+    bool overran = false;
+    bool tooLong = false;
+    if (replay.empty()) {
+        toChild.Close();
+    }
+    while (fromChild.Get() >= 0) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        fds[count++] = {fromChild.Get(), POLLIN, 0};
+        if (toChild.Get() >= 0) {
+            fds[count++] = {toChild.Get(), POLLOUT, 0};
+        }
+        const int wait = MillisecondsUntil(limits.deadline);
+        if (wait == 0) {
+            overran = true;
+            break;
+        }
+        const int ready = poll(fds, count, wait);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            overran = true; // cannot wait on it any more: treated as a check that never answered
+            break;
+        }
+        if (count == 2 && fds[1].revents != 0) {
+            const ssize_t n = WriteToChild(toChild.Get(), replay.data() + sent, replay.size() - sent);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+            }
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || sent == replay.size()) {
+                toChild.Close();
+            }
+        }
+        if (fds[0].revents != 0) {
+            char chunk[1024];
+            const ssize_t n = read(fromChild.Get(), chunk, sizeof chunk);
+            if (n > 0) {
+                answer.append(chunk, static_cast<size_t>(n));
+                if (answer.size() > MaxAnswerBytes) {
+                    tooLong = true;
+                    break;
+                }
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                fromChild.Close();
+            }
+        }
+    }
+    toChild.Close();
+    fromChild.Close();
+
+    int status = 0;
+    pid_t reaped = 0;
+    if (!overran && !tooLong) {
+        // The child closes its output as it exits; give it until the deadline to be gone.
+        for (;;) {
+            reaped = waitpid(pid, &status, WNOHANG);
+            if (reaped != 0 && !(reaped < 0 && errno == EINTR)) {
+                break;
+            }
+            if (MillisecondsUntil(limits.deadline) == 0) {
+                overran = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (reaped < 0) {
+        return Verdict::Refused(Failed); // not ours to wait for any more: nothing to trust
+    }
+    if (reaped == 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (overran) {
+        return Verdict::Refused(TimedOut);
+    }
+    if (tooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return Verdict::Refused(Failed);
+    }
+    const auto verdict = VerdictLine::Read(answer);
+    return verdict ? *verdict : Verdict::Refused(Failed);
+}
+
+} // namespace server

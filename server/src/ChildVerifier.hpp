@@ -1,0 +1,30 @@
+#pragma once
+// The verifier the server runs with: each replay is played back in a child process of its own (the
+// server's program in its hidden `--verify-one` mode), because the engine and the game keep
+// process-wide state and cannot play two runs in one process at once. A child that overruns the
+// deadline is killed; one that crashes or answers anything but a verdict line fails the check.
+
+#include "RunVerifier.hpp"
+
+#include <string>
+
+namespace server {
+
+class ChildVerifier final : public RunVerifier {
+public:
+    static constexpr const char* TimedOut = "the replay check took too long";
+    static constexpr const char* Failed = "the replay check failed";
+
+    /// `program`: the executable started as `program --verify-one SECONDS`.
+    explicit ChildVerifier(std::string program);
+    /// This process's own executable, resolved now (so a later replacement of the file on disk does
+    /// not change what is run); empty when it cannot be found.
+    static std::string OwnProgram();
+
+    Verdict Verify(std::string_view replay, const VerifyLimits& limits) const override;
+
+private:
+    std::string program;
+};
+
+} // namespace server

@@ -1,0 +1,36 @@
+#pragma once
+// The check itself, as the verification child process runs it: the replay file decoded, its header
+// matched against the game's levels and roster, its length against the limit, then played back
+// headless in the game's own simulation. The engine and the game keep process-wide state, so this
+// runs once per process: the server starts itself for each run (see ChildVerifier).
+
+#include "RunVerifier.hpp"
+#include "game/replay/ReplayData.hpp"
+
+#include <span>
+#include <string>
+
+namespace server {
+
+class PlaybackCheck final {
+public:
+    PlaybackCheck() = delete;
+
+    /// The refusal for an edited score: the playback ran every frame, but to another score.
+    static constexpr const char* WrongScore = "the recorded score is not what the run scores";
+
+    /// Checks and plays back one replay file. Never throws for bad input. Once per process.
+    static Verdict Check(std::span<const uint8_t> file, double maxRunSeconds);
+    /// What identifies the play whatever its file's encoding: SHA-256 (hex) of what the playback
+    /// depends on: the level, the character, the first-run flag, the random state and clocks at the
+    /// start, the frame times and the events (controls by their path).
+    static std::string Fingerprint(const game::ReplayData& replay);
+    /// Seconds the run's frames counted.
+    static double RunSeconds(const game::ReplayData& replay);
+
+    /// The hidden `--verify-one SECONDS` mode: the replay on standard input, one line of JSON verdict
+    /// on standard output (see VerdictLine). Answers the exit status.
+    static int ServeOne(const char* maxRunSeconds);
+};
+
+} // namespace server
