@@ -327,6 +327,13 @@ void ApiServer::SubmitRun(const Request& req, Response& res) {
         return;
     }
     Verdict verdict = pending->get();
+    if (!verdict.verified && verdict.reason == VerifyTimedOut) {
+        // Out of time (a full queue, a slow machine) says nothing about the run: try again later.
+        metrics.VerificationDropped();
+        res.set_header("Retry-After", "5");
+        Refuse(res, 503, VerifyTimedOut);
+        return;
+    }
     if (verdict.verified && verdict.secondsPlayed > limits.maxRunSeconds) {
         verdict = Verdict::Refused("the run is longer than " +
                                    std::to_string(static_cast<int>(limits.maxRunSeconds)) + " seconds");

@@ -12,7 +12,7 @@ namespace server {
 
 class ChildVerifier final : public RunVerifier {
 public:
-    static constexpr const char* TimedOut = "the replay check took too long";
+    static constexpr const char* TimedOut = VerifyTimedOut;
     static constexpr const char* Failed = "the replay check failed";
 
     /// `program`: the executable started as `program --verify-one SECONDS`.

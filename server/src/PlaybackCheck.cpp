@@ -124,8 +124,8 @@ Verdict PlaybackCheck::Check(std::span<const uint8_t> file, double maxRunSeconds
     const double seconds = RunSeconds(replay);
     // Checked before playing: a long run would hold a worker for its whole length.
     if (!(seconds <= maxRunSeconds)) {
-        return Verdict::Refused("the run is longer than " + std::to_string(static_cast<long long>(maxRunSeconds)) +
-                                " seconds");
+        return Verdict::Refused("the run is longer than " +
+                                std::to_string(static_cast<long long>(maxRunSeconds)) + " seconds");
     }
     if (replay.frameBits.empty()) {
         return Verdict::Refused("the replay holds no frame");
@@ -148,7 +148,8 @@ Verdict PlaybackCheck::Check(std::span<const uint8_t> file, double maxRunSeconds
         v.reason = WrongScore;
     } else if (played.diverged) {
         char where[96];
-        std::snprintf(where, sizeof where, "the run went apart at frame %u (game time %.2f s): ", played.frame,
+        std::snprintf(where, sizeof where,
+                      "the run went apart at frame %u (game time %.2f s): ", played.frame,
                       played.gameSeconds);
         v.reason = where + played.reason;
     } else {
@@ -195,7 +196,8 @@ int PlaybackCheck::ServeOne(const char* maxRunSeconds) {
     }
     Verdict verdict;
     try {
-        verdict = tooLarge ? Verdict::Refused("the replay is larger than a replay can be") : Check(file, limit);
+        verdict =
+            tooLarge ? Verdict::Refused("the replay is larger than a replay can be") : Check(file, limit);
     } catch (const std::exception&) {
         verdict = Verdict::Refused("the replay could not be played back");
     }

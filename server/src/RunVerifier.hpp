@@ -9,6 +9,10 @@
 
 namespace server {
 
+/// The refusal of a check that ran out of time: the run may be fine, so the client is asked to try
+/// again later rather than told it does not verify.
+inline constexpr const char* VerifyTimedOut = "the replay check took too long";
+
 /// What a verification may spend.
 struct VerifyLimits final {
     /// Longest run, in seconds of game time; playback stops and refuses past it.

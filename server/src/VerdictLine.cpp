@@ -7,10 +7,10 @@
 namespace server {
 
 std::string VerdictLine::Write(const Verdict& verdict) {
-    const nlohmann::json line = {{"verified", verdict.verified},   {"reason", verdict.reason},
-                                 {"level", verdict.level},         {"character", verdict.character},
-                                 {"score", verdict.score},         {"seconds", verdict.secondsPlayed},
-                                 {"fingerprint", verdict.fingerprint}};
+    const nlohmann::json line = {
+        {"verified", verdict.verified},      {"reason", verdict.reason}, {"level", verdict.level},
+        {"character", verdict.character},    {"score", verdict.score},   {"seconds", verdict.secondsPlayed},
+        {"fingerprint", verdict.fingerprint}};
     return line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
 }
 

@@ -31,7 +31,7 @@ public:
     /// Runs waiting for a worker.
     size_t QueueLength() const;
 
-    static constexpr const char* TimedOut = "the replay check took too long";
+    static constexpr const char* TimedOut = VerifyTimedOut;
 
 private:
     struct Job {

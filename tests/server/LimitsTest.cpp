@@ -126,6 +126,10 @@ const LimitCase Cases[] = {
          return r;
      },
      503, "took too long"},
+    {"VerificationKilledAtItsDeadline",
+     With([](ServerLimits& l) { l.verifyTimeout = std::chrono::milliseconds(200); }),
+     [](Api& api, const std::string& t, FakeVerifier&) { return api.Submit(t, "LATE", "late"); }, 503,
+     "took too long"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitsTest, ::testing::ValuesIn(Cases),

@@ -21,6 +21,10 @@ Verdict FakeVerifier::Verify(std::string_view replay, const VerifyLimits& limits
         released.wait_until(lock, limits.deadline, [&] { return open; });
         return Verdict::Refused("held");
     }
+    if (replay == "LATE") {
+        std::this_thread::sleep_until(limits.deadline);
+        return Verdict::Refused(VerifyTimedOut);
+    }
     if (replay == "STUCK") {
         std::unique_lock lock(mutex);
         released.wait_for(lock, std::chrono::seconds(10), [&] { return open; });

@@ -22,7 +22,8 @@ namespace server::test {
 
 /// Reads its outcome from the replay text, so a test says what the playback "computed":
 /// "RUN score=S level=L character=C seconds=T" verifies with those values (each optional);
-/// "HOLD" blocks until Release or the deadline; "STUCK" blocks until Release whatever the deadline (a
+/// "HOLD" blocks until Release or the deadline; "LATE" refuses as out of time at the deadline (a
+/// check killed when its time ran out); "STUCK" blocks until Release whatever the deadline (a
 /// verifier that overruns); anything else is refused as "not a replay".
 class FakeVerifier final : public RunVerifier {
 public:

@@ -127,8 +127,9 @@ TEST_F(VerifyTest, AForgedRunIsRefusedWithItsReason) {
                                          });
              EXPECT_NE(release, r.events.end());
              release->frame += 30;
-             std::stable_sort(r.events.begin(), r.events.end(),
-                              [](const game::ReplayEvent& a, const game::ReplayEvent& b) { return a.frame < b.frame; });
+             std::stable_sort(
+                 r.events.begin(), r.events.end(),
+                 [](const game::ReplayEvent& a, const game::ReplayEvent& b) { return a.frame < b.frame; });
              return Encoded(r);
          },
          422, "the run went apart at frame "},
@@ -216,7 +217,8 @@ TEST_F(VerifyTest, RunsCheckedAtOnceEachGetTheirOwnPlayback) {
     const ChildVerifier verifier(CRATEFALL_SERVER_BINARY);
     std::vector<std::future<Verdict>> checks;
     for (int i = 0; i < 4; ++i) {
-        checks.push_back(std::async(std::launch::async, [&] { return verifier.Verify(*recorded, Within()); }));
+        checks.push_back(
+            std::async(std::launch::async, [&] { return verifier.Verify(*recorded, Within()); }));
     }
     for (auto& check : checks) {
         const Verdict v = check.get();
@@ -249,8 +251,8 @@ TEST_F(VerifyTest, AChildThatFailsOrOverrunsNeverPassesARun) {
     EXPECT_FALSE(unread.verified);
     EXPECT_EQ(unread.reason, ChildVerifier::Failed);
     // Past its deadline the child is killed and the run refused.
-    const Verdict late = ChildVerifier(CRATEFALL_SERVER_BINARY)
-                             .Verify(*recorded, {3600.0, std::chrono::steady_clock::now()});
+    const Verdict late =
+        ChildVerifier(CRATEFALL_SERVER_BINARY).Verify(*recorded, {3600.0, std::chrono::steady_clock::now()});
     EXPECT_FALSE(late.verified);
     EXPECT_EQ(late.reason, ChildVerifier::TimedOut);
 }
@@ -272,12 +274,19 @@ TEST(VerdictLineTest, OnlyAWholeVerdictLineIsRead) {
     EXPECT_EQ(back->secondsPlayed, 61.5);
     EXPECT_EQ(back->fingerprint, "ab");
     std::string line = VerdictLine::Write(v);
-    for (const std::string& bad :
-         {std::string(), line.substr(0, line.size() - 1), line + line, line.substr(0, 20) + "\n",
-          std::string("{\"verified\": true}\n"), std::string("[1,2]\n"),
-          std::string(R"({"verified":"yes","reason":"","level":0,"character":0,"score":1,"seconds":1,"fingerprint":"a"})") + "\n",
-          std::string(R"({"verified":true,"reason":"","level":-1,"character":0,"score":1,"seconds":1,"fingerprint":"a"})") + "\n",
-          std::string(R"({"verified":true,"reason":"","level":0,"character":0,"score":1,"seconds":1,"fingerprint":""})") + "\n"}) {
+    for (
+        const std::string& bad :
+        {std::string(), line.substr(0, line.size() - 1), line + line, line.substr(0, 20) + "\n",
+         std::string("{\"verified\": true}\n"), std::string("[1,2]\n"),
+         std::string(
+             R"({"verified":"yes","reason":"","level":0,"character":0,"score":1,"seconds":1,"fingerprint":"a"})") +
+             "\n",
+         std::string(
+             R"({"verified":true,"reason":"","level":-1,"character":0,"score":1,"seconds":1,"fingerprint":"a"})") +
+             "\n",
+         std::string(
+             R"({"verified":true,"reason":"","level":0,"character":0,"score":1,"seconds":1,"fingerprint":""})") +
+             "\n"}) {
         EXPECT_FALSE(VerdictLine::Read(bad)) << bad;
     }
 }
