@@ -86,7 +86,27 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-ChildVerifier::ChildVerifier(std::string program) : program(std::move(program)) {}
+ChildVerifier::ChildVerifier(std::string program) : program(std::move(program)) {
+    std::vector<std::string> own;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        own.emplace_back(*entry);
+    }
+    environment = ChildEnvironment(own);
+}
+
+std::vector<std::string> ChildVerifier::ChildEnvironment(const std::vector<std::string>& environment) {
+    static constexpr std::string_view kept[] = {"CRATEFALL_ASSETS=", "CRATEFALL_FONT=", "SDL_",
+                                                "ASAN_OPTIONS=",     "UBSAN_OPTIONS=",  "LSAN_OPTIONS="};
+    std::vector<std::string> child;
+    for (const std::string& entry : environment) {
+        if (entry.find('=') != std::string::npos &&
+            std::any_of(std::begin(kept), std::end(kept),
+                        [&](std::string_view k) { return entry.starts_with(k); })) {
+            child.push_back(entry);
+        }
+    }
+    return child;
+}
 
 std::string ChildVerifier::OwnProgram() {
     char path[PATH_MAX];
@@ -126,8 +146,14 @@ Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limit
     std::string mode = "--verify-one";
     std::string programArg = program;
     char* argv[] = {programArg.data(), mode.data(), const_cast<char*>(seconds.c_str()), nullptr};
+    std::vector<std::string> childEnvironment = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : childEnvironment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     childIn.Close();

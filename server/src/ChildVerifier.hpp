@@ -7,6 +7,7 @@
 #include "RunVerifier.hpp"
 
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -23,8 +24,14 @@ public:
 
     Verdict Verify(std::string_view replay, const VerifyLimits& limits) const override;
 
+    /// What of `environment` (NAME=VALUE entries) a child gets: where the game's assets and font are,
+    /// SDL's drivers and the sanitizers' options. Nothing else, so no secret of the server's (a
+    /// database password in PGPASSWORD) reaches a process that plays files from anyone.
+    static std::vector<std::string> ChildEnvironment(const std::vector<std::string>& environment);
+
 private:
     std::string program;
+    std::vector<std::string> environment;
 };
 
 } // namespace server

@@ -257,6 +257,14 @@ TEST_F(VerifyTest, AChildThatFailsOrOverrunsNeverPassesARun) {
     EXPECT_EQ(late.reason, ChildVerifier::TimedOut);
 }
 
+TEST(ChildVerifierTest, AChildGetsNoneOfTheServersSecrets) {
+    EXPECT_EQ(ChildVerifier::ChildEnvironment({"PGPASSWORD=hunter2", "CRATEFALL_ASSETS=/srv/assets",
+                                               "HOME=/root", "SDL_AUDIODRIVER=dummy", "SDL_", "PATH=/bin",
+                                               "XCRATEFALL_FONT=/f", "LSAN_OPTIONS=a=1"}),
+              (std::vector<std::string>{"CRATEFALL_ASSETS=/srv/assets", "SDL_AUDIODRIVER=dummy",
+                                        "LSAN_OPTIONS=a=1"}));
+}
+
 TEST(VerdictLineTest, OnlyAWholeVerdictLineIsRead) {
     Verdict v;
     v.verified = true;
