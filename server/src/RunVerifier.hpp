@@ -35,7 +35,7 @@ struct Verdict final {
     int64_t score = 0;
     /// Seconds of game time the run lasted.
     double secondsPlayed = 0.0;
-    /// What identifies the play itself (seed, level, character, inputs), so that one play is recorded
+    /// What identifies the play itself (its start, level, character, inputs), so that one play is recorded
     /// once even when its file is re-encoded or renamed. Empty: the file's SHA-256 stands in.
     std::string fingerprint;
 
