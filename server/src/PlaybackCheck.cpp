@@ -130,6 +130,11 @@ Verdict PlaybackCheck::Check(std::span<const uint8_t> file, double maxRunSeconds
     if (replay.frameBits.empty()) {
         return Verdict::Refused("the replay holds no frame");
     }
+    // The game paces itself to 60 frames a second; frames of no time at all would let a short run
+    // hold a worker until its deadline.
+    if (static_cast<double>(replay.frameBits.size()) > MaxFramesPerSecond * seconds + SpareFrames) {
+        return Verdict::Refused(TooManyFrames);
+    }
 
     const game::ReplayDesk::Verdict played = game::ReplayPlayback::PlayHeadless(replay);
     Verdict v;

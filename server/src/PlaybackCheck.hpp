@@ -18,6 +18,10 @@ public:
 
     /// The refusal for an edited score: the playback ran every frame, but to another score.
     static constexpr const char* WrongScore = "the recorded score is not what the run scores";
+    static constexpr const char* TooManyFrames = "the replay has more frames than its length allows";
+    /// Frames a run may hold per second of its length (the game paces itself to 60), and beyond that.
+    static constexpr double MaxFramesPerSecond = 250.0;
+    static constexpr double SpareFrames = 600.0;
 
     /// Checks and plays back one replay file. Never throws for bad input. Once per process.
     static Verdict Check(std::span<const uint8_t> file, double maxRunSeconds);

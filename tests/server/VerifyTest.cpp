@@ -180,6 +180,12 @@ TEST_F(VerifyTest, AForgedRunIsRefusedWithItsReason) {
              return Encoded(r);
          },
          422, "a level this game does not have"},
+        {"frames of no time at all added by the million",
+         [](game::ReplayData r) {
+             r.frameBits.insert(r.frameBits.end(), 1'000'000, 0u);
+             return Encoded(r);
+         },
+         422, PlaybackCheck::TooManyFrames},
         {"a character this game does not have",
          [](game::ReplayData r) {
              r.header.character = 40;
