@@ -280,7 +280,8 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& score = kit::MakeUi(box, "ScoreText", {0.5f, 0.5f}, {0.0f, 50.0f}, {600.0f, 70.0f});
     over.ScoreText = &kit::AddLabel(score, "Score : 0", 50.0f, kit::Cream);
 
-    GameObject& best = kit::MakeUi(box, "NewHighScore", {1.0f, 1.0f}, {-40.0f, -20.0f}, {200.0f, 100.0f});
+    // The badge sits on the panel's top edge, clear of the continue offer beside the panel.
+    GameObject& best = kit::MakeUi(box, "NewHighScore", {1.0f, 1.0f}, {-100.0f, 6.0f}, {200.0f, 100.0f});
     kit::AddImage(best, "art/badge_new.svg");
     GameObject& bestText = kit::MakeUi(best, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {170.0f, 60.0f});
     kit::AddLabel(bestText, "NEW BEST!", 28.0f, kit::White);
