@@ -178,33 +178,6 @@ std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::s
     return result;
 }
 
-// Renames the damaged file (and its write-ahead log, which belongs to it) so nothing is ever lost;
-// answers the new name, or nothing if it could not be moved.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
-    const std::string stamp = ".broken-" + LocalTimestamp();
-    std::error_code error;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string suffix = attempt == 0 ? stamp : stamp + "-" + std::to_string(attempt);
-        const std::filesystem::path target = WithSuffix(file, suffix);
-        if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) ||
-            std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(target, "-wal"), error))) {
-            continue;
-        }
-        std::filesystem::rename(file, target, error);
-        if (error) {
-            return std::nullopt;
-        }
-        for (const char* companion : {"-wal", "-shm"}) {
-            const std::filesystem::path from = WithSuffix(file, companion);
-            if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
-                std::filesystem::rename(from, WithSuffix(target, companion), error);
-            }
-        }
-        return target;
-    }
-    return std::nullopt;
-}
-
 void WarnInMemory(const std::filesystem::path& where, const std::string& reason) {
     std::cerr << "cratefall: cannot keep preferences in " << where.string() << " (" << reason
               << "); settings will last for this run only\n";
@@ -278,7 +251,7 @@ std::unique_ptr<Preferences> Preferences::OpenFile(const std::filesystem::path& 
     Attempt attempt = TryOpenFile(file);
     if (attempt.outcome == Outcome::Broken) {
         attempt.handle.reset();
-        const std::optional<std::filesystem::path> movedTo = MoveAside(file);
+        const std::optional<std::filesystem::path> movedTo = Preferences::MoveAside(file);
         if (!movedTo) {
             WarnInMemory(file,
                          "the file is unreadable (" + attempt.reason + ") and could not be moved aside");
@@ -305,6 +278,32 @@ std::unique_ptr<Preferences> Preferences::OpenInMemory() {
                                  (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(code)));
     }
     return std::unique_ptr<Preferences>(new Preferences(std::move(database), true));
+}
+
+// The damaged file goes with its write-ahead log, which belongs to it, so nothing is ever lost.
+std::optional<std::filesystem::path> Preferences::MoveAside(const std::filesystem::path& file) {
+    const std::string stamp = ".broken-" + LocalTimestamp();
+    std::error_code error;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string suffix = attempt == 0 ? stamp : stamp + "-" + std::to_string(attempt);
+        const std::filesystem::path target = WithSuffix(file, suffix);
+        if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) ||
+            std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(target, "-wal"), error))) {
+            continue;
+        }
+        std::filesystem::rename(file, target, error);
+        if (error) {
+            return std::nullopt;
+        }
+        for (const char* companion : {"-wal", "-shm"}) {
+            const std::filesystem::path from = WithSuffix(file, companion);
+            if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
+                std::filesystem::rename(from, WithSuffix(target, companion), error);
+            }
+        }
+        return target;
+    }
+    return std::nullopt;
 }
 
 bool Preferences::Lookup(std::string_view key, const std::function<void(sqlite3_stmt*)>& readRow) const {

@@ -1,5 +1,7 @@
 #include "sdk/gameservice/ServiceStore.hpp"
 
+#include "engine/store/Preferences.hpp"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -271,22 +272,6 @@ Attempt TryOpen(const std::filesystem::path& file, std::chrono::milliseconds bus
     return Prepare(db, true, busyWait);
 }
 
-std::string LocalStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char text[32] = "unknown-time";
-    if (localtime_r(&now, &local) != nullptr) {
-        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    }
-    return text;
-}
-
-std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
-    std::filesystem::path result = file;
-    result += suffix;
-    return result;
-}
-
 // The file's identity, so that a file another instance has already replaced is not moved in its place.
 std::optional<std::pair<dev_t, ino_t>> Identity(const std::filesystem::path& file) {
     struct stat about {};
@@ -296,32 +281,6 @@ std::optional<std::pair<dev_t, ino_t>> Identity(const std::filesystem::path& fil
     return std::pair{about.st_dev, about.st_ino};
 }
 
-// Renames the file (and its log, which belongs to it) to a free name beside it, byte for byte as it
-// was; answers that name, or nothing when it could not be moved.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
-    const std::string stamp = ".broken-" + LocalStamp();
-    std::error_code error;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::filesystem::path target =
-            WithSuffix(file, attempt == 0 ? stamp : stamp + "-" + std::to_string(attempt));
-        if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) ||
-            std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(target, "-wal"), error))) {
-            continue;
-        }
-        std::filesystem::rename(file, target, error);
-        if (error) {
-            return std::nullopt;
-        }
-        for (const char* companion : {"-wal", "-shm"}) {
-            const std::filesystem::path from = WithSuffix(file, companion);
-            if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
-                std::filesystem::rename(from, WithSuffix(target, companion), error);
-            }
-        }
-        return target;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 ServiceStore::ServiceStore(sqlite3* db) : db(db) {}
@@ -339,7 +298,7 @@ std::unique_ptr<ServiceStore> ServiceStore::OpenFile(const std::filesystem::path
     if (attempt.outcome == Outcome::Broken) {
         // Another instance may have moved it and started afresh meanwhile: then that file is used.
         if (found && Identity(file) == found) {
-            const std::optional<std::filesystem::path> movedTo = MoveAside(file);
+            const std::optional<std::filesystem::path> movedTo = engine::Preferences::MoveAside(file);
             if (!movedTo) {
                 throw std::runtime_error("games service store: " + file.string() + " cannot be used (" +
                                          attempt.reason + ") and could not be moved aside");

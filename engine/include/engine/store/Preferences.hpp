@@ -25,6 +25,11 @@ public:
     static std::unique_ptr<Preferences> OpenFile(const std::filesystem::path& file);
     /// A store that lives in memory only (tests, fallback). Never null.
     static std::unique_ptr<Preferences> OpenInMemory();
+    /// Renames a damaged SQLite file, with its write-ahead log and shared-memory file, to a free
+    /// "<name>.broken-<YYYYMMDD-HHMMSS>[-N]" beside it, byte for byte as it was. Answers the new name,
+    /// or nothing when it could not be moved. Any store of the program's that finds its file damaged
+    /// uses it, so nothing is ever deleted.
+    static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file);
 
     /// Closes the database; everything set is already on disk.
     ~Preferences();
