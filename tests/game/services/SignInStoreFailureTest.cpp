@@ -1,6 +1,7 @@
 // A sign-in while another program holds the preferences database: the attempt still ends, the menu is
 // usable, and once the database is free again the menu signs in and out as ever.
 
+#include "tests/game/flow/FileStore.hpp"
 #include "tests/sdk/StandInService.hpp"
 
 #include "engine/core/Engine.hpp"
@@ -16,10 +17,7 @@
 #include "sdk/gameservice/SignInScreen.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -29,51 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using sdk::gameservice::SignInScreen;
 
-fs::path StoreFile() {
-    const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string("cratefall-signinstore-") + info->name() + "-" + std::to_string(getpid())) /
-           "preferences.db";
-}
-
-engine::EngineDef FileStoreDef(const fs::path& file) {
-    engine::EngineDef def;
-    def.headless = true;
-    def.fixedFrameTime = 1.0 / 60.0;
-    def.preferences = engine::Preferences::OpenFile(file);
-    def.preferences->SetBusyTimeout(std::chrono::milliseconds(20)); // the game waits 2 s; a test need not
-    return def;
-}
-
-/// A second program that holds the write lock of the database until it lets go.
-class SecondProgram {
-public:
-    explicit SecondProgram(const fs::path& file) {
-        EXPECT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(database,
-                               "BEGIN IMMEDIATE; INSERT OR REPLACE INTO preferences VALUES ('x', 1)", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(database);
-    }
-    ~SecondProgram() { LetGo(); }
-    SecondProgram(const SecondProgram&) = delete;
-    SecondProgram& operator=(const SecondProgram&) = delete;
-    void LetGo() {
-        if (database != nullptr) {
-            sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(database);
-            database = nullptr;
-        }
-    }
-
-private:
-    sqlite3* database = nullptr;
-};
-
 class SignInStoreFailureTest : public testing::Test {
 protected:
-    SignInStoreFailureTest() : file(StoreFile()), engine(FileStoreDef(file)) {
+    SignInStoreFailureTest() : file(StoreFile("cratefall-signinstore-")), engine(FileStoreDef(file)) {
         engine::Locale::SetCurrent("en_US");
     }
     ~SignInStoreFailureTest() override { fs::remove_all(file.parent_path()); }
