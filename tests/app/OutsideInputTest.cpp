@@ -5,6 +5,7 @@
 #include "engine/platform/OutsideText.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/gameservice/ServiceSettings.hpp"
+#include "tests/app/RunProgram.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using engine::OutsideText;
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
+using app::test::Outcome;
 
-// The real program; `environment` goes before it ("env -u DISPLAY"), a minute bounds a run that would hang.
+// The real program on the data folder beside its logs.
 Outcome Cratefall(const fs::path& dir, const std::string& arguments, const std::string& environment = "") {
-    const std::string cmd = environment + " timeout 60 " + CRATEFALL_BINARY + " " + arguments +
-                            " --data-dir " + (dir / "data").string() + " 2>" + (dir / "err.txt").string() +
-                            " >/dev/null";
-    Outcome run;
-    const int status = std::system(cmd.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(dir / "err.txt");
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return app::test::RunCratefall(dir / "data", arguments, dir, environment);
 }
 
 // True when every byte is printable ASCII, a line break, or part of a UTF-8 letter (no escape, no C1).

@@ -3,6 +3,7 @@
 
 #include "engine/store/Preferences.hpp"
 #include "game/replay/ReplayFile.hpp"
+#include "tests/app/RunProgram.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using app::test::Outcome;
 
 Outcome Cratefall(const fs::path& dataDir, const std::string& arguments) {
-    const fs::path log = dataDir.parent_path();
-    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " +
-                            dataDir.string() + " 2>" + (log / "err.txt").string() + " >" +
-                            (log / "out.txt").string();
-    Outcome run;
-    const int status = std::system(cmd.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(log / "out.txt");
-    run.out.assign(std::istreambuf_iterator<char>(out), {});
-    std::ifstream err(log / "err.txt");
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return app::test::RunCratefall(dataDir, arguments, dataDir.parent_path());
 }
 
 class ReplayPlaybackTest : public ::testing::Test {

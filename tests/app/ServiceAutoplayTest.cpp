@@ -1,5 +1,6 @@
 // The real program, headless, signing in to the stand-in games service as the autoplayer does.
 
+#include "tests/app/RunProgram.hpp"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,23 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using app::test::Outcome;
 
 Outcome Cratefall(const fs::path& dir, const std::string& arguments) {
-    const std::string cmd = std::string(CRATEFALL_BINARY) + " " + arguments + " --data-dir " + dir.string() +
-                            " 2>" + (dir / "err.txt").string() + " >" + (dir / "out.txt").string();
-    Outcome run;
-    const int status = std::system(cmd.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(dir / "out.txt");
-    run.out.assign(std::istreambuf_iterator<char>(out), {});
-    std::ifstream err(dir / "err.txt");
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return app::test::RunCratefall(dir, arguments, dir);
 }
 
 class ServiceAutoplayTest : public ::testing::Test {
