@@ -21,8 +21,8 @@ struct Outcome {
 /// in `logDir`. `environment` goes before it ("env -u DISPLAY"); a minute bounds a run that would hang.
 inline Outcome RunCratefall(const std::filesystem::path& dataDir, const std::string& arguments,
                             const std::filesystem::path& logDir, const std::string& environment = "") {
-    const std::string cmd = environment + " timeout 60 " + CRATEFALL_BINARY + " " + arguments + " --data-dir " +
-                            dataDir.string() + " 2>" + (logDir / "err.txt").string() + " >" +
+    const std::string cmd = environment + " timeout 60 " + CRATEFALL_BINARY + " " + arguments +
+                            " --data-dir " + dataDir.string() + " 2>" + (logDir / "err.txt").string() + " >" +
                             (logDir / "out.txt").string();
     Outcome run;
     const int status = std::system(cmd.c_str());
