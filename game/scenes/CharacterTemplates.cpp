@@ -119,17 +119,18 @@ struct RosterLine {
     int64_t price; ///< gold to unlock; the first two are free
 };
 
-// Sleepy keeps the tuning the level's fairness was measured with. Prices rise so that the mission
-// rewards pay for the next one every few runs.
+// Sleepy keeps the tuning the level's fairness was measured with. Every price buys more than anything
+// cheaper: no character is slower and weaker than one that costs less (the roster test holds this).
+// Prices rise so that the mission rewards pay for the next one every few runs.
 const RosterLine Roster[] = {
     {.look = {.name = "Sleepy", .art = "sleepy", .maxSpeed = 4.0f, .liftCapacity = 10}, .price = 0},
     {.look = {.name = "Penguin", .art = "penguin", .maxSpeed = 4.5f, .liftCapacity = 8}, .price = 0},
     {.look = {.name = "Robot", .art = "robot", .maxSpeed = 4.25f, .liftCapacity = 10}, .price = 600},
-    {.look = {.name = "Rocket", .art = "rocket", .maxSpeed = 5.0f, .liftCapacity = 9}, .price = 900},
-    {.look = {.name = "Foxy", .art = "foxy", .maxSpeed = 4.75f, .liftCapacity = 8}, .price = 1200},
-    {.look = {.name = "Bunny", .art = "bunny", .maxSpeed = 5.0f, .liftCapacity = 6}, .price = 1600},
-    {.look = {.name = "Owl", .art = "owl", .maxSpeed = 3.5f, .liftCapacity = 10}, .price = 2000},
-    {.look = {.name = "Dragon", .art = "dragon", .maxSpeed = 4.5f, .liftCapacity = 10}, .price = 2500},
+    {.look = {.name = "Rocket", .art = "rocket", .maxSpeed = 5.0f, .liftCapacity = 8}, .price = 900},
+    {.look = {.name = "Foxy", .art = "foxy", .maxSpeed = 4.5f, .liftCapacity = 10}, .price = 1200},
+    {.look = {.name = "Bunny", .art = "bunny", .maxSpeed = 5.0f, .liftCapacity = 9}, .price = 1600},
+    {.look = {.name = "Owl", .art = "owl", .maxSpeed = 4.75f, .liftCapacity = 10}, .price = 2000},
+    {.look = {.name = "Dragon", .art = "dragon", .maxSpeed = 5.0f, .liftCapacity = 10}, .price = 2500},
 };
 
 } // namespace

@@ -255,18 +255,19 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
                                      {-16.0f, -16.0f}, {64.0f, 64.0f});
         menu.SelectedCharacterImage.emplace_back(&marker);
         if (i >= 2) {
-            // While locked: the card is dimmed under a padlock and its price.
+            // While locked: the picture is dimmed under a padlock and the price, and the stat bars stay
+            // in view, so characters can be compared before one is bought.
             GameObject& locked =
-                kit::MakeUi(card, ui::CardLock, {0.5f, 0.5f}, {0.0f, 2.0f}, {250.0f, 236.0f});
+                kit::MakeUi(card, ui::CardLock, {0.5f, 1.0f}, {0.0f, -72.0f}, {250.0f, 128.0f});
             kit::AddImage(locked, "", {0.08f, 0.06f, 0.2f, 0.55f});
             Decoration(locked);
-            Picture(locked, "Lock", "art/lock.svg", {0.5f, 1.0f}, {0.0f, -80.0f}, {70.0f, 84.0f});
-            GameObject& price = kit::MakeUi(locked, "Price", {0.5f, 0.0f}, {0.0f, 40.0f}, {200.0f, 52.0f});
+            Picture(locked, "Lock", "art/lock.svg", {0.5f, 1.0f}, {0.0f, -42.0f}, {54.0f, 64.0f});
+            GameObject& price = kit::MakeUi(locked, "Price", {0.5f, 0.0f}, {0.0f, 28.0f}, {190.0f, 48.0f});
             kit::AddImage(price, "art/bar_back.svg").preserveAspect = false;
             Decoration(price);
-            Picture(price, "Coin", "art/coin.svg", {0.0f, 0.5f}, {26.0f, 0.0f}, {42.0f, 42.0f});
-            Text(price, ui::CardPrice, engine::Locale::FormatN0(info.price), {18.0f, 2.0f}, {140.0f, 44.0f},
-                 34.0f, kit::Gold);
+            Picture(price, "Coin", "art/coin.svg", {0.0f, 0.5f}, {26.0f, 0.0f}, {38.0f, 38.0f});
+            Text(price, ui::CardPrice, engine::Locale::FormatN0(info.price), {16.0f, 2.0f}, {130.0f, 40.0f},
+                 32.0f, kit::Gold);
             details.Locked = &locked;
         }
     }
