@@ -60,7 +60,26 @@ void CharacterController::MoveRight() {
     MoveStep(1.0f);
 }
 
+void CharacterController::OnUpdate() {
+    // Move steps come at the end of a frame while a button is held, so a frame that saw none since
+    // the last update means the button is up: brake, and stop exactly at 0 rather than overshoot.
+    const bool held = moveStepsSinceUpdate > 0;
+    moveStepsSinceUpdate = 0;
+    engine::Body* body = controllerBody.Get();
+    if (held || body == nullptr || brakeDeceleration <= 0.0f) {
+        return;
+    }
+    engine::Vec2 velocity = body->Velocity();
+    if (velocity.x == 0.0f) {
+        return;
+    }
+    const float slowed = std::fabs(velocity.x) - brakeDeceleration * engine::Time::DeltaTime();
+    velocity.x = slowed > 0.0f ? std::copysign(slowed, velocity.x) : 0.0f;
+    body->SetVelocity(velocity);
+}
+
 void CharacterController::MoveStep(float direction) {
+    ++moveStepsSinceUpdate;
     Blink = false;
     if (engine::Sprite* s = sprite.Get()) {
         s->flipX = direction < 0.0f;

@@ -33,6 +33,9 @@ public:
     std::string characterName; ///< the character's name; missions look for words in it
     float acceleration = 0.0f; ///< change of horizontal speed per second of move steps, units/s²
     float maxSpeed = 0.0f;     ///< top horizontal speed (absolute), units per second
+    /// Slowing per second of game time in frames without a move step, units/s², on top of the body's
+    /// damping; 0 leaves the stop to the damping alone.
+    float brakeDeceleration = 0.0f;
     /// Parent of the second and later carried objects; unset falls back to the character itself.
     engine::Handle<engine::GameObject> PlayerPosition;
     int32_t LiftCapacity = 10;      ///< most objects the stack may hold
@@ -46,6 +49,8 @@ public:
 
     /// Fetches body, animator and sprite; starts the run's state, score, hearts and load display.
     void OnStart() override;
+    /// Brakes the character in a frame that follows one without a move step.
+    void OnUpdate() override;
     /// Catches the first object of a stack (only while carrying nothing).
     void OnTriggerBegin(engine::Collider& other) override;
 
@@ -103,6 +108,7 @@ private:
     engine::Handle<engine::Animator> animator;
     engine::Handle<engine::Sprite> sprite;
     engine::RoutineHandle WaitForAnimationStopRoutine;
+    int32_t moveStepsSinceUpdate = 0;
 };
 
 } // namespace game

@@ -104,6 +104,8 @@ engine::Template MakeCharacter(CharacterLook look) {
         controller.characterName = look.name;
         controller.acceleration = 120.0f;
         controller.maxSpeed = look.maxSpeed;
+        // With the damping this stops a character at top speed within about 0.07 s of the release.
+        controller.brakeDeceleration = 40.0f;
         controller.LiftCapacity = look.liftCapacity;
         controller.PlayerPosition = &stack;
         return o;

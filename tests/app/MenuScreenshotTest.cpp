@@ -106,11 +106,14 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
         EXPECT_GT(CanvasShare(p, 1070, 170, 1190, 210, Red), 0.2) << "the Close button";
     } else if (name == "characters") {
         EXPECT_GT(CanvasShare(p, 80, 160, 300, 270, Light), 0.3) << "Sleepy's card is bright";
-        EXPECT_LT(CanvasShare(p, 680, 160, 900, 270, Light), 0.1) << "Robot's card is dimmed under its lock";
+        EXPECT_LT(CanvasShare(p, 680, 160, 900, 270, Light), 0.1)
+            << "Robot's picture is dimmed under its lock";
         EXPECT_GT(
-            CanvasShare(p, 700, 330, 740, 380, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
+            CanvasShare(p, 705, 232, 735, 270, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
             0.2)
             << "the coin of Robot's price";
+        EXPECT_GT(CanvasShare(p, 730, 340, 840, 352, Grass), 0.3)
+            << "Robot's speed bar shows beside its price";
     } else if (name == "unlock") {
         EXPECT_GT(CanvasShare(p, 380, 415, 580, 465, Grass), 0.3) << "the green Unlock button";
         EXPECT_GT(CanvasShare(p, 700, 415, 900, 465, Red), 0.3) << "the red Cancel button";

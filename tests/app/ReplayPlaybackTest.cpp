@@ -77,11 +77,12 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
             EXPECT_NE(played.out.find("verified"), std::string::npos) << c.name << ": " << played.out;
         }
     }
-    // The continues and the failing ads are in the recordings, as answers the playback followed.
+    // The continues and the failing ads are in the recordings, as answers the playback followed (the
+    // best Summer run is the one that took both continues; the last is the run after it).
     game::ReplayData summer;
     std::string error;
     ASSERT_TRUE(
-        game::ReplayFile::Load(Record(0, 0, "--seed 2 --seconds 300") / "last-Game.cfreplay", summer, error))
+        game::ReplayFile::Load(Record(0, 0, "--seed 2 --seconds 300") / "best-Game.cfreplay", summer, error))
         << error;
     EXPECT_EQ(
         std::count_if(summer.events.begin(), summer.events.end(),

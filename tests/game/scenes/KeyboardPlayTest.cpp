@@ -180,5 +180,22 @@ TEST_F(KeyboardPlayTest, TheCharacterStaysWhollyInViewAtBothEdges) {
     }
 }
 
+TEST_F(KeyboardPlayTest, TheCharacterStopsWithinATenthOfASecondOfTheRelease) {
+    for (const engine::Key key : {engine::Key::Right, engine::Key::Left}) {
+        SCOPED_TRACE(key == engine::Key::Right ? "right" : "left");
+        engine.GetInput().KeyDown(key);
+        StepFrames(30); // at top speed by now
+        const auto* body = Character().Object().GetComponent<engine::Body>();
+        ASSERT_NEAR(std::abs(body->Velocity().x), Character().GetMaxSpeed(), 0.5f);
+        engine.GetInput().KeyUp(key);
+        int frames = 0;
+        while (body->Velocity().x != 0.0f && frames < 60) {
+            StepFrames(1);
+            ++frames;
+        }
+        EXPECT_LE(frames, 6) << "still gliding " << frames << " frames (of 1/60 s) after the release";
+    }
+}
+
 } // namespace
 } // namespace game::test
