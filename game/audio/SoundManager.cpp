@@ -73,6 +73,14 @@ void SoundManager::PlayExplodeSound() {
     PlayEffect(ExplodeSound);
 }
 
+void SoundManager::PlayGoldSound() {
+    PlayEffect(GoldSound);
+}
+
+void SoundManager::PlayCheerSound() {
+    PlayEffect(CheerSound);
+}
+
 void SoundManager::PlayEffect(const engine::Handle<engine::AudioSource>& source) const {
     if (!Sound) {
         return;

@@ -24,6 +24,8 @@ public:
     engine::Handle<engine::AudioSource> CollectObjectSound;  ///< a box or bonus item caught
     engine::Handle<engine::AudioSource> ExplodeSound;        ///< an object explodes
     engine::Handle<engine::AudioSource> CollectObjectSound2; ///< an object lands in the chest
+    engine::Handle<engine::AudioSource> GoldSound;           ///< gold is paid
+    engine::Handle<engine::AudioSource> CheerSound;          ///< a new best or a character unlocked
     bool Sound = true; ///< effects on; the copy of the effects switch that the players test
 
     /// Survives scene loads; takes the stored effects switch. A first start stores "on" for both
@@ -40,6 +42,10 @@ public:
     void PlayCollectSound2();
     /// Plays the explosion effect while effects are on.
     void PlayExplodeSound();
+    /// Plays the shower of coins while effects are on.
+    void PlayGoldSound();
+    /// Plays the little fanfare while effects are on.
+    void PlayCheerSound();
 
     /// True when the stored effects switch is 1 (read from the store at every call).
     bool SoundState() const { return StoredSwitchOn(SoundString); }

@@ -5,9 +5,14 @@
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
+#include "game/audio/SoundManager.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/menus/MissionsManager.hpp"
+#include "game/objects/CoinBurst.hpp"
 #include "game/objects/ScoreManager.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace game {
@@ -38,6 +43,7 @@ void GameOverPanel::ShowPanel() {
     const int64_t score = scores != nullptr ? scores->Score() : 0;
     const int64_t highScore = scores != nullptr ? scores->GetHighScore() : 0;
     // Decided against the old high score, before SaveScore raises it.
+    const bool newBest = score > highScore && score > 0;
     SetActive(NewHighScore, score > highScore);
     if (engine::Label* label = ScoreText.Get()) {
         label->text = "Score : " + engine::Locale::FormatN0(score);
@@ -45,7 +51,54 @@ void GameOverPanel::ShowPanel() {
     if (scores != nullptr) {
         scores->SaveScore();
     }
+    const int64_t gold = PayRunGold(score);
+    if (engine::Label* label = RunGoldText.Get()) {
+        label->text = "+" + engine::Locale::FormatN0(gold) + " gold";
+    }
+    SetActive(RunGold, gold > 0);
     SetActive(Panel, true);
+    SoundManager* sound = SoundManager::Instance();
+    CoinBurst* burst = CoinBurst::Instance.Get();
+    if (newBest) {
+        if (burst != nullptr) {
+            burst->Burst({250.0f, 230.0f}, 12, "art/star.svg");
+        }
+        if (sound != nullptr) {
+            sound->PlayCheerSound();
+        }
+    }
+    if (gold > 0) {
+        if (burst != nullptr) {
+            burst->Burst({0.0f, 108.0f}, static_cast<int>(std::min<int64_t>(6 + gold / 40, 16)));
+        }
+        if (sound != nullptr && !newBest) {
+            sound->PlayGoldSound();
+        }
+    }
+}
+
+int64_t GameOverPanel::GoldFor(int64_t score) {
+    return score > 0 ? score / PointsPerGold : 0;
+}
+
+int64_t GameOverPanel::PayRunGold(int64_t score) {
+    // Only the score added since the last payout counts: a continue keeps the score it had.
+    const int64_t earned = score > scorePaid ? GoldFor(score) - GoldFor(scorePaid) : 0;
+    scorePaid = std::max(scorePaid, score);
+    const int64_t owed = MissionsManager::AddGold(unpaidGold, earned);
+    if (owed <= 0) {
+        return 0;
+    }
+    const bool saved = DataSaver::UpdateProgress("the gold of this run", [owed](SavedData& data) {
+        data.Gold = MissionsManager::AddGold(data.Gold, owed);
+        return true;
+    });
+    if (!saved) {
+        unpaidGold = owed;
+        return 0;
+    }
+    unpaidGold = 0;
+    return owed;
 }
 
 void GameOverPanel::HidePanel() {
@@ -111,6 +164,12 @@ void GameOverPanel::PlayAgain() {
 
 void GameOverPanel::ShowMissionCompletePanel() {
     SetActive(MissionCompletePanel, true);
+    if (CoinBurst* burst = CoinBurst::Instance.Get()) {
+        burst->Burst({0.0f, -44.0f}, 14);
+    }
+    if (SoundManager* sound = SoundManager::Instance()) {
+        sound->PlayGoldSound();
+    }
 }
 
 void GameOverPanel::SetMissionCompleteText(const std::string& text) {

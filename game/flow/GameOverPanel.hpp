@@ -5,6 +5,7 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/Routine.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -29,16 +30,27 @@ public:
     engine::Handle<engine::Label> ScoreText;                 ///< "Score : <n>"
     engine::Handle<engine::Label> ADTimeRemaining;           ///< whole seconds left on the offer
     engine::Handle<engine::Label> MissionCompleteText;       ///< the mission-complete message
-    float AdPanelTimer = 5.0f;                               ///< length of the offer, real seconds
-    engine::Handle<engine::Image> timerFill;                 ///< fills from 0 to 1 as the offer runs out
-    float timer = 0.0f;    ///< length of the running countdown, real seconds
+    engine::Handle<engine::GameObject> RunGold;              ///< the line of gold this run earned
+    engine::Handle<engine::Label> RunGoldText;               ///< "+<n> gold"
+    /// Points of score that earn one gold at the end of a run, on top of the missions' rewards.
+    static constexpr int64_t PointsPerGold = 500;
+    float AdPanelTimer = 5.0f;               ///< length of the offer, real seconds
+    engine::Handle<engine::Image> timerFill; ///< fills from 0 to 1 as the offer runs out
+    float timer = 0.0f;                      ///< length of the running countdown, real seconds
     float timeLeft = 0.0f; ///< real seconds left on the running countdown (may end just below 0)
 
     /// Sets `Instance`.
     void OnCreated() override;
 
-    /// Shows the run's score, marks a new high score (against the old one) and saves the score.
+    /// Shows the run's score, marks a new high score (against the old one), saves the score and pays
+    /// the run's gold.
     void ShowPanel();
+    /// Gold a run of `score` earns.
+    static int64_t GoldFor(int64_t score);
+    /// Pays the gold `score` earns beyond what this run was paid at an earlier game over (a continued
+    /// run is paid only for what it added), in one change of the stored progress. Answers the gold
+    /// paid now; gold the store refused is kept and paid with the next payout.
+    int64_t PayRunGold(int64_t score);
     /// The run goes on: hides the game-over panel, the mission notice and the offer, whose countdown
     /// stops.
     void HidePanel();
@@ -59,6 +71,8 @@ public:
 
 private:
     engine::Routine Countdown();
+    int64_t scorePaid = 0;  ///< score of this run already paid for
+    int64_t unpaidGold = 0; ///< earned but refused by the store
 };
 
 } // namespace game

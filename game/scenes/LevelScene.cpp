@@ -21,10 +21,12 @@
 #include "game/objects/Blink.hpp"
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ChestController.hpp"
+#include "game/objects/CoinBurst.hpp"
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/FirstRunHint.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/PopIn.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -286,7 +288,18 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& bestText = kit::MakeUi(best, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {170.0f, 60.0f});
     kit::AddLabel(bestText, "NEW BEST!", 28.0f, kit::White);
     best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
+    best.AddComponent<PopIn>();
     best.SetActive(false);
+
+    // What the run earned in gold, between the title and the score.
+    GameObject& gold = kit::MakeUi(box, "RunGold", {0.5f, 0.5f}, {0.0f, 108.0f}, {320.0f, 44.0f});
+    GameObject& coin = kit::MakeUi(gold, "Coin", {0.5f, 0.5f}, {-110.0f, 0.0f}, {40.0f, 40.0f});
+    kit::AddImage(coin, "art/coin.svg");
+    GameObject& goldText = kit::MakeUi(gold, "Text", {0.5f, 0.5f}, {24.0f, 0.0f}, {230.0f, 44.0f});
+    over.RunGoldText = &kit::AddLabel(goldText, "", 34.0f, kit::Gold);
+    over.RunGold = &gold;
+    gold.AddComponent<PopIn>();
+    gold.SetActive(false);
 
     // Enter presses the focused button: Play Again, the first one, unless the continue offer is up.
     // Escape leaves for the menu.
@@ -315,6 +328,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
         wrapped.lines.emplace_back(&kit::AddLabel(line, "", 28.0f, kit::White));
     }
     over.MissionCompleteText = &sentence;
+    mission.AddComponent<PopIn>();
     mission.SetActive(false);
     kit::ShareCaptionSize(box);
 
@@ -406,6 +420,10 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
     BuildGameOver(canvas, over, level.tuning.continueOfferSeconds);
     BuildFocus(canvas);
+    GameObject& burst = kit::MakeStretched(canvas, "CoinBurst");
+    burst.GetComponent<engine::UiElement>()->order = FocusRingOrder + 1;
+    burst.GetComponent<engine::UiElement>()->raycastTarget = false;
+    burst.AddComponent<CoinBurst>();
 
     auto& spawner = scene.CreateObject("ObjectSpawner").AddComponent<ObjectSpawner>();
     spawner.LeftX = level.spawnLine.left;

@@ -32,7 +32,7 @@ namespace {
 
 // The game's sounds, made off the main thread so the first frame does not wait for them.
 struct Sounds {
-    std::shared_ptr<engine::AudioClip> music, collect, explode, collect2;
+    std::shared_ptr<engine::AudioClip> music, collect, explode, collect2, gold, cheer;
 };
 
 // One worker makes every sound in turn (one extra thread, and one extra heap, on a phone's few
@@ -51,6 +51,8 @@ Sounds MakeSounds() {
     sounds.collect = effect("collect");
     sounds.explode = effect("explode");
     sounds.collect2 = effect("collect2");
+    sounds.gold = effect("coins");
+    sounds.cheer = effect("cheer");
     const std::filesystem::path music = engine::Assets::Path("sounds/music.recipe");
     sounds.music = std::make_shared<engine::AudioClip>(
         "music", engine::Threads::RunAside([music, effects = std::move(effects)]() mutable {
@@ -85,6 +87,8 @@ void BuildSound(engine::Scene& scene) {
     sound.CollectObjectSound = &Source(o, "Collect", sounds.collect, 0.8f, false);
     sound.ExplodeSound = &Source(o, "Explode", sounds.explode, 0.9f, false);
     sound.CollectObjectSound2 = &Source(o, "Collect2", sounds.collect2, 0.8f, false);
+    sound.GoldSound = &Source(o, "Gold", sounds.gold, 0.7f, false);
+    sound.CheerSound = &Source(o, "Cheer", sounds.cheer, 0.7f, false);
 }
 
 // The ad front with one adapter per network beneath it; the adapters move along with the front

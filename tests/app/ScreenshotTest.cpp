@@ -14,6 +14,7 @@
 #include "game/character/CharacterController.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/flow/GameOverPanel.hpp"
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -247,7 +248,9 @@ TEST_F(ScreenshotTest, TheGameOverPanelAnnouncesAPaidMission) {
     ASSERT_TRUE(
         StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; }, 60 * 600));
     engine.Step();
-    ASSERT_EQ(DataSaver::LoadProgress().Gold, 600) << "the reward is in the saved balance";
+    // 500 to begin with, the mission's 100 and the run's own gold for its score.
+    const int64_t runGold = GameOverPanel::GoldFor(ScoreManager::Instance()->Score());
+    ASSERT_EQ(DataSaver::LoadProgress().Gold, 600 + runGold) << "the reward is in the saved balance";
     Picture over(Shot("game_over_mission"));
     EXPECT_GT(over.Share(0.3, 0.5, 0.7, 0.62, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }),
               0.01)

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Sounds, ShippedRecipe,
                          testing::Values(ShippedCase{"collect.recipe", 0.15, 0.25, -3.0, false},
                                          ShippedCase{"collect2.recipe", 0.25, 0.35, -3.0, false},
                                          ShippedCase{"explode.recipe", 0.6, 0.9, -3.0, false},
+                                         ShippedCase{"coins.recipe", 0.5, 0.6, -4.0, false},
+                                         ShippedCase{"cheer.recipe", 0.8, 0.9, -4.0, false},
                                          ShippedCase{"music.recipe", 16.0, 32.0, -6.0, true}),
                          [](const testing::TestParamInfo<ShippedCase>& info) {
                              std::string name = info.param.file;

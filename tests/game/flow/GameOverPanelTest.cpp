@@ -9,6 +9,7 @@
 #include "game/ads/PlayRewarded.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
+#include "game/objects/CoinBurst.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "sdk/adkit/AdOverlay.hpp"
 #include "tests/sdk/StandInAds.hpp"
@@ -44,6 +45,9 @@ protected:
             panel->MissionCompleteText =
                 &scene.CreateObject("MissionCompleteText").AddComponent<engine::Label>();
             panel->timerFill = &scene.CreateObject("TimerFill").AddComponent<engine::Image>();
+            panel->RunGold = &Hidden(scene, "RunGold");
+            panel->RunGoldText = &scene.CreateObject("RunGoldText").AddComponent<engine::Label>();
+            burst = &scene.CreateObject("CoinBurst").AddComponent<CoinBurst>();
         });
         StepFrames(1);
         sdk::test::StandInAds::Settle(engine);
@@ -68,6 +72,7 @@ protected:
     ScoreManager* scores = nullptr;
     AdsManager* ads = nullptr;
     GameOverPanel* panel = nullptr;
+    CoinBurst* burst = nullptr;
 };
 
 TEST_F(GameOverPanelTest, InstanceIsTheLevelsPanel) {
@@ -118,6 +123,41 @@ TEST_F(GameOverPanelTest, ScoreIsShownWithGroupSeparators) {
     scores->SetScore(1'234'567);
     panel->ShowPanel();
     EXPECT_EQ(panel->ScoreText->text, "Score : 1,234,567");
+}
+
+TEST_F(GameOverPanelTest, ARunIsPaidGoldForItsScoreOnceEvenWhenItIsContinued) {
+    OpenLevel();
+    const int64_t before = DataSaver::LoadProgress().Gold;
+    scores->SetScore(10'499);
+    panel->ShowPanel();
+    EXPECT_EQ(DataSaver::LoadProgress().Gold, before + 20);
+    EXPECT_TRUE(Shown(panel->RunGold));
+    EXPECT_EQ(panel->RunGoldText->text, "+20 gold");
+    EXPECT_GT(burst->InFlight(), 0u) << "coins fly when gold is paid";
+
+    // A continue keeps the score: the next game over pays only for what the run added since.
+    panel->HidePanel();
+    scores->SetScore(10'999);
+    panel->ShowPanel();
+    EXPECT_EQ(DataSaver::LoadProgress().Gold, before + 21);
+    EXPECT_EQ(panel->RunGoldText->text, "+1 gold");
+    panel->HidePanel();
+    panel->ShowPanel();
+    EXPECT_EQ(DataSaver::LoadProgress().Gold, before + 21) << "the same score was paid twice";
+    EXPECT_FALSE(Shown(panel->RunGold));
+
+    StepFrames(90); // the coins fall away on real time although the game's stands still
+    EXPECT_EQ(burst->InFlight(), 0u);
+}
+
+TEST_F(GameOverPanelTest, CalmMotionSendsNoCoinsButStillPays) {
+    OpenLevel();
+    engine.Prefs().SetInt(CoinBurst::ReducedMotionKey, 1);
+    const int64_t before = DataSaver::LoadProgress().Gold;
+    scores->SetScore(5'000);
+    panel->ShowPanel();
+    EXPECT_EQ(DataSaver::LoadProgress().Gold, before + 10);
+    EXPECT_EQ(burst->InFlight(), 0u);
 }
 
 TEST_F(GameOverPanelTest, OfferCountsDownInRealTimeAndHidesItself) {

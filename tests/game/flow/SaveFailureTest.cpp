@@ -178,11 +178,12 @@ TEST_F(SaveFailureTest, TheLastLifeLostWhileTheStoreIsLockedStillEndsTheRun) {
     EXPECT_TRUE(panel->Panel->ActiveSelf());
     EXPECT_FALSE(panel->MissionCompletePanel->ActiveSelf()) << "nothing is announced that was not paid";
     EXPECT_EQ(missions->CurrentMission, 1) << "the run did complete its mission";
-    for (const char* unsaved : {"the completed mission and its 1500 gold", "the gold of a completed mission",
-                                "\"FirstTime\"", "\"HighScore\"", GPGSIds::achievement_this_is_too_easy}) {
+    for (const char* unsaved :
+         {"the completed mission and its 1500 gold", "the gold of a completed mission", "\"FirstTime\"",
+          "\"HighScore\"", "the gold of this run", GPGSIds::achievement_this_is_too_easy}) {
         EXPECT_NE(warnings.find(unsaved), std::string::npos) << unsaved << " in:\n" << warnings;
     }
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 5) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 6) << warnings;
     EXPECT_EQ(Saved().Gold, 500);
     EXPECT_EQ(Saved().CurrentMission, 0);
 
