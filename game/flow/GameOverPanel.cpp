@@ -60,16 +60,16 @@ void GameOverPanel::ShowPanel() {
     SoundManager* sound = SoundManager::Instance();
     CoinBurst* burst = CoinBurst::Instance.Get();
     if (newBest) {
-        if (burst != nullptr) {
-            burst->Burst({250.0f, 230.0f}, 12, "art/star.svg");
+        if (burst != nullptr && NewHighScore.Get() != nullptr) {
+            burst->BurstFrom(*NewHighScore.Get(), 12, "art/star.svg");
         }
         if (sound != nullptr) {
             sound->PlayCheerSound();
         }
     }
     if (gold > 0) {
-        if (burst != nullptr) {
-            burst->Burst({0.0f, 108.0f}, static_cast<int>(std::min<int64_t>(6 + gold / 40, 16)));
+        if (burst != nullptr && RunGold.Get() != nullptr) {
+            burst->BurstFrom(*RunGold.Get(), static_cast<int>(std::min<int64_t>(6 + gold / 40, 16)));
         }
         if (sound != nullptr && !newBest) {
             sound->PlayGoldSound();
@@ -164,8 +164,9 @@ void GameOverPanel::PlayAgain() {
 
 void GameOverPanel::ShowMissionCompletePanel() {
     SetActive(MissionCompletePanel, true);
-    if (CoinBurst* burst = CoinBurst::Instance.Get()) {
-        burst->Burst({0.0f, -44.0f}, 14);
+    CoinBurst* burst = CoinBurst::Instance.Get();
+    if (burst != nullptr && MissionCompletePanel.Get() != nullptr) {
+        burst->BurstFrom(*MissionCompletePanel.Get(), 14);
     }
     if (SoundManager* sound = SoundManager::Instance()) {
         sound->PlayGoldSound();

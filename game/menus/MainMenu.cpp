@@ -6,6 +6,7 @@
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
+#include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
@@ -14,6 +15,7 @@
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
+#include "game/objects/CoinBurst.hpp"
 
 #include <cstdio>
 #include <optional>
@@ -66,6 +68,20 @@ void MainMenu::OnCreated() {
     }
     if (owed) {
         Tell(MissionsManager::MenuRewardMessage(*owed));
+        if (*owed > 0) {
+            CelebrateGold();
+        }
+    }
+}
+
+void MainMenu::CelebrateGold() {
+    // Coins pour out of the balance that just grew.
+    CoinBurst* burst = CoinBurst::Instance.Get();
+    if (const engine::Label* label = GoldText.Get(); burst != nullptr && label != nullptr) {
+        burst->BurstFrom(label->Object(), 14);
+    }
+    if (SoundManager* sound = SoundManager::Instance()) {
+        sound->PlayGoldSound();
     }
 }
 
@@ -189,6 +205,15 @@ void MainMenu::UnlockItem() {
     }
     SetActive(Locked, false);
     ShowGold();
+    // Stars fly out of the card that was just bought.
+    CoinBurst* burst = CoinBurst::Instance.Get();
+    const engine::GameObject* lock = Locked.Get();
+    if (burst != nullptr && lock != nullptr && lock->GetTransform().Parent() != nullptr) {
+        burst->BurstFrom(lock->GetTransform().Parent()->Object(), 16, "art/star.svg");
+    }
+    if (SoundManager* sound = SoundManager::Instance()) {
+        sound->PlayCheerSound();
+    }
 }
 
 void MainMenu::CancelUnlock() {

@@ -73,6 +73,7 @@ public:
     // The games-service buttons, the sign-in request and its wait are MainMenuSignIn's, beside the menu.
 
 private:
+    void CelebrateGold();
     void ShowMission();
     void CloseUnlockPanel();
 };

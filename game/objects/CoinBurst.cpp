@@ -35,7 +35,8 @@ void CoinBurst::Burst(engine::Vec2 at, int count, const std::string& art) {
         const float speed = 520.0f + 180.0f * static_cast<float>((i * 7) % 5) / 4.0f;
         engine::GameObject& piece = Object().CreateChild("Piece");
         piece.GetTransform().SetLocalPosition({at.x, at.y, 0.0f});
-        auto& element = piece.AddComponent<engine::UiElement>(engine::Vec2{0.5f, 0.5f}, engine::Vec2{44.0f, 44.0f});
+        auto& element =
+            piece.AddComponent<engine::UiElement>(engine::Vec2{0.5f, 0.5f}, engine::Vec2{44.0f, 44.0f});
         element.raycastTarget = false;
         piece.AddComponent<engine::Image>().sprite = art;
         pieces.push_back({.object = engine::Handle<engine::GameObject>(&piece),
@@ -43,6 +44,16 @@ void CoinBurst::Burst(engine::Vec2 at, int count, const std::string& art) {
                           .age = 0.0f,
                           .spin = 7.0f + static_cast<float>(i % 3)});
     }
+}
+
+void CoinBurst::BurstFrom(const engine::GameObject& from, int count, const std::string& art) {
+    const auto* element = from.GetComponent<engine::UiElement>();
+    const auto* own = Object().GetComponent<engine::UiElement>();
+    if (element == nullptr || own == nullptr) {
+        return;
+    }
+    // Both rectangles are in the canvas's reference pixels; the pieces are placed from this one's centre.
+    Burst(element->CanvasRect().center - own->CanvasRect().center, count, art);
 }
 
 void CoinBurst::OnUpdate() {

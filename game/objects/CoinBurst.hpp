@@ -30,6 +30,8 @@ public:
     void OnUpdate() override;
     /// Sends `count` pieces of `art` out of `at` (reference pixels from the canvas centre, y up).
     void Burst(engine::Vec2 at, int count, const std::string& art = "art/coin.svg");
+    /// Sends them out of the centre of the interface element `from` (nothing when it has none).
+    void BurstFrom(const engine::GameObject& from, int count, const std::string& art = "art/coin.svg");
     /// Pieces still in flight.
     size_t InFlight() const { return pieces.size(); }
     /// True when the player asked for calmer motion.

@@ -11,6 +11,8 @@
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
+#include "game/menus/MenuDrift.hpp"
+#include "game/objects/CoinBurst.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
@@ -410,11 +412,39 @@ std::vector<engine::ArtAhead> StartupArt(int windowW, int windowH) {
     return {{"art/menu_background.svg", static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))}};
 }
 
+// The crates and bombs falling in the menu's sky: drawn in the background picture's own coordinates
+// (1600 x 900 over the whole view), each placed where the picture has room for it, drifting a while.
+void BuildFallingScenery(engine::Scene& scene) {
+    struct Piece {
+        const char* name;
+        const char* art;
+        float x, y, w, h; // centre and size in the picture's coordinates
+        float phase;
+    };
+    constexpr Piece Pieces[] = {
+        {"FallingBombLeft", "art/menu_bomb_a.svg", 305.0f, 182.5f, 140.0f, 185.0f, 0.0f},
+        {"FallingBombRight", "art/menu_bomb_b.svg", 1392.5f, 422.5f, 135.0f, 185.0f, 0.55f},
+        {"FallingCrateRight", "art/menu_crate_a.svg", 1110.0f, 434.5f, 130.0f, 205.0f, 0.3f},
+        {"FallingCrateMiddle", "art/menu_crate_b.svg", 560.0f, 467.5f, 104.0f, 169.0f, 0.8f},
+    };
+    const float unit = layout::ViewHalfWidth * 2.0f / 1600.0f;
+    int order = 1;
+    for (const Piece& p : Pieces) {
+        GameObject& piece =
+            kit::MakeSprite(scene, p.name, p.art, {p.w * unit, p.h * unit},
+                            {(p.x - 800.0f) * unit, (450.0f - p.y) * unit, 0.0f}, "Background", order++);
+        auto& drift = piece.AddComponent<MenuDrift>();
+        drift.phase = p.phase;
+        drift.periodSeconds = 2.8f + 0.5f * p.phase;
+    }
+}
+
 void BuildMainMenuScene(engine::Scene& scene) {
     kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
     kit::MakeSprite(scene, "Background", "art/menu_background.svg",
                     {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background",
                     0);
+    BuildFallingScenery(scene);
 
     GameObject& canvas = kit::MakeCanvas(scene);
     GameObject& menuObject = canvas.CreateChild("MainMenu");
@@ -428,6 +458,10 @@ void BuildMainMenuScene(engine::Scene& scene) {
     BuildCharacterPanel(canvas, menu, anims, cards);
     MainMenuSignIn& signIn = BuildSignInPieces(canvas);
     BuildButtons(canvas, menu, anims, signIn, cards);
+    GameObject& burst = kit::MakeStretched(canvas, "CoinBurst");
+    burst.GetComponent<engine::UiElement>()->order = 10000; // over every panel
+    burst.GetComponent<engine::UiElement>()->raycastTarget = false;
+    burst.AddComponent<CoinBurst>();
     BuildUnlockPanel(canvas, menu);
     BuildOverlays(canvas);
     BuildFocus(canvas);

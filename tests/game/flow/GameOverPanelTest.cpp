@@ -4,6 +4,7 @@
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/ads/GoogleAdsManager.hpp"
 #include "game/ads/PlayRewarded.hpp"
@@ -45,9 +46,13 @@ protected:
             panel->MissionCompleteText =
                 &scene.CreateObject("MissionCompleteText").AddComponent<engine::Label>();
             panel->timerFill = &scene.CreateObject("TimerFill").AddComponent<engine::Image>();
-            panel->RunGold = &Hidden(scene, "RunGold");
+            engine::GameObject& gold = Hidden(scene, "RunGold");
+            gold.AddComponent<engine::UiElement>();
+            panel->RunGold = &gold;
             panel->RunGoldText = &scene.CreateObject("RunGoldText").AddComponent<engine::Label>();
-            burst = &scene.CreateObject("CoinBurst").AddComponent<CoinBurst>();
+            engine::GameObject& over = scene.CreateObject("CoinBurst");
+            over.AddComponent<engine::UiElement>().stretch = true;
+            burst = &over.AddComponent<CoinBurst>();
         });
         StepFrames(1);
         sdk::test::StandInAds::Settle(engine);
