@@ -9,6 +9,7 @@
 #include "engine/render/Sprite.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/objects/Box.hpp"
+#include "game/objects/LandingSquash.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
@@ -212,6 +213,7 @@ void CharacterController::AttachFirstObject(engine::GameObject& caught) {
     engine::Transform& t = caught.GetTransform();
     t.SetParent(&GetTransform(), true);
     t.SetLocalPosition({0.0f, FirstObjectY, 0.0f});
+    LandingSquash::Start(caught);
     if (Box* box = caught.GetComponent<Box>()) {
         box->activated = true;
     }

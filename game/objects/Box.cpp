@@ -14,6 +14,8 @@
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/GameConstants.hpp"
+#include "game/objects/HitFeedback.hpp"
+#include "game/objects/LandingSquash.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
@@ -79,6 +81,9 @@ void Box::OnTriggerBegin(engine::Collider& other) {
 
 void Box::BombTouches(const engine::GameObject& other) {
     if (other.CompareTag(tags::Player)) {
+        if (HitFeedback* feedback = HitFeedback::Instance.Get()) {
+            feedback->BombHit();
+        }
         Explode();
         LoseLife(true);
     } else if (other.CompareTag(tags::Destroyer)) {
@@ -156,6 +161,7 @@ void Box::Catch(engine::GameObject& caught, bool isBonus) {
     t.SetParent(character->Position(), true);
     character->SetTopY(character->TopY() + StackStep);
     t.SetLocalPosition({0.0f, character->TopY(), 0.0f});
+    LandingSquash::Start(caught);
     activated = false;
     caughtBox->activated = true;
     CreditCatch(*character, caught, isBonus, speedFactor);

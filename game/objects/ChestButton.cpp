@@ -17,6 +17,7 @@
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/FloatingText.hpp"
 #include "game/objects/GameConstants.hpp"
+#include "game/objects/HitFeedback.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 
@@ -279,6 +280,9 @@ void ChestButton::MakeRoomFor(engine::GameObject& newest) {
 void ChestButton::PlayArrivalSound() {
     if (SoundManager* sounds = SoundManager::Instance()) {
         sounds->PlayCollectSound2();
+    }
+    if (HitFeedback* feedback = HitFeedback::Instance.Get()) {
+        feedback->DepositLanded();
     }
 }
 

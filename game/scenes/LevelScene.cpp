@@ -25,6 +25,7 @@
 #include "game/objects/CollectedObjects.hpp"
 #include "game/objects/FirstRunHint.hpp"
 #include "game/objects/GameConstants.hpp"
+#include "game/objects/HitFeedback.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/PopIn.hpp"
 #include "game/objects/ScoreManager.hpp"
@@ -420,6 +421,14 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
     BuildGameOver(canvas, over, level.tuning.continueOfferSeconds);
     BuildFocus(canvas);
+    // Under the HUD's panels but over the play field: the flash of a bomb hit.
+    GameObject& hit = kit::MakeStretched(canvas, "HitFeedback");
+    hit.GetComponent<engine::UiElement>()->raycastTarget = false;
+    auto& feedback = hit.AddComponent<HitFeedback>();
+    GameObject& flash = kit::MakeStretched(hit, "Flash");
+    flash.GetComponent<engine::UiElement>()->raycastTarget = false;
+    feedback.flash = &kit::AddImage(flash, "", {1.0f, 0.3f, 0.2f, 0.0f});
+    flash.SetActive(false);
     GameObject& burst = kit::MakeStretched(canvas, "CoinBurst");
     burst.GetComponent<engine::UiElement>()->order = FocusRingOrder + 1;
     burst.GetComponent<engine::UiElement>()->raycastTarget = false;
