@@ -79,24 +79,8 @@ void HitFeedback::OnDestroyed() {
 }
 
 void HitFeedback::MoveCamera(engine::Vec2 offset) {
-    engine::Camera* camera = engine::Camera::Main();
-    const bool resting = offset.x == 0.0f && offset.y == 0.0f;
-    if (camera == nullptr) {
-        shaken = false;
-        return;
-    }
-    engine::Transform& t = camera->GetTransform();
-    if (!shaken) {
-        if (resting) {
-            return;
-        }
-        base = t.Position();
-        shaken = true;
-    }
-    // From the place it had before the shake, not by adding and taking away: that would drift.
-    t.SetPosition({base.x + offset.x, base.y + offset.y, base.z});
-    if (resting) {
-        shaken = false;
+    if (engine::Camera* camera = engine::Camera::Main()) {
+        camera->shake = offset;
     }
 }
 

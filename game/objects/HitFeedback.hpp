@@ -12,8 +12,8 @@ namespace game {
 
 /// What the player feels when a bomb hits: a red flash over the level, a short shake of the view
 /// and, on a phone's browser, a buzz; and a lighter buzz when a deposit lands in the chest. It lives
-/// on the level's stretched flash layer. Only the picture moves: the shake offsets the camera,
-/// which no rule of the game reads, and it goes back exactly to where it was.
+/// on the level's stretched layer. Only the picture moves: the shake is the camera's passing jolt,
+/// never its place, and it ends at exactly none.
 class HitFeedback final : public engine::Component {
 public:
     /// The feedback of the live level, or null.

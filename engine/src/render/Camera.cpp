@@ -19,14 +19,14 @@ Camera::Viewport Camera::ViewportFor(int windowW, int windowH) const {
 }
 
 Vec2 Camera::WorldToScreen(Vec2 world, const Viewport& vp) const {
-    const Vec3 c = GetTransform().Position();
+    const Vec3 c = GetTransform().Position() + Vec3{shake.x, shake.y, 0.0f};
     const float ppu = PixelsPerUnit(vp);
     return {static_cast<float>(vp.x) + static_cast<float>(vp.w) * 0.5f + (world.x - c.x) * ppu,
             static_cast<float>(vp.y) + static_cast<float>(vp.h) * 0.5f - (world.y - c.y) * ppu};
 }
 
 Vec2 Camera::ScreenToWorld(Vec2 screen, const Viewport& vp) const {
-    const Vec3 c = GetTransform().Position();
+    const Vec3 c = GetTransform().Position() + Vec3{shake.x, shake.y, 0.0f};
     const float ppu = PixelsPerUnit(vp);
     return {c.x + (screen.x - static_cast<float>(vp.x) - static_cast<float>(vp.w) * 0.5f) / ppu,
             c.y - (screen.y - static_cast<float>(vp.y) - static_cast<float>(vp.h) * 0.5f) / ppu};

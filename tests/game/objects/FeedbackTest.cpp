@@ -42,6 +42,7 @@ protected:
         dropped.GetComponent<engine::Body>()->SetVelocity({0.0f, -2.0f}); // as the spawner pushes it
     }
     engine::Vec3 CameraAt() { return engine::Camera::Main()->GetTransform().Position(); }
+    engine::Vec2 Jolt() { return engine::Camera::Main()->shake; }
 };
 
 TEST_F(FeedbackTest, ABombHitFlashesAndShakesTheViewThenPutsItBackExactly) {
@@ -61,13 +62,14 @@ TEST_F(FeedbackTest, ABombHitFlashesAndShakesTheViewThenPutsItBackExactly) {
         ASSERT_EQ(CharacterController::Instance()->Lifes(), 2) << "the bomb never hit";
         for (int i = 0; i < 6; ++i) {
             StepFrames(1);
-            shook = shook || !(CameraAt() == still);
+            shook = shook || Jolt().x != 0.0f || Jolt().y != 0.0f;
+            EXPECT_TRUE(CameraAt() == still) << "the camera's place is never moved";
             flashed = flashed || feedback->flash->Object().ActiveSelf();
         }
         EXPECT_EQ(shook, !calm);
         EXPECT_EQ(flashed, !calm);
         StepFrames(40);
-        EXPECT_TRUE(CameraAt() == still) << "the view must come back to exactly where it was";
+        EXPECT_TRUE(Jolt().x == 0.0f && Jolt().y == 0.0f) << "the view must come back exactly";
         EXPECT_FALSE(feedback->flash->Object().ActiveSelf()) << "a clear flash layer is not drawn";
     }
 }

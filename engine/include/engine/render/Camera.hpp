@@ -12,6 +12,9 @@ public:
     float halfHeight = 5.0f;                   ///< half the visible world height, world units
     float designAspect = 16.0f / 9.0f;         ///< width / height kept by letterboxing
     Color clearColor{0.1f, 0.1f, 0.12f, 1.0f}; ///< colour of the bars and of empty space
+    /// A passing jolt of the picture (world units): it moves what is drawn and where presses land,
+    /// never the object, so whatever reads the camera's place sees it still.
+    Vec2 shake{};
 
     /// The viewport rectangle in window pixels (y down) for a window of the given size.
     struct Viewport {
