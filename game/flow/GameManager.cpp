@@ -7,10 +7,12 @@
 #include "engine/core/Time.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Network.hpp"
+#include "engine/platform/Random.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
 #include "game/flow/AdImpressions.hpp"
+#include "game/flow/DailyChallenge.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/flow/Prefs.hpp"
@@ -69,14 +71,25 @@ void GameManager::SetFirstTime(bool firstTime) {
 
 void GameManager::ExitMatch() {
     gameState = MENU;
+    dailyRun = false;
     engine::Time::SetTimeScale(1.0f);
     Scenes().LoadScene("MainMenu");
 }
 
 void GameManager::PlayGame() {
     engine::Time::SetTimeScale(1.0f);
+    if (dailyRun) {
+        // Every daily run of the day, Play Again too, meets the same drops.
+        engine::Random::Seed(DailyChallenge::Seed(DailyChallenge::Today()));
+    }
     RewardedImpressionsShown = 0;
     StartRoutine(LoadGame());
+}
+
+void GameManager::PlayDaily() {
+    dailyRun = true;
+    currentLevel = DailyChallenge::Level(engine::Clock::Now(), LevelCount());
+    PlayGame();
 }
 
 std::string GameManager::LevelScene(int32_t level) const {

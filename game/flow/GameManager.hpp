@@ -39,6 +39,7 @@ public:
     int32_t currentLevel = 0;             ///< selected level, an index into levels (set by the main menu)
     int32_t RewardedImpressionsShown = 0; ///< rewarded advertisements shown in this run
     bool IsMissionCompleted = false;      ///< a mission was completed in this run
+    bool dailyRun = false;                ///< the runs are the daily challenge's until the menu is back
 
     /// The game state text: INGAME, PAUSE, GAMEOVER or MENU.
     const std::string& GameState() const { return gameState; }
@@ -56,6 +57,8 @@ public:
     void ExitMatch();
     /// Starts a run of the selected level.
     void PlayGame();
+    /// Starts today's daily challenge: today's level, and the falling objects every player meets today.
+    void PlayDaily();
     /// Opens the tutorial scene at once; state and time scale unchanged.
     void LoadTutorial();
     /// Called by the character of a new run.

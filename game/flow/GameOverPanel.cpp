@@ -6,6 +6,7 @@
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/audio/SoundManager.hpp"
+#include "game/flow/DailyChallenge.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/MissionsManager.hpp"
@@ -51,7 +52,10 @@ void GameOverPanel::ShowPanel() {
     if (scores != nullptr) {
         scores->SaveScore();
     }
-    const int64_t gold = PayRunGold(score);
+    int64_t gold = PayRunGold(score);
+    if (const GameManager* manager = GameManager::Instance(); manager != nullptr && manager->dailyRun) {
+        gold = MissionsManager::AddGold(gold, DailyChallenge::PayToday()); // once a day, the first time
+    }
     if (engine::Label* label = RunGoldText.Get()) {
         label->text = "+" + engine::Locale::FormatN0(gold) + " gold";
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace game {
@@ -25,6 +26,8 @@ struct SavedData {
     /// until the reward is paid, so leaving a run or closing the game in between loses nothing. No value
     /// (and no element) when nothing is owed, as in records written before it existed.
     std::optional<int64_t> OwedGold;
+    /// The UTC day ("YYYY-MM-DD") whose daily challenge was paid; none before the first.
+    std::optional<std::string> DailyDone;
     /// Elements this release does not know (written by a later one), kept as they were on every save.
     engine::OtherElements Others;
 
@@ -34,6 +37,7 @@ struct SavedData {
         v("CurrentMission", CurrentMission);
         v("Characters", Characters);
         v("OwedGold", OwedGold);
+        v("DailyDone", DailyDone);
         v("", Others);
     }
 };

@@ -8,6 +8,7 @@
 #include "game/ads/AdsManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterSpawner.hpp"
+#include "game/flow/DailyChallenge.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/Prefs.hpp"
@@ -60,6 +61,7 @@ void MainMenu::OnCreated() {
     }
     ShowGold();
     ShowMission();
+    ShowDaily();
     if (AdsManager* ads = AdsManager::Instance()) {
         ads->ShowInterstitial();
     }
@@ -111,6 +113,12 @@ void MainMenu::OnStart() {
 
 void MainMenu::ShowGold() {
     SetText(GoldText, engine::Locale::FormatN0(DataSaver::LoadProgress().Gold));
+}
+
+void MainMenu::ShowDaily() {
+    SetText(DailyText, DailyChallenge::DoneToday()
+                           ? std::string("Done today")
+                           : "+" + engine::Locale::FormatN0(DailyChallenge::Reward) + " gold");
 }
 
 void MainMenu::ShowMission() {
@@ -227,7 +235,14 @@ void MainMenu::CloseUnlockPanel() {
 
 void MainMenu::PlayGame() {
     if (GameManager* manager = GameManager::Instance()) {
+        manager->dailyRun = false;
         manager->PlayGame();
+    }
+}
+
+void MainMenu::PlayDaily() {
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->PlayDaily();
     }
 }
 

@@ -32,10 +32,11 @@ public:
     std::vector<engine::Handle<engine::GameObject>> SelectedLevelImage; ///< element i marks level i
     std::vector<engine::Handle<engine::GameObject>> SelectedCharacterImage; ///< element i marks character i
     engine::Handle<engine::Label> GoldText;                                 ///< the gold balance
-    engine::Handle<engine::Label> MissionDescriptionText;                   ///< the current mission
-    engine::Handle<engine::Label> MissionRewardText;                        ///< its reward
-    engine::Handle<engine::GameObject> UnlockPanel;                         ///< the unlock question
-    engine::Handle<engine::Label> UnlockPanelText;                          ///< its text
+    engine::Handle<engine::Label> DailyText; ///< what today's daily run pays, or that it was played
+    engine::Handle<engine::Label> MissionDescriptionText; ///< the current mission
+    engine::Handle<engine::Label> MissionRewardText;      ///< its reward
+    engine::Handle<engine::GameObject> UnlockPanel;       ///< the unlock question
+    engine::Handle<engine::Label> UnlockPanelText;        ///< its text
 
     int32_t currentCharacter = 0;              ///< the menu's copy of the chosen character
     int64_t Price = 0;                         ///< price of the unlock awaiting confirmation
@@ -69,11 +70,14 @@ public:
     void ShowGold();
 
     void PlayGame();
+    /// Daily button: today's daily challenge.
+    void PlayDaily();
     void Tutorial();
     // The games-service buttons, the sign-in request and its wait are MainMenuSignIn's, beside the menu.
 
 private:
     void CelebrateGold();
+    void ShowDaily();
     void ShowMission();
     void CloseUnlockPanel();
 };

@@ -367,6 +367,18 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
                         "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));
     Focusable(tutorial);
 
+    // Today's daily challenge, with what it pays or that it was played.
+    GameObject& daily =
+        kit::MakeButton(canvas, "DailyButton", {0.0f, 0.0f}, {150.0f, 430.0f}, {250.0f, 96.0f},
+                        "art/button_green.svg", "Daily run", OnMenu(&MainMenu::PlayDaily));
+    Focusable(daily);
+    if (GameObject* caption = daily.FindChild("Caption")) {
+        caption->GetTransform().SetLocalPosition({0.0f, 14.0f, 0.0f});
+        caption->GetComponent<engine::Label>()->fontSize = 36.0f;
+    }
+    menu.DailyText =
+        &Text(daily, "DailyReward", "", {0.0f, 26.0f}, {200.0f, 30.0f}, 26.0f, kit::Cream, {0.5f, 0.0f});
+
     // Games service.
     GameObject& signIn = kit::MakeButton(canvas, ui::SignInButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
                                          {250.0f, 80.0f}, "art/button_blue.svg", "Sign In", {});
