@@ -17,6 +17,8 @@
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/flow/PauseControl.hpp"
+#include "game/flow/Settings.hpp"
+#include "game/menus/SettingsPanel.hpp"
 #include "game/menus/WrappedText.hpp"
 #include "game/objects/Blink.hpp"
 #include "game/objects/ChestButton.hpp"
@@ -40,6 +42,7 @@ using engine::Vec2;
 using engine::Vec3;
 
 // The focus ring is drawn over every panel and overlay of the level.
+constexpr int SettingsOrder = 150; // over the pause and game-over panels, under the focus ring
 constexpr int FocusRingOrder = 200;
 
 // The same in every level (world units).
@@ -184,14 +187,20 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
 }
 
 void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*& depositOut) {
-    auto hold = [&](const char* name, float x, const char* icon, bool left, std::vector<engine::Key> keys) {
+    // The keys come from the player's bindings; a controller's buttons act through them alone, not
+    // through their menu meaning (else A would deposit whatever the bindings say).
+    const KeyBindings bindings = Settings::Bindings();
+    auto shortcut = [&](GameObject& b, BoundAction action) {
+        b.AddComponent<engine::KeyShortcut>(Settings::KeysFor(action, bindings)).padMeaning = false;
+    };
+    auto hold = [&](const char* name, float x, const char* icon, bool left, BoundAction action) {
         GameObject& b = RoundButton(canvas, name, {0.0f, 0.0f}, {x, 70.0f}, 124.0f, icon, nullptr);
         b.AddComponent<LongClick>().moveLeft = left;
         b.GetComponent<engine::UiElement>()->slideTarget = true; // a thumb slides from one to the other
-        b.AddComponent<engine::KeyShortcut>(std::move(keys));
+        shortcut(b, action);
     };
-    hold(ui::MoveLeftButton, 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});
-    hold(ui::MoveRightButton, 225.0f, "art/icon_right.svg", false, {engine::Key::Right, engine::Key::D});
+    hold(ui::MoveLeftButton, 80.0f, "art/icon_left.svg", true, BoundAction::Left);
+    hold(ui::MoveRightButton, 225.0f, "art/icon_right.svg", false, BoundAction::Right);
 
     GameObject& deposit =
         kit::MakeButton(canvas, ui::DepositButton, {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
@@ -200,8 +209,7 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
     auto* button = deposit.GetComponent<engine::Button>();
     button->interactable = false;
     button->OnClick(kit::Bind(chestButton, &ChestButton::PutInChest));
-    deposit.AddComponent<engine::KeyShortcut>(
-        std::vector<engine::Key>{engine::Key::Space, engine::Key::Enter});
+    shortcut(deposit, BoundAction::Deposit);
     chestButtonOut = &chestButton;
     depositOut = &deposit;
 }
@@ -266,6 +274,13 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     Focusable(*toggles.FindChild("SoundToggle"));
     Focusable(*toggles.FindChild("MusicToggle"));
     kit::ShareCaptionSize(box);
+    // Beside Resume, in its row: the focus still opens on Resume, the first in reading order.
+    Focusable(RoundButton(box, ui::SettingsButton, {0.5f, 0.5f}, {222.0f, 10.0f}, 84.0f,
+                          "art/icon_settings.svg", [] {
+                              if (SettingsPanel* settings = SettingsPanel::Instance()) {
+                                  settings->Open();
+                              }
+                          }));
     panel.SetActive(false);
     pause.PauseButton = &pauseButton;
     pause.ResumeButton = &resume;
@@ -403,6 +418,8 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
 
     auto& pause = canvas.AddComponent<PauseControl>();
     BuildPause(canvas, pause);
+    // Over the pause panel; keys chosen there reach the controls before play goes on.
+    BuildSettingsPanel(canvas, SettingsOrder).BindingsChanged = kit::Bind(pause, &PauseControl::TakeBindings);
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
     BuildGameOver(canvas, over, level.tuning.continueOfferSeconds);
     BuildFocus(canvas);
