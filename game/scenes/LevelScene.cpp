@@ -220,7 +220,7 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
 void BuildFirstRunHint(GameObject& canvas) {
     GameObject& panel = kit::MakeUi(canvas, "FirstRunHint", {0.5f, 0.0f}, {35.0f, 64.0f}, {760.0f, 120.0f});
     kit::AddImage(panel, "art/bar_back.svg", {1, 1, 1, 0.9f}).preserveAspect = false;
-    auto row = [&](float y, std::vector<const char*> icons, const char* text) {
+    auto row = [&](float y, std::vector<const char*> icons, const std::string& text) {
         float x = -340.0f;
         for (const char* icon : icons) {
             GameObject& i = kit::MakeUi(panel, "HintIcon", {0.5f, 0.5f}, {x, y}, {50.0f, 50.0f});
@@ -232,9 +232,16 @@ void BuildFirstRunHint(GameObject& canvas) {
         GameObject& line = kit::MakeUi(panel, "HintText", {0.5f, 0.5f}, {50.0f, y}, {620.0f, 50.0f});
         kit::AddLabel(line, text, 23.0f, kit::Cream).align = engine::TextAlign::Left;
     };
+    // The keys in use, as the player bound them.
+    const KeyBindings keys = Settings::Bindings();
+    const auto shown = [&](BoundAction a) {
+        return Settings::ShownKey(keys.keys[static_cast<std::size_t>(a)]);
+    };
     row(27.0f, {"art/icon_left.svg", "art/icon_right.svg"},
-        "Hold to walk, catch the crates (keys A D or arrows)");
-    row(-27.0f, {"art/icon_deposit.svg"}, "At the chest, put your stack in (key Space)");
+        "Hold to walk, catch the crates (keys " + shown(BoundAction::Left) + " " + shown(BoundAction::Right) +
+            " or arrows)");
+    row(-27.0f, {"art/icon_deposit.svg"},
+        "At the chest, put your stack in (key " + shown(BoundAction::Deposit) + ")");
     panel.SetActive(false);
     canvas.AddComponent<FirstRunHint>().Panel = &panel;
 }
