@@ -94,6 +94,9 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
         GameObject& on = post.CreateChild("Lamp");
         on.GetTransform().SetLocalPosition({0.0f, 0.36f, 0.0f});
         on.AddComponent<engine::Sprite>(level.art.lampOn, Vec2{0.2f, 0.2f}, "Scenery", 2);
+        if (Settings::ReducedMotion()) {
+            continue; // a steady light: nothing flashes for a player who asked for calm
+        }
         auto& blink = post.AddComponent<Blink>();
         blink.Light = &on;
         blink.time = lamp.blinkSeconds;

@@ -106,6 +106,7 @@ engine::Animator& AddPanelAnimations(GameObject& box, const std::string& panel) 
     anim.transitions = {
         {.from = "", .to = "Appear", .conditions = {}, .trigger = "s" + panel, .afterEnd = false},
         {.from = "", .to = "Disappear", .conditions = {}, .trigger = "h" + panel, .afterEnd = false}};
+    kit::CalmMotion(anim);
     return anim;
 }
 
