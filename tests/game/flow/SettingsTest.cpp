@@ -6,7 +6,10 @@
 
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
+#include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/flow/Settings.hpp"
 #include "game/menus/SettingsPanel.hpp"
@@ -181,6 +184,62 @@ TEST_F(SettingsTest, TheLanguageRowGoesRoundEveryLanguageByItsOwnName) {
     EXPECT_EQ(stored,
               (std::vector<std::string>{"", "en", "de", "fr", "es", "it", "pt_BR", "nl", "pl", "ru"}));
     EXPECT_EQ(engine.Prefs().GetString(Settings::LANGUAGE, "?"), "") << "round to the system's again";
+}
+
+// A finger on the volume bar sets the volume where it presses and follows as it slides; what it
+// leaves is stored once, when it lets go.
+TEST_F(SettingsTest, AFingerSlidingOnTheVolumeBarSetsTheVolumeWhereItIs) {
+    StartGame();
+    ASSERT_TRUE(ShowScreen("settings"));
+    StepFrames(1);
+    engine::GameObject& bar = *FindInScene("MusicSlider");
+    const engine::Rect r = bar.GetComponent<engine::UiElement>()->CanvasRect();
+    const auto at = [&](float fraction) {
+        const engine::Vec2 canvas{r.center.x + (fraction - 0.5f) * r.size.x, r.center.y};
+        return engine::CanvasMetrics::ToWindow(canvas, engine.GetRenderer().Width(),
+                                               engine.GetRenderer().Height());
+    };
+    engine.GetInput().PointerDown(at(0.25f), 3);
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(engine.Audio().MusicVolume(), 0.0625f) << "heard at once (a quarter of the bar)";
+    EXPECT_EQ(Settings::MusicVolume(), 100) << "not stored while the finger is down";
+    engine.GetInput().PointerMove(at(0.5f), 3);
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(engine.Audio().MusicVolume(), 0.25f);
+    engine.GetInput().PointerMove(at(-0.2f), 3); // past the left end
+    StepFrames(1);
+    engine.GetInput().PointerUp(at(-0.2f), 3);
+    StepFrames(1);
+    EXPECT_EQ(Settings::MusicVolume(), 0);
+    EXPECT_EQ(engine.Audio().MusicVolume(), 0.0f);
+    EXPECT_EQ(SettingsPanel::Instance()->MusicValue->text, "0%");
+    EXPECT_EQ(Settings::SoundVolume(), 100) << "the other bar is left alone";
+}
+
+TEST_F(SettingsTest, EscapeOnTheMenuAsksBeforeTheGameEnds) {
+    StartGame();
+    TapKey(Key::Escape, 2);
+    ASSERT_TRUE(FindInScene(ui::QuitPanel)->ActiveSelf());
+    EXPECT_FALSE(engine.QuitRequested());
+    TapKey(Key::Escape, 2);
+    EXPECT_FALSE(FindInScene(ui::QuitPanel)->ActiveSelf()) << "Escape again plays on";
+    TapKey(Key::PadB, 2);
+    ASSERT_TRUE(FindInScene(ui::QuitPanel)->ActiveSelf()) << "so does a controller's B";
+    TapKey(Key::PadA, 2);
+    EXPECT_FALSE(FindInScene(ui::QuitPanel)->ActiveSelf()) << "A presses Play on, where the focus waits";
+    EXPECT_FALSE(engine.QuitRequested());
+
+    ASSERT_TRUE(ShowScreen("settings"));
+    StepFrames(1);
+    TapKey(Key::Escape, 2);
+    EXPECT_FALSE(SettingsPanel::Instance()->IsOpen());
+    EXPECT_FALSE(FindInScene(ui::QuitPanel)->ActiveSelf()) << "Escape on the settings only closes them";
+
+    engine.GetInput().ClickControl(*FindInScene(ui::QuitButton));
+    StepFrames(2);
+    engine.GetInput().ClickControl(*FindInScene("QuitConfirmButton"));
+    StepFrames(1);
+    EXPECT_TRUE(engine.QuitRequested());
 }
 
 } // namespace
