@@ -5,8 +5,10 @@
 #include "engine/core/Singleton.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/render/TextMetrics.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
+#include "engine/ui/UiElement.hpp"
 
 #include <algorithm>
 #include <string>
@@ -21,6 +23,22 @@ const char* OnOff(bool on) {
 void Show(const engine::Handle<engine::Label>& label, const std::string& text) {
     if (engine::Label* l = label.Get()) {
         l->text = text;
+    }
+}
+
+// A value takes the room its label has: a long one (a language's name, "Right Shift") is drawn
+// smaller rather than past its button's rims, up to `largest`.
+void ShowFitted(const engine::Handle<engine::Label>& label, const std::string& text, float largest) {
+    engine::Label* l = label.Get();
+    if (l == nullptr) {
+        return;
+    }
+    l->text = text;
+    l->fontSize = largest;
+    const auto* room = l->Object().GetComponent<engine::UiElement>();
+    const float perPixel = engine::Engine::Current().Metrics().OutlinedWidth(text, 100.0f) / 100.0f;
+    if (room != nullptr && perPixel > 0.0f) {
+        l->fontSize = std::min(largest, room->size.x / perPixel);
     }
 }
 
@@ -164,13 +182,13 @@ void SettingsPanel::Refresh() {
     const std::string language = Settings::Language();
     for (const LanguageChoice& c : Settings::Languages()) {
         if (language == c.value) {
-            Show(LanguageValue, c.name);
+            ShowFitted(LanguageValue, c.name, ValueFont);
         }
     }
     const KeyBindings b = Settings::Bindings();
     for (std::size_t i = 0; i < BoundActionCount; ++i) {
-        Show(KeyValues[i], Settings::ShownKey(b.keys[i]));
-        Show(PadValues[i], Settings::ShownKey(b.pads[i]));
+        ShowFitted(KeyValues[i], Settings::ShownKey(b.keys[i]), KeyFont);
+        ShowFitted(PadValues[i], Settings::ShownKey(b.pads[i]), PadFont);
     }
 }
 

@@ -38,6 +38,9 @@ public:
     engine::Handle<engine::Label> LanguageValue;      ///< the language's own name
     std::array<engine::Handle<engine::Label>, BoundActionCount> KeyValues; ///< each action's key
     std::array<engine::Handle<engine::Label>, BoundActionCount> PadValues; ///< each action's button
+    float ValueFont = 28.0f; ///< the largest size of a value (a long language name is drawn smaller)
+    float KeyFont = 24.0f;   ///< the largest size of a key's name
+    float PadFont = 22.0f;   ///< the largest size of a controller button's name
     /// Called after the bindings changed (the level hands them to its controls); may be empty.
     std::function<void()> BindingsChanged;
 

@@ -102,8 +102,6 @@ void BindingRows(GameObject& box, SettingsPanel& panel) {
                                           kit::Bind(panel, &SettingsPanel::ChooseBinding, action, false));
         panel.PadValues[i] = &ValueButton(box, std::string("Pad") + names[i], {PadX, y}, {140.0f, 60.0f},
                                           kit::Bind(panel, &SettingsPanel::ChooseBinding, action, true));
-        panel.KeyValues[i].Get()->fontSize = 24.0f;
-        panel.PadValues[i].Get()->fontSize = 22.0f;
     }
     GameObject& note =
         kit::MakeUi(box, "Always", {0.5f, 0.5f}, {(ActionX + PadX + 70.0f) * 0.5f, -148.0f}, {470.0f, 40.0f});
