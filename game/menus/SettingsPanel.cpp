@@ -70,10 +70,39 @@ SettingsPanel* SettingsPanel::Instance() {
 }
 
 void SettingsPanel::Open() {
+    ShowPage(false);
     Refresh();
     if (engine::GameObject* panel = Panel.Get()) {
         panel->SetActive(true);
     }
+}
+
+void SettingsPanel::ShowGeneral() {
+    ShowPage(false);
+}
+
+void SettingsPanel::ShowControls() {
+    ShowPage(true);
+}
+
+void SettingsPanel::ShowPage(bool controls) {
+    const auto show = [](const engine::Handle<engine::GameObject>& o, bool on) {
+        if (engine::GameObject* g = o.Get()) {
+            g->SetActive(on);
+        }
+    };
+    show(GeneralPage, !controls);
+    show(ControlsPage, controls);
+    show(ResetKeysButton, controls);
+    const auto look = [](const engine::Handle<engine::GameObject>& tab, bool chosen) {
+        if (engine::GameObject* t = tab.Get()) {
+            if (auto* image = t->GetComponent<engine::Image>()) {
+                image->sprite = chosen ? "art/button_green.svg" : "art/button_blue.svg";
+            }
+        }
+    };
+    look(GeneralTab, !controls);
+    look(ControlsTab, controls);
 }
 
 void SettingsPanel::Close() {

@@ -24,28 +24,36 @@ public:
     /// The live panel of the loaded scene, or null (cached; found again after a scene load).
     static SettingsPanel* Instance();
 
-    engine::Handle<engine::GameObject> Panel;         ///< shown while the settings are open
-    engine::Handle<engine::GameObject> ChoosePanel;   ///< "press a key" while a binding is chosen
-    engine::Handle<engine::Label> ChooseText;         ///< what the choose panel asks for
-    engine::Handle<engine::Image> MusicFill;          ///< the music bar's fill
-    engine::Handle<engine::Image> SoundFill;          ///< the effects bar's fill
-    engine::Handle<engine::Label> MusicValue;         ///< "80%"
-    engine::Handle<engine::Label> SoundValue;         ///< "80%"
-    engine::Handle<engine::GameObject> FullscreenRow; ///< hidden where no window can switch
-    engine::Handle<engine::Label> FullscreenValue;    ///< "On" or "Off"
-    engine::Handle<engine::Label> MotionValue;        ///< "On" or "Off"
-    engine::Handle<engine::Label> ColourValue;        ///< "On" or "Off"
-    engine::Handle<engine::Label> LanguageValue;      ///< the language's own name
+    engine::Handle<engine::GameObject> Panel;           ///< shown while the settings are open
+    engine::Handle<engine::GameObject> GeneralPage;     ///< volumes, fullscreen, motion, look, language
+    engine::Handle<engine::GameObject> ControlsPage;    ///< the keys and controller buttons
+    engine::Handle<engine::GameObject> GeneralTab;      ///< shows the General page
+    engine::Handle<engine::GameObject> ControlsTab;     ///< shows the Controls page
+    engine::Handle<engine::GameObject> ResetKeysButton; ///< on the Controls page only
+    engine::Handle<engine::GameObject> ChoosePanel;     ///< "press a key" while a binding is chosen
+    engine::Handle<engine::Label> ChooseText;           ///< what the choose panel asks for
+    engine::Handle<engine::Image> MusicFill;            ///< the music bar's fill
+    engine::Handle<engine::Image> SoundFill;            ///< the effects bar's fill
+    engine::Handle<engine::Label> MusicValue;           ///< "80%"
+    engine::Handle<engine::Label> SoundValue;           ///< "80%"
+    engine::Handle<engine::GameObject> FullscreenRow;   ///< hidden where no window can switch
+    engine::Handle<engine::Label> FullscreenValue;      ///< "On" or "Off"
+    engine::Handle<engine::Label> MotionValue;          ///< "On" or "Off"
+    engine::Handle<engine::Label> ColourValue;          ///< "On" or "Off"
+    engine::Handle<engine::Label> LanguageValue;        ///< the language's own name
     std::array<engine::Handle<engine::Label>, BoundActionCount> KeyValues; ///< each action's key
     std::array<engine::Handle<engine::Label>, BoundActionCount> PadValues; ///< each action's button
     float ValueFont = 28.0f; ///< the largest size of a value (a long language name is drawn smaller)
-    float KeyFont = 24.0f;   ///< the largest size of a key's name
-    float PadFont = 22.0f;   ///< the largest size of a controller button's name
+    float KeyFont = 30.0f;   ///< the largest size of a key's name
+    float PadFont = 28.0f;   ///< the largest size of a controller button's name
     /// Called after the bindings changed (the level hands them to its controls); may be empty.
     std::function<void()> BindingsChanged;
 
     /// Shows the panel with the stored values.
     void Open();
+    /// Tab handlers: show one page, the other hidden; the chosen tab is drawn green.
+    void ShowGeneral();
+    void ShowControls();
     /// Hides the panel (and stops choosing a key).
     void Close();
     /// True while the panel is shown.
@@ -77,6 +85,7 @@ public:
 
 private:
     void EndChoice();
+    void ShowPage(bool controls);
     bool choosing = false;
     bool choosingPad = false;
     bool fresh = false; // the frame the choice began: its keys chose the row, not the binding

@@ -1,4 +1,5 @@
-// The settings panel, shared by the main menu and the levels' pause panel.
+// The settings panel, shared by the main menu and the levels' pause panel: two pages (General and
+// Controls) behind two tabs, so that every control can be a finger's size on a phone.
 
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Focusable.hpp"
@@ -19,12 +20,10 @@ namespace {
 using engine::GameObject;
 using engine::Vec2;
 
-// Inside the panel art's inner frame, which runs about 60 reference pixels in from its edge.
-constexpr float RowLabelX = -520.0f; // left edge of the left column's labels
-constexpr float ValueX = -108.0f;    // centre of the left column's controls
-constexpr float ActionX = 58.0f;     // left edge of the right column's labels
-constexpr float KeyX = 312.0f;       // centre of the keyboard column
-constexpr float PadX = 460.0f;       // centre of the controller column
+// Everything stays inside the panel art's inner frame, about 60 reference pixels in from its edge.
+// Controls are 84 reference pixels high: 44 pixels on a 390-pixel-high phone.
+constexpr float ControlHeight = 84.0f;
+constexpr float LabelFont = 28.0f;
 constexpr float ValueFont = 28.0f;
 
 GameObject& Focusable(GameObject& control) {
@@ -32,19 +31,19 @@ GameObject& Focusable(GameObject& control) {
     return control;
 }
 
-engine::Label& RowLabel(GameObject& box, const std::string& text, float left, float y, float width,
-                        float fontSize = 30.0f) {
-    GameObject& o = kit::MakeUi(box, "Label", {0.5f, 0.5f}, {left + width * 0.5f, y}, {width, 50.0f});
+engine::Label& RowLabel(GameObject& parent, const std::string& text, float left, float y, float width,
+                        float fontSize = LabelFont) {
+    GameObject& o = kit::MakeUi(parent, "Label", {0.5f, 0.5f}, {left + width * 0.5f, y}, {width, 50.0f});
     engine::Label& l = kit::AddLabel(o, text, fontSize, kit::Cream);
     l.align = engine::TextAlign::Left;
     return l;
 }
 
-// A button whose caption shows a value; its caption keeps one size whatever the value's length.
-engine::Label& ValueButton(GameObject& parent, const std::string& name, Vec2 at, Vec2 size,
+// A button whose caption shows a value (SettingsPanel fits long values to it).
+engine::Label& ValueButton(GameObject& parent, const std::string& name, Vec2 at, float width,
                            std::function<void()> onClick) {
-    GameObject& b = Focusable(kit::MakeButton(parent, name, {0.5f, 0.5f}, at, size, "art/button_blue.svg",
-                                              "Off", std::move(onClick)));
+    GameObject& b = Focusable(kit::MakeButton(parent, name, {0.5f, 0.5f}, at, {width, ControlHeight},
+                                              "art/button_blue.svg", "Off", std::move(onClick)));
     auto* caption = b.FindChild("Caption")->GetComponent<engine::Label>();
     caption->fontSize = ValueFont;
     return *caption;
@@ -54,76 +53,116 @@ std::function<void()> On(SettingsPanel& panel, void (SettingsPanel::*op)()) {
     return kit::Bind(panel, op);
 }
 
-void VolumeRow(GameObject& box, SettingsPanel& panel, bool music, float y) {
-    RowLabel(box, music ? "Music" : "Sounds", RowLabelX, y, 250.0f, 28.0f);
+GameObject& Page(GameObject& box, const char* name) {
+    GameObject& page = kit::MakeUi(box, name, {0.5f, 0.5f}, {0.0f, 0.0f}, {1180.0f, 660.0f});
+    page.GetComponent<engine::UiElement>()->raycastTarget = false;
+    return page;
+}
+
+// Music or sounds: minus and plus buttons for the keyboard and a controller, and a bar between them
+// that a finger or the mouse presses and drags (its whole height takes presses, wider than it looks).
+void VolumeRow(GameObject& page, SettingsPanel& panel, bool music, float y) {
+    RowLabel(page, music ? "Music" : "Sounds", -520.0f, y, 170.0f);
     const std::string name = music ? "Music" : "Sound";
-    Focusable(kit::MakeButton(box, name + "Down", {0.5f, 0.5f}, {ValueX - 108.0f, y}, {60.0f, 60.0f},
+    Focusable(kit::MakeButton(page, name + "Down", {0.5f, 0.5f}, {-310.0f, y}, {ControlHeight, ControlHeight},
                               "art/button_round.svg", "-",
                               kit::Bind(panel, &SettingsPanel::StepVolume, music, -10)));
-    Focusable(kit::MakeButton(box, name + "Up", {0.5f, 0.5f}, {ValueX + 108.0f, y}, {60.0f, 60.0f},
+    Focusable(kit::MakeButton(page, name + "Up", {0.5f, 0.5f}, {-16.0f, y}, {ControlHeight, ControlHeight},
                               "art/button_round.svg", "+",
                               kit::Bind(panel, &SettingsPanel::StepVolume, music, 10)));
-    // The bar takes presses and drags; the fill and the percent on it do not.
-    GameObject& bar = kit::MakeUi(box, name + "Slider", {0.5f, 0.5f}, {ValueX, y}, {146.0f, 40.0f});
+    GameObject& slider =
+        kit::MakeUi(page, name + "Slider", {0.5f, 0.5f}, {-163.0f, y}, {196.0f, ControlHeight});
+    GameObject& bar = kit::MakeUi(slider, "Bar", {0.5f, 0.5f}, {0.0f, 0.0f}, {196.0f, 48.0f});
     kit::AddImage(bar, "art/bar_back.svg").preserveAspect = false;
-    GameObject& fill = kit::MakeUi(bar, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {146.0f, 40.0f});
+    bar.GetComponent<engine::UiElement>()->raycastTarget = false;
+    GameObject& fill = kit::MakeUi(bar, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {196.0f, 48.0f});
     engine::Image& image = kit::AddImage(fill, "art/bar_fill.svg");
     image.preserveAspect = false;
     image.fill = engine::FillMethod::Horizontal;
     fill.GetComponent<engine::UiElement>()->raycastTarget = false;
-    auto& slider = bar.AddComponent<VolumeSlider>();
-    slider.Music = music;
-    slider.Fill = &image;
-    GameObject& value = kit::MakeUi(bar, "Value", {0.5f, 0.5f}, {0.0f, 1.0f}, {150.0f, 36.0f});
+    auto& control = slider.AddComponent<VolumeSlider>();
+    control.Music = music;
+    control.Fill = &image;
+    GameObject& value = kit::MakeUi(bar, "Value", {0.5f, 0.5f}, {0.0f, 1.0f}, {180.0f, 40.0f});
     (music ? panel.MusicFill : panel.SoundFill) = &image;
-    (music ? panel.MusicValue : panel.SoundValue) = &kit::AddLabel(value, "100%", 26.0f);
+    (music ? panel.MusicValue : panel.SoundValue) = &kit::AddLabel(value, "100%", 28.0f);
 }
 
-GameObject& SwitchRow(GameObject& box, const std::string& text, const std::string& name, float y,
-                      std::function<void()> onClick, engine::Handle<engine::Label>& value) {
-    GameObject& row = kit::MakeUi(box, name + "Row", {0.5f, 0.5f}, {0.0f, y}, {1100.0f, 64.0f});
+GameObject& SwitchRow(GameObject& page, const std::string& text, const std::string& name, Vec2 at,
+                      float labelWidth, float buttonWidth, std::function<void()> onClick,
+                      engine::Handle<engine::Label>& value) {
+    GameObject& row = kit::MakeUi(page, name + "Row", {0.5f, 0.5f}, {at.x, at.y}, {490.0f, ControlHeight});
     row.GetComponent<engine::UiElement>()->raycastTarget = false;
-    RowLabel(row, text, RowLabelX, 0.0f, 250.0f, 28.0f);
-    value = &ValueButton(row, name, {ValueX, 0.0f}, {276.0f, 60.0f}, std::move(onClick));
+    RowLabel(row, text, -245.0f, 0.0f, labelWidth, 26.0f);
+    value = &ValueButton(row, name, {245.0f - buttonWidth * 0.5f, 0.0f}, buttonWidth, std::move(onClick));
     return row;
 }
 
-void BindingRows(GameObject& box, SettingsPanel& panel) {
+void BuildGeneralPage(GameObject& box, SettingsPanel& panel) {
+    GameObject& page = Page(box, "GeneralPage");
+    VolumeRow(page, panel, true, 35.0f);
+    VolumeRow(page, panel, false, -75.0f);
+    panel.FullscreenRow = &SwitchRow(page, "Fullscreen", "Fullscreen", {-275.0f, -185.0f}, 170.0f, 290.0f,
+                                     On(panel, &SettingsPanel::ToggleFullscreen), panel.FullscreenValue);
+    SwitchRow(page, "Reduced motion", "ReducedMotion", {285.0f, 35.0f}, 255.0f, 230.0f,
+              On(panel, &SettingsPanel::ToggleReducedMotion), panel.MotionValue);
+    SwitchRow(page, "Colour-safe look", "ColourSafe", {285.0f, -75.0f}, 255.0f, 230.0f,
+              On(panel, &SettingsPanel::ToggleColourSafe), panel.ColourValue);
+    SwitchRow(page, "Language", "Language", {285.0f, -185.0f}, 255.0f, 230.0f,
+              On(panel, &SettingsPanel::NextLanguage), panel.LanguageValue);
+    panel.GeneralPage = &page;
+}
+
+void BuildControlsPage(GameObject& box, SettingsPanel& panel) {
+    GameObject& page = Page(box, "ControlsPage");
+    constexpr float KeyX = 80.0f;
+    constexpr float PadX = 385.0f;
     for (const auto& [text, x] : {std::pair{"Keyboard", KeyX}, std::pair{"Controller", PadX}}) {
-        GameObject& heading = kit::MakeUi(box, "Heading", {0.5f, 0.5f}, {x, 190.0f}, {146.0f, 40.0f});
-        kit::AddLabel(heading, text, 22.0f, kit::Gold);
+        GameObject& heading = kit::MakeUi(page, "Heading", {0.5f, 0.5f}, {x, 100.0f}, {260.0f, 36.0f});
+        kit::AddLabel(heading, text, 24.0f, kit::Gold);
     }
+    RowLabel(page, "Arrows, Enter, Esc always work", -520.0f, 100.0f, 430.0f, 24.0f);
     const char* names[BoundActionCount] = {"Walk left", "Walk right", "Deposit", "Pause"};
     for (std::size_t i = 0; i < BoundActionCount; ++i) {
-        const float y = 130.0f - 70.0f * static_cast<float>(i);
+        const float y = 34.0f - 90.0f * static_cast<float>(i);
         const auto action = static_cast<BoundAction>(i);
-        RowLabel(box, names[i], ActionX, y, 170.0f, 28.0f);
-        panel.KeyValues[i] = &ValueButton(box, std::string("Key") + names[i], {KeyX, y}, {146.0f, 60.0f},
+        RowLabel(page, names[i], -520.0f, y, 250.0f);
+        panel.KeyValues[i] = &ValueButton(page, std::string("Key") + names[i], {KeyX, y}, 290.0f,
                                           kit::Bind(panel, &SettingsPanel::ChooseBinding, action, false));
-        panel.PadValues[i] = &ValueButton(box, std::string("Pad") + names[i], {PadX, y}, {140.0f, 60.0f},
+        panel.PadValues[i] = &ValueButton(page, std::string("Pad") + names[i], {PadX, y}, 270.0f,
                                           kit::Bind(panel, &SettingsPanel::ChooseBinding, action, true));
     }
-    GameObject& note =
-        kit::MakeUi(box, "Always", {0.5f, 0.5f}, {(ActionX + PadX + 70.0f) * 0.5f, -148.0f}, {470.0f, 40.0f});
-    kit::AddLabel(note, "The arrows, Enter and Esc always work too", 22.0f, kit::Cream);
-    Focusable(kit::MakeButton(box, "ResetKeys", {0.5f, 0.5f}, {(ActionX + PadX + 70.0f) * 0.5f, -212.0f},
-                              {300.0f, 64.0f}, "art/button_orange.svg", "Default keys",
-                              On(panel, &SettingsPanel::ResetBindings)));
+    page.SetActive(false);
+    panel.ControlsPage = &page;
+}
+
+void BuildTabs(GameObject& box, SettingsPanel& panel) {
+    panel.GeneralTab = &Focusable(kit::MakeButton(box, "GeneralTab", {0.5f, 0.5f}, {-390.0f, 170.0f},
+                                                  {260.0f, ControlHeight}, "art/button_green.svg", "General",
+                                                  On(panel, &SettingsPanel::ShowGeneral)));
+    panel.ControlsTab = &Focusable(kit::MakeButton(box, "ControlsTab", {0.5f, 0.5f}, {-120.0f, 170.0f},
+                                                   {260.0f, ControlHeight}, "art/button_blue.svg", "Controls",
+                                                   On(panel, &SettingsPanel::ShowControls)));
+    // On the Controls page only: beside the tabs, clear of the rows.
+    panel.ResetKeysButton = &Focusable(
+        kit::MakeButton(box, "ResetKeys", {0.5f, 0.5f}, {385.0f, 170.0f}, {270.0f, ControlHeight},
+                        "art/button_orange.svg", "Default keys", On(panel, &SettingsPanel::ResetBindings)));
+    panel.ResetKeysButton->SetActive(false);
 }
 
 void BuildChoosePanel(GameObject& root, SettingsPanel& panel) {
     GameObject& choose = kit::MakeStretched(root, "ChooseKeyPanel");
     choose.GetComponent<engine::UiElement>()->order = 10;
     kit::AddImage(choose, "", kit::Shade);
-    GameObject& box = kit::MakeUi(choose, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {760.0f, 280.0f});
+    GameObject& box = kit::MakeUi(choose, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {760.0f, 300.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
-    GameObject& text = kit::MakeUi(box, "Question", {0.5f, 0.5f}, {0.0f, 62.0f}, {700.0f, 50.0f});
+    GameObject& text = kit::MakeUi(box, "Question", {0.5f, 0.5f}, {0.0f, 70.0f}, {700.0f, 50.0f});
     panel.ChooseText = &kit::AddLabel(text, "", 32.0f, kit::Cream);
-    GameObject& hint = kit::MakeUi(box, "Hint", {0.5f, 0.5f}, {0.0f, 14.0f}, {700.0f, 40.0f});
+    GameObject& hint = kit::MakeUi(box, "Hint", {0.5f, 0.5f}, {0.0f, 22.0f}, {700.0f, 40.0f});
     kit::AddLabel(hint, "Esc or B keeps it as it is", 24.0f, kit::Cream);
     // For a finger or the mouse, which have no key to press; Escape and B cancel through the panel.
-    kit::MakeButton(box, "CancelChoice", {0.5f, 0.0f}, {0.0f, 70.0f}, {240.0f, 80.0f}, "art/button_red.svg",
-                    "Cancel", On(panel, &SettingsPanel::CancelChoice));
+    kit::MakeButton(box, "CancelChoice", {0.5f, 0.0f}, {0.0f, 80.0f}, {240.0f, ControlHeight},
+                    "art/button_red.svg", "Cancel", On(panel, &SettingsPanel::CancelChoice));
     choose.SetActive(false);
     panel.ChoosePanel = &choose;
 }
@@ -137,24 +176,16 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, int order) {
     kit::AddImage(root, "", kit::Shade);
     GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {1180.0f, 660.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
-    GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -52.0f}, {600.0f, 64.0f});
+    GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -56.0f}, {600.0f, 64.0f});
     kit::AddLabel(title, "Settings", 48.0f, kit::Gold);
-    GameObject& close =
-        Focusable(kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-100.0f, -56.0f}, {160.0f, 72.0f},
-                                  "art/button_red.svg", "Close", On(panel, &SettingsPanel::Close)));
+    GameObject& close = Focusable(kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-110.0f, -60.0f},
+                                                  {180.0f, ControlHeight}, "art/button_red.svg", "Close",
+                                                  On(panel, &SettingsPanel::Close)));
     close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
-    VolumeRow(box, panel, true, 160.0f);
-    VolumeRow(box, panel, false, 90.0f);
-    panel.FullscreenRow = &SwitchRow(box, "Fullscreen", "Fullscreen", 20.0f,
-                                     On(panel, &SettingsPanel::ToggleFullscreen), panel.FullscreenValue);
-    SwitchRow(box, "Reduced motion", "ReducedMotion", -50.0f, On(panel, &SettingsPanel::ToggleReducedMotion),
-              panel.MotionValue);
-    SwitchRow(box, "Colour-safe look", "ColourSafe", -120.0f, On(panel, &SettingsPanel::ToggleColourSafe),
-              panel.ColourValue);
-    SwitchRow(box, "Language", "Language", -190.0f, On(panel, &SettingsPanel::NextLanguage),
-              panel.LanguageValue);
-    BindingRows(box, panel);
+    BuildTabs(box, panel);
+    BuildGeneralPage(box, panel);
+    BuildControlsPage(box, panel);
     BuildChoosePanel(root, panel);
     root.SetActive(false);
     panel.Panel = &root;

@@ -71,6 +71,7 @@ TEST_F(SettingsStoreTest, VolumesAndKeysChosenInThePanelComeBackAfterARestart) {
         Click(engine, "MusicDown");
         Click(engine, "MusicDown");
         Click(engine, "SoundDown");
+        Click(engine, "ControlsTab");
         Click(engine, "KeyWalk left");
         Tap(engine, Key::J);
         Click(engine, "PadDeposit");

@@ -95,6 +95,8 @@ TEST_F(BoundKeysTest, KeysChangedOnThePausePanelCountAsSoonAsPlayGoesOn) {
     engine.GetInput().ClickControl(*FindInScene(ui::SettingsButton));
     StepFrames(2);
     ASSERT_TRUE(SettingsPanel::Instance()->IsOpen());
+    engine.GetInput().ClickControl(*FindInScene("ControlsTab"));
+    StepFrames(2);
     engine.GetInput().ClickControl(*FindInScene("KeyWalk left"));
     StepFrames(2);
     TapKey(Key::L, 2);
