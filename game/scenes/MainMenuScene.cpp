@@ -386,7 +386,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 // Settings on the left, under the gold; on the desktop a Quit button in the top right corner, which
 // Escape presses too: it asks first, so a stray Escape does not end the game.
 void BuildSettingsAndQuit(GameObject& canvas, SettingsPanel& settings) {
-    Focusable(kit::MakeButton(canvas, ui::SettingsButton, {0.0f, 0.0f}, {150.0f, 320.0f}, {250.0f, 80.0f},
+    Focusable(kit::MakeButton(canvas, ui::SettingsButton, {0.0f, 0.0f}, {150.0f, 322.0f}, {250.0f, 84.0f},
                               "art/button_blue.svg", "Settings", kit::Bind(settings, &SettingsPanel::Open)));
 #ifndef __EMSCRIPTEN__
     GameObject& root = kit::MakeStretched(canvas, ui::QuitPanel);
@@ -414,8 +414,8 @@ void BuildSettingsAndQuit(GameObject& canvas, SettingsPanel& settings) {
     root.SetActive(false);
 
     const engine::Handle<GameObject> stayHandle(&stay);
-    GameObject& open = kit::MakeButton(canvas, ui::QuitButton, {1.0f, 1.0f}, {-100.0f, -56.0f},
-                                       {170.0f, 74.0f}, "art/button_red.svg", "Quit", [panel, c, stayHandle] {
+    GameObject& open = kit::MakeButton(canvas, ui::QuitButton, {1.0f, 1.0f}, {-100.0f, -58.0f},
+                                       {170.0f, 84.0f}, "art/button_red.svg", "Quit", [panel, c, stayHandle] {
                                            if (GameObject* p = panel.Get()) {
                                                p->SetActive(true);
                                            }
