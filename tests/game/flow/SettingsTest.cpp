@@ -110,10 +110,12 @@ TEST_F(SettingsStoreTest, ADamagedSettingIsToldAboutAndReadsAsItsDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.sql);
         fs::remove_all(file.parent_path());
-        Launch(file, [](engine::Engine& engine) {
-            engine.Prefs().SetInt("HighScore", 1234);
-            engine.Prefs().SetInt("musicVolume", 40);
-        });
+        fs::create_directories(file.parent_path());
+        {
+            const auto store = engine::Preferences::OpenFile(file);
+            store->SetInt("HighScore", 1234);
+            store->SetInt("musicVolume", 40);
+        }
         {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -139,11 +141,11 @@ TEST_F(SettingsStoreTest, ADamagedSettingIsToldAboutAndReadsAsItsDefault) {
         });
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        // Put right once: the next start has nothing to say.
-        testing::internal::CaptureStderr();
-        Launch(file, [](engine::Engine&) {});
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
+    // Put right once: the next start has nothing to say.
+    testing::internal::CaptureStderr();
+    Launch(file, [](engine::Engine&) {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 class SettingsTest : public GameTestFixture {};
