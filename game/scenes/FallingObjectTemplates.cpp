@@ -55,12 +55,20 @@ engine::Template Falling(std::string_view name, std::string_view tag, const char
     };
 }
 
+} // namespace
+
 // The colour-safe look draws each object with a pattern of its own as well as its colours.
-const char* Art(const char* plain, const char* safe) {
-    return Settings::ColourSafe() ? safe : plain;
+const char* CrateArt() {
+    return Settings::ColourSafe() ? "art/crate_safe.svg" : "art/crate.svg";
 }
 
-} // namespace
+const char* BombArt() {
+    return Settings::ColourSafe() ? "art/bomb_safe.svg" : "art/bomb.svg";
+}
+
+const char* BonusArt() {
+    return Settings::ColourSafe() ? "art/bonus_safe.svg" : "art/bonus.svg";
+}
 
 engine::Template FloatingTextTemplate() {
     return [] {
@@ -80,18 +88,18 @@ engine::Template FloatingTextTemplate() {
 }
 
 engine::Template NormalBoxTemplate() {
-    return Falling(names::NormalBox, tags::NormalBox, Art("art/crate.svg", "art/crate_safe.svg"),
+    return Falling(names::NormalBox, tags::NormalBox, CrateArt(),
                    {engine::ColliderShape::Box, {ObjectSize * 0.92f, ObjectSize * 0.92f}, {}, true, 0.0f});
 }
 
 engine::Template BombTemplate() {
     return Falling(
-        tags::Bomb, tags::Bomb, Art("art/bomb.svg", "art/bomb_safe.svg"),
+        tags::Bomb, tags::Bomb, BombArt(),
         {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
 }
 
 engine::Template BonusItemTemplate() {
-    return Falling(names::Bonus, tags::Bonus, Art("art/bonus.svg", "art/bonus_safe.svg"),
+    return Falling(names::Bonus, tags::Bonus, BonusArt(),
                    {engine::ColliderShape::Circle, {ObjectSize * 0.85f, ObjectSize * 0.85f}, {}, true, 0.0f});
 }
 

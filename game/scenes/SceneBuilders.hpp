@@ -55,6 +55,10 @@ void BuildMissionChain(engine::GameObject& holder, MissionsManager& manager);
 
 /// The rising text shown on caught objects and above the chest.
 engine::Template FloatingTextTemplate();
+/// The art of the three falling objects: the colour-safe look's when the player chose it.
+const char* CrateArt();
+const char* BombArt();
+const char* BonusArt();
 /// The three falling objects.
 engine::Template NormalBoxTemplate();
 engine::Template BombTemplate();
