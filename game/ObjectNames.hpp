@@ -40,6 +40,12 @@ inline constexpr const char* InformationOverlay = "InformationOverlay";
 // On every panel.
 /// The framed box in the middle of a panel, holding its content.
 inline constexpr const char* PanelBox = "Box";
+/// The settings panel (main menu and pause panel) and the buttons that open it.
+inline constexpr const char* SettingsPanel = "SettingsPanel";
+inline constexpr const char* SettingsButton = "SettingsButton";
+/// The main menu's Quit button and its question.
+inline constexpr const char* QuitButton = "QuitButton";
+inline constexpr const char* QuitPanel = "QuitPanel";
 /// Closes a menu panel or the information overlay.
 inline constexpr const char* CloseButton = "CloseButton";
 

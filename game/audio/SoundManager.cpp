@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/flow/Prefs.hpp"
+#include "game/flow/Settings.hpp"
 
 namespace game {
 
@@ -33,6 +34,7 @@ void SoundManager::OnStart() {
     if (!prefs.HasKey(MusicString)) {
         prefs.TrySetInt(MusicString, 1);
     }
+    Settings::ApplyVolumes();
 }
 
 void SoundManager::ToggleMusic() {

@@ -16,6 +16,7 @@
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/flow/Prefs.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/objects/ObjectSpawner.hpp"
 
 #include <chrono>
@@ -40,6 +41,7 @@ void GameManager::SetInstance(GameManager* manager) {
 
 void GameManager::OnStart() {
     KeepAcrossLoads();
+    Settings::Check(); // a damaged setting is told about once and put back to its default
     engine::Time::SetTargetFrameRate(60);
     ExitMatch();
 }

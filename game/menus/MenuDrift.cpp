@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
-#include "game/objects/CoinBurst.hpp"
+#include "game/flow/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ namespace game {
 
 void MenuDrift::OnStart() {
     rest = Object().GetTransform().LocalPosition();
-    age = CoinBurst::Calm() ? -1.0f : 0.0f;
+    age = Settings::ReducedMotion() ? -1.0f : 0.0f;
 }
 
 void MenuDrift::OnUpdate() {

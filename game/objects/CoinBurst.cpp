@@ -6,6 +6,7 @@
 #include "engine/ui/Image.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/flow/Prefs.hpp"
+#include "game/flow/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,8 @@ void CoinBurst::OnCreated() {
     Instance = this;
 }
 
-bool CoinBurst::Calm() {
-    return Prefs().GetInt(ReducedMotionKey, 0) == 1;
-}
-
 void CoinBurst::Burst(engine::Vec2 at, int count, const std::string& art) {
-    if (count <= 0 || Calm()) {
+    if (count <= 0 || Settings::ReducedMotion()) {
         return;
     }
     count = std::min(count, 24);

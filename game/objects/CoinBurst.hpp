@@ -21,8 +21,6 @@ class CoinBurst final : public engine::Component {
 public:
     /// The burst of the scene created last, or null once that scene is gone.
     static inline engine::Handle<CoinBurst> Instance;
-    /// Preferences key of the calm-motion switch (1 on): then nothing flies.
-    static constexpr const char* ReducedMotionKey = "reducedMotion";
 
     /// Sets `Instance`.
     void OnCreated() override;
@@ -34,8 +32,6 @@ public:
     void BurstFrom(const engine::GameObject& from, int count, const std::string& art = "art/coin.svg");
     /// Pieces still in flight.
     size_t InFlight() const { return pieces.size(); }
-    /// True when the player asked for calmer motion.
-    static bool Calm();
 
     float lifeSeconds = 0.9f; ///< how long a piece flies before it is gone
     float gravity = 1500.0f;  ///< reference pixels per second², downwards

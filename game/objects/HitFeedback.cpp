@@ -7,7 +7,7 @@
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Image.hpp"
 #include "game/flow/Prefs.hpp"
-#include "game/objects/CoinBurst.hpp"
+#include "game/flow/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +18,11 @@ void HitFeedback::OnCreated() {
     Instance = this;
 }
 
-bool HitFeedback::VibrationOn() {
-    return Prefs().GetInt(VibrationKey, 1) != 0;
-}
-
 void HitFeedback::BombHit() {
-    if (VibrationOn()) {
+    if (Settings::Vibration()) {
         engine::Haptics::Vibrate(120);
     }
-    if (CoinBurst::Calm()) {
+    if (Settings::ReducedMotion()) {
         return;
     }
     flashAge = 0.0f;
@@ -38,7 +34,7 @@ void HitFeedback::BombHit() {
 }
 
 void HitFeedback::DepositLanded() {
-    if (VibrationOn()) {
+    if (Settings::Vibration()) {
         engine::Haptics::Vibrate(35);
     }
 }

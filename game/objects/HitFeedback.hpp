@@ -18,8 +18,6 @@ class HitFeedback final : public engine::Component {
 public:
     /// The feedback of the live level, or null.
     static inline engine::Handle<HitFeedback> Instance;
-    /// Preferences key of the vibration switch (0 off; anything else, or none, on).
-    static constexpr const char* VibrationKey = "vibration";
 
     /// Sets `Instance`.
     void OnCreated() override;
@@ -33,8 +31,6 @@ public:
     void DepositLanded();
     /// True while the view is shaken.
     bool Shaking() const { return shakeAge >= 0.0f; }
-    /// True when the player allows the device to vibrate.
-    static bool VibrationOn();
 
     engine::Handle<engine::Image> flash; ///< the full-screen layer that flashes, shown only meanwhile
     float flashSeconds = 0.3f;           ///< fade of the flash

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/render/Sprite.hpp"
-#include "game/objects/CoinBurst.hpp"
+#include "game/flow/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 namespace game {
 
 void LandingSquash::Start(engine::GameObject& landed) {
-    if (CoinBurst::Calm() || landed.GetComponent<engine::Sprite>() == nullptr) {
+    if (Settings::ReducedMotion() || landed.GetComponent<engine::Sprite>() == nullptr) {
         return;
     }
     LandingSquash* squash = landed.GetComponent<LandingSquash>();

@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
-#include "game/objects/CoinBurst.hpp"
+#include "game/flow/Settings.hpp"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ float Bounce(float t, float overshoot) {
 } // namespace
 
 void PopIn::OnActivated() {
-    age = CoinBurst::Calm() ? -1.0f : 0.0f;
+    age = Settings::ReducedMotion() ? -1.0f : 0.0f;
     const float scale = age < 0.0f ? 1.0f : Bounce(0.0f, overshoot);
     Object().GetTransform().SetLocalScale({scale, scale, 1.0f});
 }

@@ -3,6 +3,7 @@
 #include "engine/render/Animator.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/render/WorldText.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/objects/Box.hpp"
 #include "game/objects/FloatingText.hpp"
 #include "game/objects/GameConstants.hpp"
@@ -56,6 +57,19 @@ engine::Template Falling(std::string_view name, std::string_view tag, const char
 
 } // namespace
 
+// The colour-safe look draws each object with a pattern of its own as well as its colours.
+const char* CrateArt() {
+    return Settings::ColourSafe() ? "art/crate_safe.svg" : "art/crate.svg";
+}
+
+const char* BombArt() {
+    return Settings::ColourSafe() ? "art/bomb_safe.svg" : "art/bomb.svg";
+}
+
+const char* BonusArt() {
+    return Settings::ColourSafe() ? "art/bonus_safe.svg" : "art/bonus.svg";
+}
+
 engine::Template FloatingTextTemplate() {
     return [] {
         auto o = std::make_unique<engine::GameObject>("FloatingText");
@@ -74,18 +88,18 @@ engine::Template FloatingTextTemplate() {
 }
 
 engine::Template NormalBoxTemplate() {
-    return Falling(names::NormalBox, tags::NormalBox, "art/crate.svg",
+    return Falling(names::NormalBox, tags::NormalBox, CrateArt(),
                    {engine::ColliderShape::Box, {ObjectSize * 0.92f, ObjectSize * 0.92f}, {}, true, 0.0f});
 }
 
 engine::Template BombTemplate() {
     return Falling(
-        tags::Bomb, tags::Bomb, "art/bomb.svg",
+        tags::Bomb, tags::Bomb, BombArt(),
         {engine::ColliderShape::Circle, {ObjectSize * 0.8f, ObjectSize * 0.8f}, {0.0f, -0.3f}, true, 0.0f});
 }
 
 engine::Template BonusItemTemplate() {
-    return Falling(names::Bonus, tags::Bonus, "art/bonus.svg",
+    return Falling(names::Bonus, tags::Bonus, BonusArt(),
                    {engine::ColliderShape::Circle, {ObjectSize * 0.85f, ObjectSize * 0.85f}, {}, true, 0.0f});
 }
 

@@ -9,6 +9,7 @@
 #include "game/menus/LoadingPanel.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
+#include "game/menus/SettingsPanel.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
@@ -33,7 +34,7 @@ void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& setti
 }
 
 std::vector<std::string> ScreenNames() {
-    return {"menu", "levels", "characters", "unlock", "info", "loading"};
+    return {"menu", "levels", "characters", "unlock", "info", "loading", "settings"};
 }
 
 bool ShowScreen(const std::string& name) {
@@ -80,6 +81,12 @@ bool ShowScreen(const std::string& name) {
         if (InformationPanel* info = InformationPanel::Instance()) {
             info->SetText("not enough gold");
             info->Show();
+        }
+        return true;
+    }
+    if (name == "settings") {
+        if (SettingsPanel* settings = SettingsPanel::Instance()) {
+            settings->Open();
         }
         return true;
     }

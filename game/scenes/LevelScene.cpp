@@ -17,6 +17,8 @@
 #include "game/flow/GameManager.hpp"
 #include "game/flow/GameOverPanel.hpp"
 #include "game/flow/PauseControl.hpp"
+#include "game/flow/Settings.hpp"
+#include "game/menus/SettingsPanel.hpp"
 #include "game/menus/WrappedText.hpp"
 #include "game/objects/Blink.hpp"
 #include "game/objects/ChestButton.hpp"
@@ -43,6 +45,7 @@ using engine::Vec2;
 using engine::Vec3;
 
 // The focus ring is drawn over every panel and overlay of the level.
+constexpr int SettingsOrder = 150; // over the pause and game-over panels, under the focus ring
 constexpr int FocusRingOrder = 200;
 
 // The same in every level (world units).
@@ -94,6 +97,9 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
         GameObject& on = post.CreateChild("Lamp");
         on.GetTransform().SetLocalPosition({0.0f, 0.36f, 0.0f});
         on.AddComponent<engine::Sprite>(level.art.lampOn, Vec2{0.2f, 0.2f}, "Scenery", 2);
+        if (Settings::ReducedMotion()) {
+            continue; // a steady light: nothing flashes for a player who asked for calm
+        }
         auto& blink = post.AddComponent<Blink>();
         blink.Light = &on;
         blink.time = lamp.blinkSeconds;
@@ -187,14 +193,20 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
 }
 
 void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*& depositOut) {
-    auto hold = [&](const char* name, float x, const char* icon, bool left, std::vector<engine::Key> keys) {
+    // The keys come from the player's bindings; a controller's buttons act through them alone, not
+    // through their menu meaning (else A would deposit whatever the bindings say).
+    const KeyBindings bindings = Settings::Bindings();
+    auto shortcut = [&](GameObject& b, BoundAction action) {
+        b.AddComponent<engine::KeyShortcut>(Settings::KeysFor(action, bindings)).padMeaning = false;
+    };
+    auto hold = [&](const char* name, float x, const char* icon, bool left, BoundAction action) {
         GameObject& b = RoundButton(canvas, name, {0.0f, 0.0f}, {x, 70.0f}, 124.0f, icon, nullptr);
         b.AddComponent<LongClick>().moveLeft = left;
         b.GetComponent<engine::UiElement>()->slideTarget = true; // a thumb slides from one to the other
-        b.AddComponent<engine::KeyShortcut>(std::move(keys));
+        shortcut(b, action);
     };
-    hold(ui::MoveLeftButton, 80.0f, "art/icon_left.svg", true, {engine::Key::Left, engine::Key::A});
-    hold(ui::MoveRightButton, 225.0f, "art/icon_right.svg", false, {engine::Key::Right, engine::Key::D});
+    hold(ui::MoveLeftButton, 80.0f, "art/icon_left.svg", true, BoundAction::Left);
+    hold(ui::MoveRightButton, 225.0f, "art/icon_right.svg", false, BoundAction::Right);
 
     GameObject& deposit =
         kit::MakeButton(canvas, ui::DepositButton, {1.0f, 0.0f}, {-85.0f, 70.0f}, {132.0f, 132.0f},
@@ -203,8 +215,7 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
     auto* button = deposit.GetComponent<engine::Button>();
     button->interactable = false;
     button->OnClick(kit::Bind(chestButton, &ChestButton::PutInChest));
-    deposit.AddComponent<engine::KeyShortcut>(
-        std::vector<engine::Key>{engine::Key::Space, engine::Key::Enter});
+    shortcut(deposit, BoundAction::Deposit);
     chestButtonOut = &chestButton;
     depositOut = &deposit;
 }
@@ -215,7 +226,7 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
 void BuildFirstRunHint(GameObject& canvas) {
     GameObject& panel = kit::MakeUi(canvas, "FirstRunHint", {0.5f, 0.0f}, {35.0f, 64.0f}, {760.0f, 120.0f});
     kit::AddImage(panel, "art/bar_back.svg", {1, 1, 1, 0.9f}).preserveAspect = false;
-    auto row = [&](float y, std::vector<const char*> icons, const char* text) {
+    auto row = [&](float y, std::vector<const char*> icons, const std::string& text) {
         float x = -340.0f;
         for (const char* icon : icons) {
             GameObject& i = kit::MakeUi(panel, "HintIcon", {0.5f, 0.5f}, {x, y}, {50.0f, 50.0f});
@@ -227,9 +238,16 @@ void BuildFirstRunHint(GameObject& canvas) {
         GameObject& line = kit::MakeUi(panel, "HintText", {0.5f, 0.5f}, {50.0f, y}, {620.0f, 50.0f});
         kit::AddLabel(line, text, 23.0f, kit::Cream).align = engine::TextAlign::Left;
     };
+    // The keys in use, as the player bound them.
+    const KeyBindings keys = Settings::Bindings();
+    const auto shown = [&](BoundAction a) {
+        return Settings::ShownKey(keys.keys[static_cast<std::size_t>(a)]);
+    };
     row(27.0f, {"art/icon_left.svg", "art/icon_right.svg"},
-        "Hold to walk, catch the crates (keys A D or arrows)");
-    row(-27.0f, {"art/icon_deposit.svg"}, "At the chest, put your stack in (key Space)");
+        "Hold to walk, catch the crates (keys " + shown(BoundAction::Left) + " " + shown(BoundAction::Right) +
+            " or arrows)");
+    row(-27.0f, {"art/icon_deposit.svg"},
+        "At the chest, put your stack in (key " + shown(BoundAction::Deposit) + ")");
     panel.SetActive(false);
     canvas.AddComponent<FirstRunHint>().Panel = &panel;
 }
@@ -269,6 +287,13 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     Focusable(*toggles.FindChild("SoundToggle"));
     Focusable(*toggles.FindChild("MusicToggle"));
     kit::ShareCaptionSize(box);
+    // Beside Resume, in its row: the focus still opens on Resume, the first in reading order.
+    Focusable(RoundButton(box, ui::SettingsButton, {0.5f, 0.5f}, {222.0f, 10.0f}, 84.0f,
+                          "art/icon_settings.svg", [] {
+                              if (SettingsPanel* settings = SettingsPanel::Instance()) {
+                                  settings->Open();
+                              }
+                          }));
     panel.SetActive(false);
     pause.PauseButton = &pauseButton;
     pause.ResumeButton = &resume;
@@ -418,6 +443,8 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
 
     auto& pause = canvas.AddComponent<PauseControl>();
     BuildPause(canvas, pause);
+    // Over the pause panel; keys chosen there reach the controls before play goes on.
+    BuildSettingsPanel(canvas, SettingsOrder).BindingsChanged = kit::Bind(pause, &PauseControl::TakeBindings);
     auto& over = scene.CreateObject("GameOver").AddComponent<GameOverPanel>();
     BuildGameOver(canvas, over, level.tuning.continueOfferSeconds);
     BuildFocus(canvas);

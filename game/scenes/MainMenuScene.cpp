@@ -1,3 +1,4 @@
+#include "engine/core/Engine.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/ui/Button.hpp"
@@ -12,6 +13,7 @@
 #include "game/menus/MainMenuAnimations.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
 #include "game/menus/MenuDrift.hpp"
+#include "game/menus/SettingsPanel.hpp"
 #include "game/objects/CoinBurst.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -33,6 +35,7 @@ using engine::Vec3;
 // Above the menu's own controls; the unlock question above the character panel; the overlays (100) above all.
 constexpr int PanelOrder = 50;
 constexpr int QuestionOrder = 60;
+constexpr int SettingsOrder = 70;
 constexpr int FocusRingOrder = 200;
 
 /// Level cards stand side by side this far apart, centre to centre.
@@ -105,6 +108,7 @@ engine::Animator& AddPanelAnimations(GameObject& box, const std::string& panel) 
     anim.transitions = {
         {.from = "", .to = "Appear", .conditions = {}, .trigger = "s" + panel, .afterEnd = false},
         {.from = "", .to = "Disappear", .conditions = {}, .trigger = "h" + panel, .afterEnd = false}};
+    kit::CalmMotion(anim);
     return anim;
 }
 
@@ -394,6 +398,49 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     }
 }
 
+// Settings on the left, under the gold; on the desktop a Quit button in the top right corner, which
+// Escape presses too: it asks first, so a stray Escape does not end the game.
+void BuildSettingsAndQuit(GameObject& canvas, SettingsPanel& settings) {
+    Focusable(kit::MakeButton(canvas, ui::SettingsButton, {0.0f, 0.0f}, {150.0f, 322.0f}, {250.0f, 84.0f},
+                              "art/button_blue.svg", "Settings", kit::Bind(settings, &SettingsPanel::Open)));
+#ifndef __EMSCRIPTEN__
+    GameObject& root = kit::MakeStretched(canvas, ui::QuitPanel);
+    root.GetComponent<engine::UiElement>()->order = QuestionOrder;
+    kit::AddImage(root, "", kit::Shade);
+    GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 300.0f});
+    kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+    Text(box, "Question", "Quit Cratefall?", {0.0f, 50.0f}, {620.0f, 80.0f}, 44.0f, kit::Cream);
+    const engine::Handle<GameObject> panel(&root);
+    const engine::Handle<GameObject> c(&canvas);
+    GameObject& quit =
+        kit::MakeButton(box, "QuitConfirmButton", {0.5f, 0.0f}, {-150.0f, 78.0f}, {250.0f, 92.0f},
+                        "art/button_red.svg", "Quit", [] { engine::Engine::Current().Quit(); });
+    Focusable(quit);
+    GameObject& stay = kit::MakeButton(box, "StayButton", {0.5f, 0.0f}, {150.0f, 78.0f}, {250.0f, 92.0f},
+                                       "art/button_green.svg", "Play on", [panel, c] {
+                                           if (GameObject* p = panel.Get()) {
+                                               p->SetActive(false);
+                                           }
+                                           Prefer(c, nullptr);
+                                       });
+    stay.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    Focusable(stay);
+    kit::ShareCaptionSize(box);
+    root.SetActive(false);
+
+    const engine::Handle<GameObject> stayHandle(&stay);
+    GameObject& open = kit::MakeButton(canvas, ui::QuitButton, {1.0f, 1.0f}, {-100.0f, -58.0f},
+                                       {170.0f, 84.0f}, "art/button_red.svg", "Quit", [panel, c, stayHandle] {
+                                           if (GameObject* p = panel.Get()) {
+                                               p->SetActive(true);
+                                           }
+                                           Prefer(c, stayHandle.Get()); // Enter keeps playing
+                                       });
+    open.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    Focusable(open);
+#endif
+}
+
 void BuildFocus(GameObject& canvas) {
     auto& focus = canvas.AddComponent<engine::KeyFocus>();
     focus.preferred = canvas.FindChild(ui::PlayButton);
@@ -475,6 +522,7 @@ void BuildMainMenuScene(engine::Scene& scene) {
     burst.GetComponent<engine::UiElement>()->raycastTarget = false;
     burst.AddComponent<CoinBurst>();
     BuildUnlockPanel(canvas, menu);
+    BuildSettingsAndQuit(canvas, BuildSettingsPanel(canvas, SettingsOrder));
     BuildOverlays(canvas);
     BuildFocus(canvas);
 }

@@ -54,6 +54,7 @@ void AddPopAnimations(engine::Animator& anim) {
     anim.transitions = {
         {.from = "", .to = "Appear", .conditions = {}, .trigger = "Show", .afterEnd = false},
         {.from = "", .to = "Disappear", .conditions = {}, .trigger = "Hide", .afterEnd = false}};
+    kit::CalmMotion(anim);
 }
 
 GameObject& DimmedLayer(GameObject& canvas, const char* name) {

@@ -10,6 +10,7 @@
 namespace game {
 
 class MainMenuSignIn;
+class SettingsPanel;
 
 struct SessionSettings;
 class MissionsManager;
@@ -23,6 +24,10 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings);
 void BuildMainMenuScene(engine::Scene& scene);
 /// The tutorial slideshow, "Tutorial".
 void BuildTutorialScene(engine::Scene& scene);
+
+/// The settings panel on `canvas` (hidden), drawn at `order` among the canvas's children, with the
+/// SettingsPanel component that opens it.
+SettingsPanel& BuildSettingsPanel(engine::GameObject& canvas, int order);
 
 /// The loading and information overlays of a menu screen, on top of the rest of `canvas`.
 void BuildOverlays(engine::GameObject& canvas);
@@ -50,6 +55,10 @@ void BuildMissionChain(engine::GameObject& holder, MissionsManager& manager);
 
 /// The rising text shown on caught objects and above the chest.
 engine::Template FloatingTextTemplate();
+/// The art of the three falling objects: the colour-safe look's when the player chose it.
+const char* CrateArt();
+const char* BombArt();
+const char* BonusArt();
 /// The three falling objects.
 engine::Template NormalBoxTemplate();
 engine::Template BombTemplate();

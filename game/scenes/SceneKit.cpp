@@ -5,9 +5,12 @@
 #include "engine/render/TextMetrics.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/flow/Settings.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace game::kit {
@@ -103,6 +106,32 @@ engine::GameObject& MakeButton(engine::GameObject& parent, const std::string& na
         AddLabel(c, caption, fontSize);
     }
     return b;
+}
+
+void CalmMotion(engine::Animator& anim) {
+    if (!Settings::ReducedMotion()) {
+        return;
+    }
+    for (engine::AnimState& state : anim.states) {
+        // A state that fades holds still at its resting size while it fades; one that only zooms
+        // shows its end at once.
+        const bool fades = std::any_of(state.keys.begin(), state.keys.end(),
+                                       [](const engine::AnimKey& k) { return k.opacity.has_value(); });
+        std::optional<engine::Vec3> still;
+        for (const engine::AnimKey& key : state.keys) {
+            if (!key.localScale) {
+                continue;
+            }
+            if (!fades || !still || std::abs(key.localScale->x - 1.0f) < std::abs(still->x - 1.0f)) {
+                still = key.localScale;
+            }
+        }
+        for (engine::AnimKey& key : state.keys) {
+            if (key.localScale) {
+                key.localScale = still;
+            }
+        }
+    }
 }
 
 void ShareCaptionSize(engine::GameObject& panel) {

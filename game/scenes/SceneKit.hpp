@@ -5,6 +5,7 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/core/Scene.hpp"
+#include "engine/render/Animator.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
@@ -65,6 +66,10 @@ template <class T, class Op, class... Args> std::function<void()> Bind(T& target
         }
     };
 }
+
+/// When the player asked for reduced motion: every tween of `anim` keeps the scale its state ends
+/// at, so panels appear and go without a bounce or a zoom (their fades stay). Otherwise nothing.
+void CalmMotion(engine::Animator& anim);
 
 /// Gives the captions of every button under `panel` one size: the smallest, which fits every button.
 void ShareCaptionSize(engine::GameObject& panel);

@@ -92,17 +92,17 @@ void CatchSlide(GameObject& card) {
     Piece(card, "Character", "art/char_sleepy_carry.svg", {-40.0f, CharacterSize.y * 0.5f}, CharacterSize);
     for (int i = 0; i < 3; ++i) {
         const float y = CharacterSize.y - 6.0f + CrateSize * (0.5f + static_cast<float>(i));
-        Piece(card, "Crate", "art/crate.svg", {-40.0f, y}, {CrateSize, CrateSize});
+        Piece(card, "Crate", CrateArt(), {-40.0f, y}, {CrateSize, CrateSize});
     }
-    Falling(card, "art/crate.svg", {120.0f, 200.0f}, CrateSize);
-    Falling(card, "art/crate.svg", {-240.0f, 150.0f}, CrateSize);
+    Falling(card, CrateArt(), {120.0f, 200.0f}, CrateSize);
+    Falling(card, CrateArt(), {-240.0f, 150.0f}, CrateSize);
 }
 
 void BombSlide(GameObject& card) {
     Character(card, "art/char_sleepy_idle.svg", 40.0f);
-    Falling(card, "art/bomb.svg", {-120.0f, 170.0f}, 56.0f);
+    Falling(card, BombArt(), {-120.0f, 170.0f}, 56.0f);
     Piece(card, "Explosion", "art/explosion.svg", {-280.0f, 40.0f}, {96.0f, 96.0f});
-    Falling(card, "art/bonus.svg", {190.0f, 120.0f}, 56.0f);
+    Falling(card, BonusArt(), {190.0f, 120.0f}, 56.0f);
     GameObject& plus = kit::MakeUi(card, "Plus", {0.5f, 0.0f}, {250.0f, CardGround + 120.0f}, {70.0f, 44.0f});
     kit::AddLabel(plus, "+1", 34.0f, kit::Gold);
     for (int i = 0; i < 3; ++i) {
@@ -118,7 +118,7 @@ void DepositSlide(GameObject& card) {
     // The stack on its way into the chest, in an arc.
     const Vec2 flight[] = {{-10.0f, 150.0f}, {50.0f, 186.0f}, {110.0f, 170.0f}, {150.0f, 120.0f}};
     for (const Vec2& at : flight) {
-        Piece(card, "Crate", "art/crate.svg", at, {CrateSize * 0.9f, CrateSize * 0.9f});
+        Piece(card, "Crate", CrateArt(), at, {CrateSize * 0.9f, CrateSize * 0.9f});
     }
     GameObject& combo =
         kit::MakeUi(card, "Combo", {0.5f, 0.0f}, {230.0f, CardGround + 200.0f}, {120.0f, 60.0f});

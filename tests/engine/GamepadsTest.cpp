@@ -32,19 +32,31 @@ protected:
     Gamepads pads;
 };
 
-TEST_F(GamepadsTest, ButtonsActAsTheGamesKeys) {
+TEST_F(GamepadsTest, EachButtonIsItsOwnKeyAndTheMenuButtonsHoldTheirMeaningToo) {
     const struct {
         Uint8 button;
-        Key key;
-    } table[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
-                 {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
-                 {SDL_CONTROLLER_BUTTON_A, Key::Enter},        {SDL_CONTROLLER_BUTTON_B, Key::Escape},
-                 {SDL_CONTROLLER_BUTTON_START, Key::P}};
+        Key pad;
+        Key meaning; // Other: none
+    } table[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::PadLeft, Key::Left},
+                 {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::PadRight, Key::Right},
+                 {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::PadUp, Key::Up},
+                 {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::PadDown, Key::Down},
+                 {SDL_CONTROLLER_BUTTON_A, Key::PadA, Key::Enter},
+                 {SDL_CONTROLLER_BUTTON_B, Key::PadB, Key::Escape},
+                 {SDL_CONTROLLER_BUTTON_X, Key::PadX, Key::Other},
+                 {SDL_CONTROLLER_BUTTON_Y, Key::PadY, Key::Other},
+                 {SDL_CONTROLLER_BUTTON_START, Key::PadStart, Key::Other},
+                 {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::PadLeftShoulder, Key::Other}};
     for (const auto& row : table) {
         Button(row.button, true);
-        EXPECT_TRUE(Held(row.key)) << static_cast<int>(row.button);
+        EXPECT_TRUE(Held(row.pad)) << static_cast<int>(row.button);
+        if (row.meaning != Key::Other) {
+            EXPECT_TRUE(engine.GetInput().IsHeld(row.meaning)) << static_cast<int>(row.button);
+        }
+        EXPECT_FALSE(engine.GetInput().IsHeld(Key::P)) << "Start is no longer the keyboard's P";
         Button(row.button, false);
-        EXPECT_FALSE(Held(row.key)) << static_cast<int>(row.button);
+        EXPECT_FALSE(Held(row.pad)) << static_cast<int>(row.button);
+        EXPECT_FALSE(engine.GetInput().IsHeld(row.meaning)) << static_cast<int>(row.button);
     }
 }
 

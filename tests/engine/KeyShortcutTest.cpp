@@ -56,6 +56,39 @@ TEST_F(KeyShortcutTest, AKeyTappedWithinOneFramePressesReleasesAndClicks) {
     EXPECT_EQ(clicks.size(), 2u) << "every key of the control acts on it";
 }
 
+// Both keys of a control held together (the arrow and the letter, say) press it once; it stays held
+// until the last of them lets go, and only then clicks.
+TEST_F(KeyShortcutTest, TwoKeysOfOneControlHeldTogetherPressItOnce) {
+    engine.GetInput().KeyDown(Key::Left);
+    StepFrames(1);
+    engine.GetInput().KeyDown(Key::Space);
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down"}));
+    engine.GetInput().KeyUp(Key::Left);
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down"})) << "Space still holds it";
+    EXPECT_TRUE(control->GetComponent<engine::Button>()->Pressed());
+    engine.GetInput().KeyUp(Key::Space);
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Control down", "Control up"}));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Control"}));
+}
+
+// A controller's A stands for Enter on a menu's shortcut, unless the shortcut takes only its own
+// buttons (the controls of play, bound one by one).
+TEST_F(KeyShortcutTest, AControllerButtonActsThroughItsMenuMeaningUnlessTheShortcutSaysNo) {
+    panel->SetActive(true);
+    StepFrames(1);
+    TapKey(Key::PadA);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Ok"}));
+    ok->GetComponent<KeyShortcut>()->padMeaning = false;
+    TapKey(Key::PadA);
+    EXPECT_EQ(clicks.size(), 1u);
+    ok->GetComponent<KeyShortcut>()->keys.push_back(Key::PadA);
+    TapKey(Key::PadA);
+    EXPECT_EQ(clicks.size(), 2u) << "its own button still acts";
+}
+
 TEST_F(KeyShortcutTest, AHeldKeyHoldsTheControlFromThePressOn) {
     engine.GetInput().KeyDown(Key::Left);
     StepFrames(1);

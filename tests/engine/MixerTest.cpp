@@ -215,6 +215,38 @@ TEST(MixerTest, TheStreamRestartsFromItsStartAfterAFade) {
     EXPECT_LT(from - again.begin(), 2 * Buffer);
 }
 
+// The player's two volumes: the effects follow one, the music the other, and a change reaches what
+// already sounds with a ramp, not a jump.
+TEST(MixerTest, TheEffectsAndTheMusicVolumesScaleTheirOwnSoundsOnly) {
+    const Synth::Pcm whole = Synth::Render(Tune);
+    const auto clip = Streamed();
+    const auto effect = Level(40000, 10000);
+    Mixer mixer;
+    mixer.SetVolumes(0.5f, 0.0f);
+    MixFor(mixer, 16); // the audio thread runs on while nothing sounds
+    mixer.PlayStream(*clip, true, 1.0f);
+    mixer.Play(effect.data(), Frames(effect), true, 1.0f);
+    auto out = MixFor(mixer, 2 * Buffer);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 5000; }))
+        << "the muted music adds nothing; the effect sounds at half: " << out[0];
+
+    mixer.SetVolumes(0.0f, 1.0f);
+    out = MixFor(mixer, 4 * Buffer);
+    int largestStep = std::abs(out[0] - 5000);
+    for (int i = 2; i < 2 * Mixer::FadeFrames; i += 2) {
+        largestStep = std::max(largestStep, std::abs((out[i] - out[i - 2])));
+    }
+    EXPECT_LT(largestStep, 2000) << "no click when the volumes change";
+    const size_t late = 2 * 3 * Buffer; // long after the ramp: the music alone, as it was rendered
+    const auto found =
+        std::search(whole.samples.begin(), whole.samples.end(), out.begin() + late, out.begin() + late + 400);
+    EXPECT_NE(found, whole.samples.end()) << "the effect is silent and the music plays at full volume";
+
+    mixer.SetVolumes(7.0f, -3.0f); // clamped to 1 and 0
+    out = MixFor(mixer, 2 * Buffer);
+    EXPECT_EQ(out.back(), 10000);
+}
+
 TEST(MixerTest, AStreamThatDoesNotLoopEndsByItself) {
     const Synth::Pcm whole = Synth::Render(Tune);
     const auto clip = Streamed();

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace engine {
@@ -94,6 +95,14 @@ void AudioDevice::SetPaused(bool pause) {
     paused = pause;
     if (open) {
         mixer->SetPaused(pause);
+    }
+}
+
+void AudioDevice::SetVolumes(float effects, float music) {
+    effectsVolume = std::clamp(effects, 0.0f, 1.0f);
+    musicVolume = std::clamp(music, 0.0f, 1.0f);
+    if (open) {
+        mixer->SetVolumes(effectsVolume, musicVolume);
     }
 }
 

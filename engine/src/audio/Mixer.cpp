@@ -66,6 +66,11 @@ void Mixer::SetPaused(bool pause) {
     paused.store(pause, std::memory_order_release);
 }
 
+void Mixer::SetVolumes(float effects, float music) {
+    effectsVolume.store(std::clamp(effects, 0.0f, 1.0f), std::memory_order_relaxed);
+    musicVolume.store(std::clamp(music, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
 void Mixer::Ask(int channel, const int16_t* samples, int64_t frames, AudioClip* stream, bool loop,
                 float volume) {
     const uint32_t play = issued[channel] + 1;
@@ -112,10 +117,13 @@ void Mixer::Mix(int16_t* out, int frames) {
         }
         if (!AnyActive()) {
             master = hold ? 0.0f : 1.0f; // no sound to ramp
+            effectsGain = effectsVolume.load(std::memory_order_relaxed);
+            musicGain = musicVolume.load(std::memory_order_relaxed);
             break;
         }
         const int n = std::min(BlockFrames, frames - done);
         std::fill_n(mix.begin(), 2 * n, 0.0f);
+        std::fill_n(musicMix.begin(), 2 * n, 0.0f);
         for (int channel = 0; channel < Slots; ++channel) {
             if (voices[channel].active) {
                 MixVoice(channel, n);
@@ -188,7 +196,7 @@ void Mixer::MixVoice(int channel, int frames) {
     Voice& voice = voices[channel];
     if (voice.stream != nullptr) {
         voice.stream->FillFromStream(reinterpret_cast<unsigned char*>(streamed.data()), frames * 4);
-        if (!Add(voice, streamed.data(), mix.data(), frames) || voice.stream->StreamFinished()) {
+        if (!Add(voice, streamed.data(), musicMix.data(), frames) || voice.stream->StreamFinished()) {
             End(channel);
         }
         return;
@@ -240,15 +248,24 @@ void Mixer::End(int channel) {
 }
 
 // Loud sounds together saturate at the 16-bit range instead of wrapping round to the other sign.
+void Mixer::Ramp(float& gain, float target) {
+    constexpr float step = 1.0f / FadeFrames;
+    if (gain != target) {
+        gain = gain < target ? std::min(target, gain + step) : std::max(target, gain - step);
+    }
+}
+
 void Mixer::Write(int16_t* out, int frames, bool hold) {
     const float target = hold ? 0.0f : 1.0f;
-    constexpr float step = 1.0f / FadeFrames;
+    const float effects = effectsVolume.load(std::memory_order_relaxed);
+    const float music = musicVolume.load(std::memory_order_relaxed);
     for (int i = 0; i < frames; ++i) {
-        if (master != target) {
-            master = master < target ? std::min(target, master + step) : std::max(target, master - step);
-        }
+        Ramp(master, target);
+        Ramp(effectsGain, effects);
+        Ramp(musicGain, music);
         for (int k = 2 * i; k < 2 * i + 2; ++k) {
-            const float v = std::clamp(mix[k] * master, -32768.0f, 32767.0f);
+            const float v =
+                std::clamp((mix[k] * effectsGain + musicMix[k] * musicGain) * master, -32768.0f, 32767.0f);
             out[k] = static_cast<int16_t>(v < 0.0f ? v - 0.5f : v + 0.5f);
         }
     }

@@ -46,6 +46,10 @@ public:
     void Drop(int channel);
     /// Any thread. Fades everything out and holds it where it is, or fades it back in.
     void SetPaused(bool paused);
+    /// Any thread. The player's volumes (each clamped to 0..1) for the clip channels (the effects) and
+    /// the stream channel (the music), on top of each sound's own volume; what sounds now follows within
+    /// a fade's length, so a slider dragged across does not crackle.
+    void SetVolumes(float effects, float music);
 
     /// Audio thread. Writes `frames` stereo frames of the mix to `out`, saturated at the 16-bit range.
     void Mix(int16_t* out, int frames);
@@ -87,6 +91,7 @@ private:
     bool Add(Voice& voice, const int16_t* in, float* mix, int frames);
     void End(int channel);
     void Write(int16_t* out, int frames, bool hold);
+    static void Ramp(float& gain, float target);
 
     // Main thread.
     std::array<uint32_t, Slots> issued{};  // the latest play asked of each channel
@@ -98,12 +103,17 @@ private:
     std::atomic<bool> ordered{false};                 // set after each new order
     std::array<std::atomic<uint32_t>, Slots> ended{}; // the last play whose samples the audio thread let go
     std::atomic<bool> paused{false};
+    std::atomic<float> effectsVolume{1.0f};
+    std::atomic<float> musicVolume{1.0f};
 
     // Audio thread.
     std::array<Order, Slots> taken{};
     std::array<Voice, Slots> voices{};
-    float master = 1.0f; // ramps to 0 while paused, back to 1 after
-    std::array<float, 2 * BlockFrames> mix{};
+    float master = 1.0f;                           // ramps to 0 while paused, back to 1 after
+    float effectsGain = 1.0f;                      // ramps to effectsVolume
+    float musicGain = 1.0f;                        // ramps to musicVolume
+    std::array<float, 2 * BlockFrames> mix{};      // the effects
+    std::array<float, 2 * BlockFrames> musicMix{}; // the stream
     std::array<int16_t, 2 * BlockFrames> streamed{};
 };
 

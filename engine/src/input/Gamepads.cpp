@@ -58,8 +58,8 @@ bool Gamepads::Translate(const SDL_Event& ev, Input& input) {
             open.erase(it);
         }
         // Whatever the controller held is let go, as a finger lifted would be.
-        SetDirection(left, false, false, Key::Left, input);
-        SetDirection(right, false, false, Key::Right, input);
+        SetDirection(left, false, false, Key::PadLeft, input);
+        SetDirection(right, false, false, Key::PadRight, input);
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
@@ -67,25 +67,40 @@ bool Gamepads::Translate(const SDL_Event& ev, Input& input) {
         auto key = [&](Key k) { down ? input.KeyDown(k) : input.KeyUp(k); };
         switch (ev.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            SetDirection(left, down, left.stick, Key::Left, input);
+            SetDirection(left, down, left.stick, Key::PadLeft, input);
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            SetDirection(right, down, right.stick, Key::Right, input);
+            SetDirection(right, down, right.stick, Key::PadRight, input);
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            key(Key::Up);
+            key(Key::PadUp);
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            key(Key::Down);
+            key(Key::PadDown);
             break;
         case SDL_CONTROLLER_BUTTON_A:
-            key(Key::Enter);
+            key(Key::PadA);
             break;
         case SDL_CONTROLLER_BUTTON_B:
-            key(Key::Escape);
+            key(Key::PadB);
+            break;
+        case SDL_CONTROLLER_BUTTON_X:
+            key(Key::PadX);
+            break;
+        case SDL_CONTROLLER_BUTTON_Y:
+            key(Key::PadY);
+            break;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            key(Key::PadBack);
             break;
         case SDL_CONTROLLER_BUTTON_START:
-            key(Key::P);
+            key(Key::PadStart);
+            break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            key(Key::PadLeftShoulder);
+            break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            key(Key::PadRightShoulder);
             break;
         default:
             break;
@@ -100,8 +115,8 @@ bool Gamepads::Translate(const SDL_Event& ev, Input& input) {
         // Two thresholds, so a stick resting near the edge does not chatter on and off.
         const bool leftHeld = left.stick ? v < -ReleaseAt : v < -PushAt;
         const bool rightHeld = right.stick ? v > ReleaseAt : v > PushAt;
-        SetDirection(left, left.pad, leftHeld, Key::Left, input);
-        SetDirection(right, right.pad, rightHeld, Key::Right, input);
+        SetDirection(left, left.pad, leftHeld, Key::PadLeft, input);
+        SetDirection(right, right.pad, rightHeld, Key::PadRight, input);
         return true;
     }
     default:

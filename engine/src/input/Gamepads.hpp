@@ -3,10 +3,9 @@
 #error                                                                                                       \
     "engine/src/input/Gamepads.hpp is internal to the engine; include a public header under engine/include/engine/ instead"
 #endif
-// Game controllers through SDL's game controller API, turned into the keys the game already knows:
-// the d-pad and the left stick walk (Left / Right; up and down move the menu's focus), A presses (Enter:
-// the deposit in play, the default or focused button on a panel), B backs out (Escape), Start pauses
-// and resumes (P).
+// Game controllers through SDL's game controller API, turned into the Pad keys: the d-pad and the left
+// stick are PadLeft / PadRight (and PadUp / PadDown), each button its own key. Input gives A, B and the
+// d-pad their menu meaning (Enter, Escape, the arrows); what the buttons do in play is the bindings'.
 
 #include "engine/input/Input.hpp"
 

@@ -153,6 +153,7 @@ bool Input::Reachable(const GameObject& control) {
 }
 
 void Input::Down(const Event& e) {
+    lastPointer = e.at;
     GameObject* target = e.control.Get();
     if (target == nullptr) {
         UiElement* hit = ControlAt(e.at);
@@ -190,20 +191,35 @@ void Input::Up(const Event& e) {
     ReleaseFrom(target, over);
 }
 
-void Input::PressKey(Key key) {
+namespace {
+// True when `key` (a controller button standing for `meaning` in menus) acts on the control.
+bool ShortcutTakes(const GameObject& o, Key key, Key meaning) {
+    const auto* shortcut = o.GetComponent<KeyShortcut>();
+    return shortcut != nullptr && shortcut->IsActive() &&
+           (shortcut->Handles(key) ||
+            (meaning != Key::Other && shortcut->padMeaning && shortcut->Handles(meaning)));
+}
+} // namespace
+
+bool Input::HeldByKey(const GameObject& control) const {
+    return std::any_of(keyHolds.begin(), keyHolds.end(),
+                       [&](const KeyHold& h) { return h.control.Get() == &control; });
+}
+
+void Input::PressKey(Key key, Key meaning) {
     std::vector<UiElement*> order;
     UiElement::DrawOrder(order);
     std::vector<Handle<GameObject>> targets;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject& o = (*it)->Object();
-        const auto* shortcut = o.GetComponent<KeyShortcut>();
-        if (shortcut != nullptr && shortcut->IsActive() && shortcut->Handles(key) && Reachable(o)) {
+        if (ShortcutTakes(o, key, meaning) && Reachable(o)) {
             targets.emplace_back(&o);
         }
     }
-    // Pressed after the search: a press handler may open a panel over the other targets.
+    // Pressed after the search: a press handler may open a panel over the other targets. A control
+    // another key already holds stays pressed once (A and the left arrow held together walk once).
     for (const Handle<GameObject>& h : targets) {
-        if (GameObject* o = h.Get(); o != nullptr && Reachable(*o)) {
+        if (GameObject* o = h.Get(); o != nullptr && Reachable(*o) && !HeldByKey(*o)) {
             keyHolds.push_back({key, o});
             PressOn(*o);
         }
@@ -221,9 +237,18 @@ void Input::ReleaseKey(Key key) {
         }
     }
     for (const KeyHold& h : letGo) {
-        if (GameObject* o = h.control.Get()) {
-            ReleaseFrom(*o, Reachable(*o));
+        GameObject* o = h.control.Get();
+        if (o == nullptr) {
+            continue;
         }
+        // Another key that acts on the control and is still down keeps it held, without a click.
+        const auto other = std::find_if(heldKeys.begin(), heldKeys.end(),
+                                        [&](Key k) { return ShortcutTakes(*o, k, PadMeaning(k)); });
+        if (other != heldKeys.end() && Reachable(*o)) {
+            keyHolds.push_back({*other, o});
+            continue;
+        }
+        ReleaseFrom(*o, Reachable(*o));
     }
 }
 
@@ -261,6 +286,9 @@ void Input::ReleaseAllKeys() {
 
 void Input::Move(const Event& e) {
     auto it = std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.pointer == e.pointer; });
+    if (it != held.end()) {
+        lastPointer = e.at; // a finger or the mouse dragging a slider
+    }
     UiElement* from = it != held.end() ? it->control.Get() : nullptr;
     if (from == nullptr || !from->slideTarget) {
         return;
@@ -305,16 +333,20 @@ void Input::Dispatch() {
             Move(e);
             break;
         case Event::Kind::KeyDown:
-            if (!IsHeld(e.key)) {
+            if (std::find(heldKeys.begin(), heldKeys.end(), e.key) == heldKeys.end()) {
                 heldKeys.push_back(e.key);
                 pressedNow.push_back(e.key);
+                const Key meaning = PadMeaning(e.key);
+                if (meaning != Key::Other) {
+                    pressedNow.push_back(meaning);
+                }
                 if (!replayOnly) {
-                    PressKey(e.key);
+                    PressKey(e.key, meaning);
                 }
             }
             break;
         case Event::Kind::KeyUp:
-            if (IsHeld(e.key)) {
+            if (std::find(heldKeys.begin(), heldKeys.end(), e.key) != heldKeys.end()) {
                 std::erase(heldKeys, e.key);
                 ReleaseKey(e.key);
             }
@@ -345,10 +377,73 @@ bool Input::WasPressed(Key key) const {
     return std::find(pressedNow.begin(), pressedNow.end(), key) != pressedNow.end();
 }
 bool Input::IsHeld(Key key) const {
-    return std::find(heldKeys.begin(), heldKeys.end(), key) != heldKeys.end();
+    return std::any_of(heldKeys.begin(), heldKeys.end(),
+                       [&](Key k) { return k == key || (key != Key::Other && PadMeaning(k) == key); });
 }
 
 namespace {
+// Letters, digits, modifiers and the rest of the keys a binding may use.
+Key FromSdlRest(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) {
+        static constexpr Key letters[26] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G,
+                                            Key::H, Key::I, Key::J, Key::K, Key::L, Key::M, Key::N,
+                                            Key::O, Key::P, Key::Q, Key::R, Key::S, Key::T, Key::U,
+                                            Key::V, Key::W, Key::X, Key::Y, Key::Z};
+        return letters[k - SDLK_a];
+    }
+    if (k >= SDLK_0 && k <= SDLK_9) {
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    }
+    switch (k) {
+    case SDLK_LSHIFT:
+        return Key::LeftShift;
+    case SDLK_RSHIFT:
+        return Key::RightShift;
+    case SDLK_LCTRL:
+        return Key::LeftCtrl;
+    case SDLK_RCTRL:
+        return Key::RightCtrl;
+    case SDLK_LALT:
+        return Key::LeftAlt;
+    case SDLK_RALT:
+        return Key::RightAlt;
+    case SDLK_COMMA:
+        return Key::Comma;
+    case SDLK_PERIOD:
+        return Key::Period;
+    case SDLK_SLASH:
+        return Key::Slash;
+    case SDLK_SEMICOLON:
+        return Key::Semicolon;
+    case SDLK_QUOTE:
+        return Key::Quote;
+    case SDLK_MINUS:
+        return Key::Minus;
+    case SDLK_EQUALS:
+        return Key::Equals;
+    case SDLK_LEFTBRACKET:
+        return Key::LeftBracket;
+    case SDLK_RIGHTBRACKET:
+        return Key::RightBracket;
+    case SDLK_BACKSLASH:
+        return Key::Backslash;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
+    case SDLK_PAGEUP:
+        return Key::PageUp;
+    case SDLK_PAGEDOWN:
+        return Key::PageDown;
+    case SDLK_INSERT:
+        return Key::Insert;
+    case SDLK_DELETE:
+        return Key::Delete;
+    default:
+        return Key::Other;
+    }
+}
+
 Key FromSdl(SDL_Keycode k) {
     switch (k) {
     case SDLK_LEFT:
@@ -378,7 +473,7 @@ Key FromSdl(SDL_Keycode k) {
     case SDLK_BACKSPACE:
         return Key::Backspace;
     default:
-        return Key::Other;
+        return FromSdlRest(k);
     }
 }
 } // namespace
@@ -413,6 +508,21 @@ void Input::TranslateSdlEvent(const SDL_Event& ev, Renderer& renderer) {
         } else {
             PointerUp(p, 0);
         }
+        return;
+    }
+    case SDL_MOUSEMOTION: {
+        // Only a drag matters (a slider under the held button); a hovering mouse presses nothing.
+        if ((ev.motion.state & SDL_BUTTON_LMASK) == 0 || ev.motion.which == SDL_TOUCH_MOUSEID) {
+            return;
+        }
+        int ww = 1;
+        int wh = 1;
+        SDL_GetWindowSize(renderer.Window(), &ww, &wh);
+        PointerMove(
+            {static_cast<float>(ev.motion.x) * static_cast<float>(renderer.Width()) / static_cast<float>(ww),
+             static_cast<float>(ev.motion.y) * static_cast<float>(renderer.Height()) /
+                 static_cast<float>(wh)},
+            0);
         return;
     }
     case SDL_FINGERDOWN:

@@ -211,6 +211,10 @@ void Renderer::ToggleFullscreen() {
     FollowOutputSize();
 }
 
+bool Renderer::Fullscreen() const {
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void Renderer::SetLayerOrder(std::vector<std::string> layers) {
     impl->layers = std::move(layers);
 }

@@ -10,6 +10,7 @@
 #include "game/ads/PlayRewarded.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/flow/GameOverPanel.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/objects/CoinBurst.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "sdk/adkit/AdOverlay.hpp"
@@ -157,7 +158,7 @@ TEST_F(GameOverPanelTest, ARunIsPaidGoldForItsScoreOnceEvenWhenItIsContinued) {
 
 TEST_F(GameOverPanelTest, CalmMotionSendsNoCoinsButStillPays) {
     OpenLevel();
-    engine.Prefs().SetInt(CoinBurst::ReducedMotionKey, 1);
+    Settings::SetReducedMotion(true);
     const int64_t before = DataSaver::LoadProgress().Gold;
     scores->SetScore(5'000);
     panel->ShowPanel();

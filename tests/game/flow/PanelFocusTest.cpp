@@ -9,6 +9,7 @@
 #include "engine/platform/Random.hpp"
 #include "engine/ui/KeyFocus.hpp"
 #include "engine/ui/UiElement.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
@@ -146,7 +147,17 @@ TEST_F(PanelFocusTest, EveryButtonOfThePausePanelIsReachedAndPressed) {
     TapKey(engine::Key::Escape, 2);
     ASSERT_EQ(Gm().GameState(), GameManager::PAUSE);
     EXPECT_EQ(Focused(), "ResumeButton");
-    EXPECT_EQ(TabAround(), (Names{"ResumeButton", "MenuButton", "SoundToggle", "MusicToggle"}));
+    EXPECT_EQ(TabAround(),
+              (Names{"ResumeButton", "SettingsButton", "MenuButton", "SoundToggle", "MusicToggle"}));
+    TabTo("ResumeButton");
+    Press(engine::Key::Right);
+    ASSERT_EQ(Focused(), "SettingsButton");
+    Press(engine::Key::Enter);
+    ASSERT_TRUE(FindInScene(ui::SettingsPanel)->ActiveSelf());
+    Press(engine::Key::Escape);
+    EXPECT_FALSE(FindInScene(ui::SettingsPanel)->ActiveSelf()) << "Escape closes the settings first";
+    EXPECT_EQ(Gm().GameState(), GameManager::PAUSE) << "and does not resume under them";
+    EXPECT_EQ(Focused(), "SettingsButton");
     TabTo("ResumeButton");
     const SoundManager& sounds = *SoundManager::Instance();
     const bool sound = sounds.SoundState();

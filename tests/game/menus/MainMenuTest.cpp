@@ -242,13 +242,14 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
     ASSERT_NE(focus, nullptr);
     // Tab walks the whole screen and comes back round.
     std::vector<std::string> seen;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 16; ++i) {
         TapKey(engine::Key::Tab);
         ASSERT_NE(focus->Focused(), nullptr);
         seen.push_back(focus->Focused()->name);
     }
-    for (const char* name : {ui::PlayButton, "LevelButton", ui::CharacterButton, "TutorialButton",
-                             ui::SignInButton, "AchievementsButton", "LeaderboardButton"}) {
+    for (const char* name :
+         {ui::PlayButton, "LevelButton", ui::CharacterButton, "TutorialButton", "DailyButton",
+          ui::SettingsButton, ui::SignInButton, "AchievementsButton", "LeaderboardButton"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
     }
     EXPECT_TRUE(Find("FocusRing").ActiveSelf()) << "the ring shows where the focus is";

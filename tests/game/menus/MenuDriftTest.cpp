@@ -4,6 +4,7 @@
 #include "tests/game/GameTestFixture.hpp"
 
 #include "engine/store/Preferences.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/menus/MenuDrift.hpp"
 #include "game/objects/CoinBurst.hpp"
 
@@ -45,7 +46,7 @@ TEST_F(MenuDriftTest, DriftsAWhileThenRestsExactlyWhereItWasPlaced) {
 }
 
 TEST_F(MenuDriftTest, CalmMotionKeepsItStill) {
-    engine.Prefs().SetInt(CoinBurst::ReducedMotionKey, 1);
+    Settings::SetReducedMotion(true);
     MenuDrift& drift = Open();
     StepFrames(60);
     EXPECT_FALSE(drift.Drifting());

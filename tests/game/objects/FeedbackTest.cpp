@@ -14,6 +14,7 @@
 #include "engine/ui/Image.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/objects/CoinBurst.hpp"
 #include "game/objects/HitFeedback.hpp"
 #include "game/objects/LandingSquash.hpp"
@@ -48,7 +49,7 @@ protected:
 TEST_F(FeedbackTest, ABombHitFlashesAndShakesTheViewThenPutsItBackExactly) {
     for (const bool calm : {false, true}) {
         SCOPED_TRACE(calm ? "calm motion" : "full motion");
-        engine.Prefs().SetInt(CoinBurst::ReducedMotionKey, calm ? 1 : 0);
+        Settings::SetReducedMotion(calm);
         Play();
         const engine::Vec3 still = CameraAt();
         HitFeedback* feedback = HitFeedback::Instance.Get();

@@ -39,6 +39,13 @@ public:
     void SetPaused(bool paused);
     /// True between SetPaused(true) and SetPaused(false).
     bool Paused() const { return paused; }
+    /// The player's volumes (each clamped to 0..1): every effect and the music are heard at their own
+    /// volume times these, changed at once for what already sounds. Kept when silent too.
+    void SetVolumes(float effects, float music);
+    /// The effects volume last set (1 until then).
+    float EffectsVolume() const { return effectsVolume; }
+    /// The music volume last set (1 until then).
+    float MusicVolume() const { return musicVolume; }
     /// Ends at once every channel that plays `clip`, so that its samples can go. The clip's destructor
     /// calls it.
     void Release(const AudioClip& clip);
@@ -59,6 +66,8 @@ private:
     uint32_t device = 0;          // SDL's audio device id, 0 when silent
     bool open = false;
     bool paused = false;
+    float effectsVolume = 1.0f;
+    float musicVolume = 1.0f;
     std::vector<std::string> playLog;
     std::vector<const AudioClip*> channelClips;            // the clip each mixer channel plays or last played
     std::shared_ptr<int> alive = std::make_shared<int>(0); // clips that played here hold it weakly

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 union SDL_Event;
@@ -22,8 +23,33 @@ class Gamepads;
 class GameObject;
 class UiElement;
 
-/// Keys the game listens to (a small, platform-neutral set); Other stands for every key not listed.
-enum class Key { Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Backspace, Other };
+/// Keys the game listens to (a platform-neutral set); Other stands for every key not listed. The Pad
+/// keys are a game controller's buttons: a controller sends only those, and Input gives the ones that
+/// steer menus their keyboard meaning as well (PadMeaning).
+enum class Key {
+    // clang-format off
+    Left, Right, A, D, Space, Enter, Escape, P, Up, Down, Tab, Backspace,
+    B, C, E, F, G, H, I, J, K, L, M, N, O, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+    Comma, Period, Slash, Semicolon, Quote, Minus, Equals, LeftBracket, RightBracket, Backslash,
+    Home, End, PageUp, PageDown, Insert, Delete,
+    PadA, PadB, PadX, PadY, PadBack, PadStart, PadLeftShoulder, PadRightShoulder,
+    PadLeft, PadRight, PadUp, PadDown,
+    Other
+    // clang-format on
+};
+
+/// True for a game controller's buttons (PadA to PadDown).
+bool IsPadKey(Key key);
+/// The keyboard key a controller button stands for in menus: A is Enter, B is Escape, the d-pad (and
+/// the stick) the arrows; Other for the rest. A KeyShortcut takes the meaning too unless it turns
+/// padMeaning off (the controls of play, whose pad buttons are bound one by one).
+Key PadMeaning(Key key);
+/// A stable English name for a key, for storing it ("A", "Space", "LeftShift", "PadA"); "" for Other.
+const char* KeyName(Key key);
+/// The key a name from KeyName stands for; Other for any other text.
+Key KeyFromName(std::string_view name);
 
 /// What reached a control: a press, a release elsewhere, or a release over it (a click).
 enum class ControlAction { Press, Release, Click };
@@ -90,8 +116,12 @@ public:
     void Dispatch();
     /// True when `key` went down in this frame's dispatch (after Dispatch).
     bool WasPressed(Key key) const;
-    /// True while a key is held.
+    /// True while a key is held (a controller button also holds its PadMeaning).
     bool IsHeld(Key key) const;
+    /// Every key that went down in this frame's dispatch, in order (a key being chosen for a binding).
+    const std::vector<Key>& PressedThisFrame() const { return pressedNow; }
+    /// Where a pointer last went down or moved while down, in window pixels (y down); (-1, -1) before any.
+    Vec2 LastPointer() const { return lastPointer; }
     /// Text typed since the last frame's dispatch (UTF-8, unchecked: it is outside input).
     const std::string& TypedText() const { return typedNow; }
     /// True when focus was lost in this frame's dispatch.
@@ -111,15 +141,16 @@ private:
         Handle<UiElement> control;
     };
     struct KeyHold {
-        Key key;
+        Key key; // the key (or controller button) that holds the control down
         Handle<GameObject> control;
     };
     void PressOn(GameObject& target);
     void ReleaseFrom(GameObject& target, bool click);
     void Down(const Event& e);
     void Up(const Event& e);
-    void PressKey(Key key);
+    void PressKey(Key key, Key meaning);
     void ReleaseKey(Key key);
+    bool HeldByKey(const GameObject& control) const;
     void ReleaseCoveredKeys();
     void ReleaseAllKeys();
     std::unique_ptr<Gamepads> gamepads; // null until enabled
@@ -132,6 +163,7 @@ private:
     std::string typedQueue;
     std::string typedNow;
     bool focusLostNow = false;
+    Vec2 lastPointer{-1.0f, -1.0f};
 };
 
 } // namespace engine

@@ -45,6 +45,8 @@ public:
     void FollowOutputSize();
     /// Switches between a window and desktop fullscreen (F11).
     void ToggleFullscreen();
+    /// True while the window is fullscreen (false when headless).
+    bool Fullscreen() const;
 
     /// Sets the order of draw layers, back to front. Unknown layers draw after the listed ones.
     void SetLayerOrder(std::vector<std::string> layers);

@@ -20,7 +20,10 @@ public:
     /// True when `key` is one of this control's keys.
     bool Handles(Key key) const;
 
-    std::vector<Key> keys; ///< any of these keys acts on the control
+    std::vector<Key> keys; ///< any of these keys (or controller buttons) acts on the control
+    /// A controller button acts through its menu meaning too (PadMeaning: B presses an Escape
+    /// shortcut). Off for the controls of play, whose buttons come from the bindings alone.
+    bool padMeaning = true;
 };
 
 } // namespace engine
