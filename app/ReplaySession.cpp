@@ -69,10 +69,48 @@ Watcher::Watcher(game::ReplayData watched, const std::string& locale, const Play
     game::ReplayDesk::DressPlayback(
         [back, score](engine::Scene& scene) { game::BuildWatchOverlay(scene, back, score); });
     frameStart = SDL_GetTicks64();
+    if (shown) {
+        SDL_SetEventFilter(&Watcher::TakeEvent, this);
+    }
 }
 
 Watcher::~Watcher() {
+    if (shown) {
+        SDL_SetEventFilter(nullptr, nullptr);
+    }
     playback.reset();
+}
+
+int Watcher::TakeEvent(void* watcher, SDL_Event* event) {
+    auto* self = static_cast<Watcher*>(watcher);
+    switch (event->type) {
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_TEXTINPUT: {
+        const std::lock_guard<std::mutex> lock(self->eventsLock);
+        self->events.push_back(*event);
+        return 0; // the watcher's alone
+    }
+    case SDL_WINDOWEVENT:
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: {
+        const std::lock_guard<std::mutex> lock(self->eventsLock);
+        self->events.push_back(*event);
+        return 1; // the window's own size and exposure concern the engine as well
+    }
+    default:
+        return 1;
+    }
 }
 
 game::ReplayWatch::Choice Watcher::Picked() const {
@@ -90,17 +128,26 @@ void Watcher::ReadWatcher() {
     engine::Engine& engine = playback->GetEngine();
     engine::Renderer& renderer = engine.GetRenderer();
     game::WatchOverlay* overlay = game::WatchOverlay::Instance.Get();
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // the filter kept what the watcher needs
+    std::vector<SDL_Event> taken;
+    {
+        const std::lock_guard<std::mutex> lock(eventsLock);
+        taken.swap(events);
+    }
+    for (const SDL_Event& ev : taken) {
+        if (ev.type == SDL_MOUSEMOTION || ev.type == SDL_FINGERMOTION || ev.type == SDL_KEYUP) {
+            continue;
+        }
         redraw = true;
         switch (ev.type) {
         case SDL_QUIT:
             closed = true;
             break;
         case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                renderer.FollowOutputSize();
-            }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            renderer.FollowOutputSize();
             renderer.Invalidate();
             break;
         case SDL_KEYDOWN: {

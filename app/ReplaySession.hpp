@@ -9,8 +9,12 @@
 #include "game/replay/ReplayPlayback.hpp"
 #include "game/replay/ReplayWatch.hpp"
 
+#include <SDL2/SDL_events.h>
+
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -48,8 +52,13 @@ public:
     game::ReplayPlayback& Playback() { return *playback; }
 
 private:
+    // Takes the watcher's events as they come in, whoever pumps the window's queue (each frame of the
+    // run does too): none of them must reach the run, and none may be lost to it.
+    static int TakeEvent(void* watcher, SDL_Event* event);
     void ReadWatcher();
     void Play();
+    std::mutex eventsLock;
+    std::vector<SDL_Event> events;
     game::ReplayData replay; // the playback keeps a reference to it
     std::unique_ptr<game::ReplayPlayback> playback;
     bool shown = false;
