@@ -201,6 +201,7 @@ void Watcher::Play() {
     // A shown frame's worth of the run at the chosen speed: runs recorded at any frame rate keep
     // their pace on this screen.
     double played = 0.0;
+    int steps = 0;
     do {
         if (!playback->Running() || playback->LastFrameNext()) {
             // The last frame leaves the level (its click built the next one): the run's own game over
@@ -214,7 +215,8 @@ void Watcher::Play() {
         const double seconds = game::ReplayDesk::NextFrameSeconds();
         playback->Step();
         played += seconds / speed;
-    } while (shown && played < 1.0 / 60.0 - 1e-6);
+        ++steps;
+    } while (shown ? played < 1.0 / 60.0 - 1e-6 : steps < speed); // unshown: one frame times the speed
 }
 
 bool Watcher::Frame() {
