@@ -237,6 +237,7 @@ bool Watcher::Frame() {
             renderer.Render();
             redraw = false;
         }
+#ifndef __EMSCRIPTEN__ // a browser paces its frames itself, and a wait there would hold the page
         // Paced by the recorded frames played; a paused playback looks at its input 60 times a second.
         const unsigned long long now = SDL_GetTicks64();
         const unsigned long long due = frameStart + 16;
@@ -244,6 +245,7 @@ bool Watcher::Frame() {
             SDL_Delay(static_cast<Uint32>(std::min(due - now, LongestWait)));
         }
         frameStart = std::max(due, SDL_GetTicks64() - LongestWait);
+#endif
     }
     return true;
 }

@@ -62,7 +62,8 @@ TEST_F(WatchTest, AWatchEndsOnItsOwnPanelTheWatcherReachesOnlyTheBarAndNothingIs
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     game::ReplayData replay;
     std::string error;
-    ASSERT_TRUE(game::ReplayFile::Load(dir / "data" / "replays" / "last-Game.cfreplay", replay, error)) << error;
+    ASSERT_TRUE(game::ReplayFile::Load(dir / "data" / "replays" / "last-Game.cfreplay", replay, error))
+        << error;
     const auto before = Files(dir / "data");
 
     app::Watcher watcher(replay, "en_US", nullptr, ReplayWatch::Back::GameOver);

@@ -2,13 +2,13 @@
 // Best on the menu shows only when the chosen level has a best run kept and asks for it, a damaged
 // file is refused, and the kept runs are written aside in the order they ended.
 
+#include "game/replay/ReplayWatch.hpp"
+#include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/MainMenu.hpp"
-#include "game/ObjectNames.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayFile.hpp"
-#include "game/replay/ReplayWatch.hpp"
 #include "tests/game/GameTestFixture.hpp"
 
 #include <unistd.h>
