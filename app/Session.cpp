@@ -249,6 +249,7 @@ struct Run {
             return false;
         }
         settings.level = -1; // the level the player chose is the stored one by now
+        game::ReplayWatch::CameBack();
         StartGame(simulated, again);
         return true;
     }

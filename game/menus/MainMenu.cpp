@@ -59,7 +59,8 @@ void MainMenu::OnCreated() {
     }
     ShowGold();
     ShowMission();
-    if (AdsManager* ads = AdsManager::Instance()) {
+    AdsManager* ads = AdsManager::Instance();
+    if (ads != nullptr && !ReplayWatch::TakeCameBack()) {
         ads->ShowInterstitial();
     }
     if (LoadingPanel* loading = LoadingPanel::Instance()) {

@@ -12,6 +12,7 @@ namespace game {
 namespace {
 
 std::optional<ReplayWatch::Request> asked;
+bool cameBack = false;
 
 bool Ask(ReplayData replay, ReplayWatch::Back back, std::string& error) {
     if (!ReplayWatch::Playable(replay, error)) {
@@ -83,6 +84,14 @@ bool ReplayWatch::Pending() {
 
 void ReplayWatch::Cancel() {
     asked.reset();
+}
+
+void ReplayWatch::CameBack() {
+    cameBack = true;
+}
+
+bool ReplayWatch::TakeCameBack() {
+    return std::exchange(cameBack, false);
 }
 
 std::filesystem::path ReplayWatch::BestRun(const std::string& levelScene) {

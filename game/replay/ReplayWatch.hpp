@@ -52,6 +52,12 @@ public:
     /// Forgets a request not yet taken.
     static void Cancel();
 
+    /// The session: the game is coming back from a playback. The menu it opens is where the player
+    /// already was, not a new visit, so it offers no advertisement.
+    static void CameBack();
+    /// True once after CameBack.
+    static bool TakeCameBack();
+
     /// The kept best run of a level scene, or empty when there is none to watch.
     static std::filesystem::path BestRun(const std::string& levelScene);
 

@@ -9,7 +9,10 @@
 #include "game/menus/MainMenu.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayFile.hpp"
+#include "sdk/adkit/AdOverlay.hpp"
+#include "sdk/adkit/AdSettings.hpp"
 #include "tests/game/GameTestFixture.hpp"
+#include "tests/sdk/StandInAds.hpp"
 
 #include <unistd.h>
 
@@ -98,6 +101,22 @@ TEST_F(ReplayWatchTest, WatchBestShowsOnlyWithABestRunAndADamagedOneIsRefused) {
     StepFrames(1);
     EXPECT_FALSE(ReplayWatch::Pending());
     EXPECT_FALSE(WatchBest().ActiveSelf()) << "a file that cannot be played is not offered again";
+}
+
+TEST_F(ReplayWatchTest, TheMenuComingBackFromAWatchOffersNoAdvertisement) {
+    sdk::adkit::AdSettings::Current() = sdk::test::AlwaysServing();
+    StartGame();
+    GameManager::Instance()->SetFirstTime(false); // a run has ended: the menu may show interstitials
+    sdk::test::StandInAds::Settle(engine);
+    sdk::test::StandInAds::Settle(engine);
+    ReplayWatch::CameBack();
+    engine.Scenes().LoadScene("MainMenu");
+    StepFrames(2);
+    EXPECT_EQ(sdk::adkit::AdOverlay::Showing(), nullptr) << "the player was on the menu already";
+    sdk::test::StandInAds::Settle(engine);
+    engine.Scenes().LoadScene("MainMenu");
+    StepFrames(2);
+    EXPECT_NE(sdk::adkit::AdOverlay::Showing(), nullptr) << "a visit of the menu after that is a new one";
 }
 
 TEST_F(ReplayWatchTest, KeptRunsAreWrittenAsideInTheOrderTheyEnded) {
