@@ -229,6 +229,7 @@ struct Run {
         StopGame(simulated);
         if (asked->thisRun) {
             if (!game::ReplayDesk::LastRecorded()) {
+                game::ReplayWatch::CameBack();
                 StartGame(simulated, false);
                 return;
             }
