@@ -157,7 +157,9 @@ void Watcher::ReadWatcher() {
             const SDL_Keycode key = ev.key.keysym.sym;
             if (key == SDLK_ESCAPE) {
                 overlay->Leave();
-            } else if (key == SDLK_SPACE || key == SDLK_p) {
+            } else if (key == SDLK_SPACE || key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+                overlay->Confirm();
+            } else if (key == SDLK_p) {
                 overlay->TogglePause();
             } else if (key == SDLK_RIGHT || key == SDLK_UP) {
                 overlay->Faster();
@@ -180,6 +182,31 @@ void Watcher::ReadWatcher() {
                                 static_cast<float>(std::max(wh, 1))});
             break;
         }
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (overlay != nullptr) {
+                switch (ev.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_A:
+                    overlay->Confirm();
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    overlay->TogglePause();
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                    overlay->Leave();
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    overlay->Faster();
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    overlay->Slower();
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
         case SDL_FINGERDOWN:
             if (overlay != nullptr) {
                 overlay->Press({ev.tfinger.x * static_cast<float>(renderer.Width()),

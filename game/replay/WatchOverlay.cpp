@@ -69,6 +69,24 @@ void WatchOverlay::Pick(ReplayWatch::Choice choice) {
     picked = choice;
 }
 
+void WatchOverlay::Confirm() {
+    if (!ended) {
+        TogglePause();
+        return;
+    }
+    switch (Back) {
+    case ReplayWatch::Back::GameOver:
+        Pick(ReplayWatch::Choice::PlayAgain);
+        break;
+    case ReplayWatch::Back::Menu:
+        Pick(ReplayWatch::Choice::Menu);
+        break;
+    case ReplayWatch::Back::Exit:
+        Pick(ReplayWatch::Choice::Leave);
+        break;
+    }
+}
+
 bool WatchOverlay::Press(engine::Vec2 windowPixel) {
     engine::UiElement* hit = engine::Input::ControlAt(windowPixel);
     if (hit == nullptr) {

@@ -56,6 +56,9 @@ public:
     void ShowEnd();
     /// A button of the end panel.
     void Pick(ReplayWatch::Choice choice);
+    /// Space, Enter or a gamepad's A: pauses and resumes while the run plays; on the end panel, its
+    /// first button.
+    void Confirm();
 
     /// A press of the watcher at a window pixel: clicks the overlay's button under it, if any. True when
     /// a button of the overlay took it; nothing else ever gets it.

@@ -115,7 +115,9 @@ TEST_F(WatchTest, AWatchEndsOnItsOwnPanelTheWatcherReachesOnlyTheBarAndNothingIs
     EXPECT_TRUE(overlay->EndPanel->ActiveInHierarchy());
     EXPECT_EQ(overlay->EndScore->text, "Score : " + engine::Locale::FormatN0(replay.finalScore));
     EXPECT_EQ(Named(canvas, "WatchClose"), nullptr) << "a watch from the game over goes back to its choices";
-    ASSERT_TRUE(overlay->Press(engine::Input::ControlCenter(*Named(canvas, "WatchPlayAgain"))));
+    EXPECT_TRUE(overlay->Press(engine::Input::ControlCenter(*Named(canvas, "WatchMenu"))));
+    EXPECT_EQ(watcher.Picked(), ReplayWatch::Choice::Menu);
+    overlay->Confirm(); // Enter: the panel's first button
     EXPECT_FALSE(watcher.Frame());
     EXPECT_EQ(watcher.Picked(), ReplayWatch::Choice::PlayAgain);
 
