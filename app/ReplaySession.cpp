@@ -43,13 +43,6 @@ std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk
     return text + line;
 }
 
-namespace {
-
-// The longest a shown frame waits for the next one, in milliseconds.
-constexpr unsigned long long LongestWait = 100;
-
-} // namespace
-
 Watcher::Watcher(game::ReplayData watched, const std::string& locale, const PlaybackWindow* window,
                  game::ReplayWatch::Back back)
     : replay(std::move(watched)) {
@@ -265,6 +258,7 @@ bool Watcher::Frame() {
             redraw = false;
         }
 #ifndef __EMSCRIPTEN__ // a browser paces its frames itself, and a wait there would hold the page
+        constexpr unsigned long long LongestWait = 100; // milliseconds a shown frame waits at most
         // Paced by the recorded frames played; a paused playback looks at its input 60 times a second.
         const unsigned long long now = SDL_GetTicks64();
         const unsigned long long due = frameStart + 16;
