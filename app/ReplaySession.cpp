@@ -9,13 +9,16 @@
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayFile.hpp"
 #include "game/replay/ReplayPlayback.hpp"
+#include "game/replay/WatchOverlay.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -40,95 +43,251 @@ std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk
     return text + line;
 }
 
-namespace {
-
-// The watcher's keys in a window; false once the watcher ends the playback.
-struct Watch {
-    bool paused = false;
-    int speed = 1;
-    bool Keys(const engine::Input& input, bool quit) {
-        if (quit || input.WasPressed(engine::Key::Escape)) {
-            return false;
-        }
-        if (input.WasPressed(engine::Key::Space) || input.WasPressed(engine::Key::P)) {
-            paused = !paused;
-        }
-        if ((input.WasPressed(engine::Key::Right) || input.WasPressed(engine::Key::Up)) && speed < 8) {
-            speed *= 2;
-        }
-        if ((input.WasPressed(engine::Key::Left) || input.WasPressed(engine::Key::Down)) && speed > 1) {
-            speed /= 2;
-        }
-        return true;
+Watcher::Watcher(game::ReplayData watched, const std::string& locale, const PlaybackWindow* window,
+                 game::ReplayWatch::Back back)
+    : replay(std::move(watched)) {
+    engine::EngineDef def; // an in-memory store: nothing of the player's is touched
+    if (window != nullptr) {
+        def.headless = false;
+        def.windowWidth = window->width;
+        def.windowHeight = window->height;
+        def.fullscreen = window->fullscreen;
+        def.renderer = window->renderer;
+        def.rasterCache = engine::RasterCache::DefaultFolder();
+        def.title = "Cratefall (replay)";
     }
-    // While paused (or after the end) the run must not move: the window's events are read here
-    // instead of by a frame. False once the watcher ends the playback.
-    bool WaitPaused(bool ended) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) {
-                return false;
-            }
-            if (ev.type == SDL_KEYDOWN && ev.key.repeat == 0) {
-                const SDL_Keycode key = ev.key.keysym.sym;
-                if (key == SDLK_ESCAPE) {
-                    return false;
-                }
-                if (!ended && (key == SDLK_SPACE || key == SDLK_p)) {
-                    paused = false;
-                }
-            }
-        }
-        SDL_Delay(15);
-        return true;
+    playback = std::make_unique<game::ReplayPlayback>(replay, locale, std::move(def));
+    shown = !playback->GetEngine().Headless();
+    const int64_t score = replay.finalScore;
+    game::ReplayDesk::DressPlayback(
+        [back, score](engine::Scene& scene) { game::BuildWatchOverlay(scene, back, score); });
+    frameStart = SDL_GetTicks64();
+    if (shown) {
+        SDL_SetEventFilter(&Watcher::TakeEvent, this);
     }
-};
+}
 
-} // namespace
+Watcher::~Watcher() {
+    if (shown) {
+        SDL_SetEventFilter(nullptr, nullptr);
+    }
+    playback.reset();
+}
+
+int Watcher::TakeEvent(void* watcher, SDL_Event* event) {
+    auto* self = static_cast<Watcher*>(watcher);
+    switch (event->type) {
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_TEXTINPUT: {
+        const std::lock_guard<std::mutex> lock(self->eventsLock);
+        self->events.push_back(*event);
+        return 0; // the watcher's alone
+    }
+    case SDL_WINDOWEVENT:
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: {
+        const std::lock_guard<std::mutex> lock(self->eventsLock);
+        self->events.push_back(*event);
+        return 1; // the window's own size and exposure concern the engine as well
+    }
+    default:
+        return 1;
+    }
+}
+
+game::ReplayWatch::Choice Watcher::Picked() const {
+    const game::WatchOverlay* overlay = game::WatchOverlay::Instance.Get();
+    if (overlay == nullptr || !overlay->Picked()) {
+        return game::ReplayWatch::Choice::Leave;
+    }
+    return *overlay->Picked();
+}
+
+void Watcher::ReadWatcher() {
+    if (!shown) {
+        return;
+    }
+    engine::Engine& engine = playback->GetEngine();
+    engine::Renderer& renderer = engine.GetRenderer();
+    game::WatchOverlay* overlay = game::WatchOverlay::Instance.Get();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // the filter kept what the watcher needs
+    std::vector<SDL_Event> taken;
+    {
+        const std::lock_guard<std::mutex> lock(eventsLock);
+        taken.swap(events);
+    }
+    for (const SDL_Event& ev : taken) {
+        if (ev.type == SDL_MOUSEMOTION || ev.type == SDL_FINGERMOTION || ev.type == SDL_KEYUP) {
+            continue;
+        }
+        redraw = true;
+        switch (ev.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            renderer.FollowOutputSize();
+            renderer.Invalidate();
+            break;
+        case SDL_KEYDOWN: {
+            if (ev.key.repeat != 0 || overlay == nullptr) {
+                break;
+            }
+            const SDL_Keycode key = ev.key.keysym.sym;
+            if (key == SDLK_ESCAPE) {
+                overlay->Leave();
+            } else if (key == SDLK_SPACE || key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+                overlay->Confirm();
+            } else if (key == SDLK_p) {
+                overlay->TogglePause();
+            } else if (key == SDLK_RIGHT || key == SDLK_UP) {
+                overlay->Faster();
+            } else if (key == SDLK_LEFT || key == SDLK_DOWN) {
+                overlay->Slower();
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN: {
+            if (ev.button.button != SDL_BUTTON_LEFT || ev.button.which == SDL_TOUCH_MOUSEID ||
+                overlay == nullptr) {
+                break;
+            }
+            int ww = 1;
+            int wh = 1;
+            SDL_GetWindowSize(renderer.Window(), &ww, &wh);
+            overlay->Press({static_cast<float>(ev.button.x) * static_cast<float>(renderer.Width()) /
+                                static_cast<float>(std::max(ww, 1)),
+                            static_cast<float>(ev.button.y) * static_cast<float>(renderer.Height()) /
+                                static_cast<float>(std::max(wh, 1))});
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (overlay != nullptr) {
+                switch (ev.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_A:
+                    overlay->Confirm();
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    overlay->TogglePause();
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                    overlay->Leave();
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    overlay->Faster();
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    overlay->Slower();
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
+        case SDL_FINGERDOWN:
+            if (overlay != nullptr) {
+                overlay->Press({ev.tfinger.x * static_cast<float>(renderer.Width()),
+                                ev.tfinger.y * static_cast<float>(renderer.Height())});
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Watcher::Play() {
+    game::WatchOverlay* overlay = game::WatchOverlay::Instance.Get();
+    if (overlay != nullptr && (overlay->Paused() || overlay->Ended())) {
+        return;
+    }
+    const int speed = overlay != nullptr ? overlay->Speed() : 1;
+    // A shown frame's worth of the run at the chosen speed: runs recorded at any frame rate keep
+    // their pace on this screen.
+    double played = 0.0;
+    int steps = 0;
+    do {
+        if (!playback->Running() || playback->LastFrameNext()) {
+            // The last frame leaves the level (its click built the next one): the run's own game over
+            // stays on screen, under the playback's panel.
+            if (overlay != nullptr) {
+                overlay->ShowEnd();
+                redraw = true;
+            }
+            return;
+        }
+        const double seconds = game::ReplayDesk::NextFrameSeconds();
+        playback->Step();
+        played += seconds / speed;
+        ++steps;
+    } while (shown ? played < 1.0 / 60.0 - 1e-6 : steps < speed); // unshown: one frame times the speed
+}
+
+bool Watcher::Frame() {
+    ReadWatcher();
+    const game::WatchOverlay* overlay = game::WatchOverlay::Instance.Get();
+    if (closed || (overlay != nullptr && overlay->Picked())) {
+        return false;
+    }
+    if (overlay == nullptr && !playback->Running()) {
+        return false; // the run never began: nothing to watch
+    }
+    Play();
+    if (shown) {
+        if (redraw) {
+            // The bar or the panel changed (the run may stand still: paused or over).
+            engine::Renderer& renderer = playback->GetEngine().GetRenderer();
+            renderer.Invalidate();
+            renderer.Render();
+            redraw = false;
+        }
+#ifndef __EMSCRIPTEN__ // a browser paces its frames itself, and a wait there would hold the page
+        constexpr unsigned long long LongestWait = 100; // milliseconds a shown frame waits at most
+        // Paced by the recorded frames played; a paused playback looks at its input 60 times a second.
+        const unsigned long long now = SDL_GetTicks64();
+        const unsigned long long due = frameStart + 16;
+        if (due > now) {
+            SDL_Delay(static_cast<Uint32>(std::min(due - now, LongestWait)));
+        }
+        frameStart = std::max(due, SDL_GetTicks64() - LongestWait);
+#endif
+    }
+    return true;
+}
+
+game::ReplayDesk::Verdict Watcher::Finish() {
+    playback->GetEngine().GetRenderer().SetDrawEveryFrame(false);
+    while (playback->Running()) {
+        playback->Step();
+    }
+    return playback->Verdict();
+}
 
 game::ReplayDesk::Verdict PlayReplay(const game::ReplayData& replay, const std::string& locale,
                                      const PlaybackWindow* window) {
     if (window == nullptr) {
         return game::ReplayPlayback::PlayHeadless(replay, locale);
     }
-    engine::EngineDef def; // an in-memory store: nothing of the player's is touched
-    def.headless = false;
-    def.windowWidth = window->width;
-    def.windowHeight = window->height;
-    def.fullscreen = window->fullscreen;
-    def.renderer = window->renderer;
-    def.rasterCache = engine::RasterCache::DefaultFolder();
-    def.title = "Cratefall (replay)";
-    game::ReplayPlayback playback(replay, locale, std::move(def));
-    engine::Engine& engine = playback.GetEngine();
-    const bool watched = !engine.Headless();
-    Watch watch;
-    bool watching = true;
-    while (playback.Running() && watching) {
-        if (watched && watch.paused) {
-            watching = watch.WaitPaused(false);
-            continue;
-        }
-        if (watched && playback.LastFrameNext()) {
-            // The last frame ends with the next run's level built: the window keeps the one before.
-            engine.GetRenderer().SetDrawEveryFrame(false);
-        }
-        playback.Step();
-        if (watched) {
-            watching = watch.Keys(engine.GetInput(), engine.QuitRequested());
-            if (playback.Frames() % static_cast<unsigned long long>(watch.speed) == 0) {
-                engine.WaitForNextFrame();
-            }
-        }
+    Watcher watcher(replay, locale, window, game::ReplayWatch::Back::Exit);
+    while (watcher.Frame()) {
     }
-    const game::ReplayDesk::Verdict verdict = playback.Verdict();
-    if (watched && watching) {
-        std::printf("%s\n", ReplaySummary(replay, verdict).c_str());
-        std::fflush(stdout);
-        while (watch.WaitPaused(true)) {
-        }
-    }
-    return verdict;
+    return watcher.Finish();
 }
 
 int RunReplay(const Options& options) {
@@ -138,19 +297,14 @@ int RunReplay(const Options& options) {
         std::fprintf(stderr, "cratefall: %s\n", error.c_str());
         return 2;
     }
-    const auto levels = static_cast<int32_t>(game::Levels().size());
-    if (replay.header.level < 0 || replay.header.level >= levels ||
-        replay.header.levelScene != game::Levels()[static_cast<std::size_t>(replay.header.level)].sceneName) {
-        std::fprintf(stderr, "cratefall: %s: the replay is of a level this game does not have\n",
-                     options.replay.string().c_str());
+    if (!game::ReplayWatch::Playable(replay, error)) {
+        std::fprintf(stderr, "cratefall: %s: %s\n", options.replay.string().c_str(), error.c_str());
         return 2;
     }
     PlaybackWindow window{options.width, options.height, options.fullscreen, options.renderer};
     const game::ReplayDesk::Verdict verdict =
         PlayReplay(replay, options.locale, options.headless ? nullptr : &window);
-    if (options.headless || (!verdict.finished && !verdict.diverged)) {
-        std::printf("%s\n", ReplaySummary(replay, verdict).c_str()); // a window says it when it ends
-    }
+    std::printf("%s\n", ReplaySummary(replay, verdict).c_str());
     return verdict.finished && !verdict.diverged ? 0 : 1;
 }
 

@@ -6,17 +6,65 @@
 #include "app/Options.hpp"
 #include "game/replay/ReplayData.hpp"
 #include "game/replay/ReplayDesk.hpp"
+#include "game/replay/ReplayPlayback.hpp"
+#include "game/replay/ReplayWatch.hpp"
+
+#include <SDL2/SDL_events.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace app {
 
-/// A window to watch a playback in, at the recorded pace: Space or P pauses, Right or Up doubles the
-/// speed (up to 8x), Left or Down halves it, Escape or closing the window ends it. The last frame
-/// stays on screen until then.
+/// A window to watch a playback in, at the recorded pace. The bar across the top (pause, speed, exit)
+/// takes clicks and touches; Space or P pauses, Right or Up doubles the speed (up to 8x), Left or Down
+/// halves it, Escape leaves. The run ends on the playback's own game-over panel.
 struct PlaybackWindow {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
     engine::RendererKind renderer = engine::RendererKind::Auto;
+};
+
+/// A playback being watched, one shown frame at a time (so that a browser's frames can drive it too).
+/// Every event of the window goes to the watcher's bar and panel; none reaches the run.
+class Watcher final {
+public:
+    /// Starts playing `replay` on an engine of its own (none may be running): in `window`, or
+    /// headless and unpaced when it is null. The panel at the end leads `back`.
+    Watcher(game::ReplayData replay, const std::string& locale, const PlaybackWindow* window,
+            game::ReplayWatch::Back back);
+    ~Watcher();
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    /// One shown frame: the watcher's input, then as many frames of the run as the speed asks for
+    /// (none while paused or over), then the wait for the next one. False once the watcher left.
+    bool Frame();
+    /// What the watcher picked (Leave when the window was closed).
+    game::ReplayWatch::Choice Picked() const;
+    /// Plays what is left of the run unseen and answers how it went.
+    game::ReplayDesk::Verdict Finish();
+    /// True once the window was closed.
+    bool Closed() const { return closed; }
+    game::ReplayPlayback& Playback() { return *playback; }
+
+private:
+    // Takes the watcher's events as they come in, whoever pumps the window's queue (each frame of the
+    // run does too): none of them must reach the run, and none may be lost to it.
+    static int TakeEvent(void* watcher, SDL_Event* event);
+    void ReadWatcher();
+    void Play();
+    std::mutex eventsLock;
+    std::vector<SDL_Event> events;
+    game::ReplayData replay; // the playback keeps a reference to it
+    std::unique_ptr<game::ReplayPlayback> playback;
+    bool shown = false;
+    bool closed = false;
+    bool redraw = false;
+    unsigned long long frameStart = 0;
 };
 
 /// Plays `replay` back on an engine of its own (none may be running): headless and as fast as

@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/replay/ReplayDesk.hpp"
+#include "game/replay/ReplayWatch.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"
@@ -165,6 +166,11 @@ bool Startable(const Options& options) {
     return true;
 }
 
+uint64_t SeedRandom(const Options& options);
+void SetUpAds(const Options& options, uint64_t seed);
+void StartGamesService(const Options& options, uint64_t seed);
+engine::EngineDef MakeEngineDef(const Options& options, bool simulated);
+
 // What a run keeps between frames.
 struct Run {
     Options options;
@@ -175,13 +181,93 @@ struct Run {
     unsigned long long shownAt = 0;
     double simulatedSeconds = 0.0;
     int status = 0;
+    std::unique_ptr<Watcher> watcher; // a replay the player watches, while the game is set aside
+
+    // The game itself: its services, its engine and its first scene.
+    void StartGame(bool simulated, bool pressPlay) {
+        const uint64_t seed = SeedRandom(options);
+        SetUpAds(options, seed);
+        StartGamesService(options, seed);
+        engine = std::make_unique<engine::Engine>(MakeEngineDef(options, simulated));
+        game::RegisterScenes(engine->Scenes());
+        game::ReplayDesk::Record({options.dataDir / "replays", seed, options.ads, CRATEFALL_VERSION});
+        game::SessionSettings start = settings;
+        start.pressPlay = pressPlay;
+        game::OpenStartupScene(engine->Scenes(), start);
+        if (simulated) {
+            // Simulated time runs faster than the wall clock: the ad networks and the interstitial caps
+            // follow the simulation instead, and every answer that falls due is in before the next
+            // frame, so a seed gives the same run every time.
+            engine::Clock::StopAt(engine::Clock::Now());
+        } else {
+            engine::Clock::Run();
+        }
+    }
+
+    // The game goes as it goes when the program ends: what it saves is saved, its run is kept.
+    void StopGame(bool simulated) {
+        sdk::adkit::AdWorker::Shutdown();
+        if (!simulated) {
+            RememberWindow(*engine);
+        }
+        sdk::gameservice::GamesService::WaitIdle();
+        engine.reset();
+        sdk::gameservice::GamesService::Stop();
+    }
+
+    // The playback asked for in the frame just run, in the game's window; the game comes back after it.
+    void StartWatching(bool simulated, bool offscreen) {
+        std::optional<game::ReplayWatch::Request> asked = game::ReplayWatch::Take();
+        if (!asked || simulated || offscreen) {
+            return; // a run that nobody watches has no one to show a replay to
+        }
+        PlaybackWindow window{options.width, options.height, false, options.renderer};
+        if (SDL_Window* shown = engine->GetRenderer().Window()) {
+            SDL_GetWindowSize(shown, &window.width, &window.height);
+            window.fullscreen = (SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        }
+        StopGame(simulated);
+        if (asked->thisRun) {
+            if (!game::ReplayDesk::LastRecorded()) {
+                game::ReplayWatch::CameBack();
+                StartGame(simulated, false);
+                return;
+            }
+            asked->replay = *game::ReplayDesk::LastRecorded();
+        }
+        watcher = std::make_unique<Watcher>(std::move(asked->replay), options.locale, &window, asked->back);
+    }
+
+    // One shown frame of the playback; false when the watcher closed the window.
+    bool WatchFrame(bool simulated) {
+        if (watcher->Frame()) {
+            return true;
+        }
+        const bool closed = watcher->Closed();
+        const bool again = watcher->Picked() == game::ReplayWatch::Choice::PlayAgain;
+        watcher.reset();
+        if (closed) {
+            return false;
+        }
+        settings.level = -1; // the level the player chose is the stored one by now
+        game::ReplayWatch::CameBack();
+        StartGame(simulated, again);
+        return true;
+    }
 
     // One frame; false once the run is over.
     bool Frame(bool simulated, bool offscreen) {
+        if (watcher) {
+            return WatchFrame(simulated);
+        }
         if (engine->QuitRequested()) {
             return false;
         }
         engine->Step();
+        if (game::ReplayWatch::Pending()) {
+            StartWatching(simulated, offscreen);
+            return true;
+        }
         ++frames;
         if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
             shownAt = frames;
@@ -213,6 +299,10 @@ struct Run {
 
     // After the last frame.
     void Done(bool simulated, bool offscreen) {
+        if (!engine) {
+            game::ReplayDesk::WaitSaved(); // the window closed while a replay played
+            return;
+        }
         sdk::adkit::AdWorker::Shutdown();
         if (!simulated) {
             RememberWindow(*engine);
@@ -227,6 +317,8 @@ struct Run {
         if (offscreen && !engine->GetRenderer().SaveScreenshot(options.screenshot)) {
             status = 1;
         }
+        engine.reset(); // the level's run is handed over to be kept
+        game::ReplayDesk::WaitSaved();
     }
 };
 
@@ -322,9 +414,6 @@ int RunSession(const Options& options) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     engine::Locale::SetCurrent(options.locale);
-    const uint64_t seed = SeedRandom(options);
-    SetUpAds(options, seed);
-    StartGamesService(options, seed);
 
     // Runs that stop by themselves are simulated at a steady 60 frames per second, as fast as possible;
     // --steady keeps that pace in a window too, so that a seeded run plays the same everywhere.
@@ -333,7 +422,11 @@ int RunSession(const Options& options) {
     // On the heap: in a browser the frames run after this function has returned.
     auto run = std::make_shared<Run>();
     run->options = options;
-    run->engine = std::make_unique<engine::Engine>(MakeEngineDef(options, simulated));
+    run->settings.pressPlay = options.play;
+    run->settings.autoplay = options.autoplay;
+    run->settings.autoplaySkill = options.autoplaySkill;
+    run->settings.level = options.level.value_or(-1);
+    run->StartGame(simulated, options.play);
     engine::Engine& engine = *run->engine;
     if (!CanDraw(engine, options, offscreen)) {
         // The reason is already on stderr; a window that never appears would run for ever unseen.
@@ -345,25 +438,15 @@ int RunSession(const Options& options) {
         engine.GetRenderer().SetDrawEveryFrame(false); // only the picture at the end is drawn
     }
 
-    game::RegisterScenes(engine.Scenes());
-    game::ReplayDesk::Record({options.dataDir / "replays", seed, options.ads, CRATEFALL_VERSION});
-    run->settings.pressPlay = options.play;
-    run->settings.autoplay = options.autoplay;
-    run->settings.autoplaySkill = options.autoplaySkill;
-    run->settings.level = options.level.value_or(-1);
-    game::OpenStartupScene(engine.Scenes(), run->settings);
-
-    if (simulated) {
-        // Simulated time runs faster than the wall clock: the ad networks and the interstitial caps
-        // follow the simulation instead, and every answer that falls due is in before the next frame,
-        // so a seed gives the same run every time.
-        engine::Clock::StopAt(engine::Clock::Now());
-    }
     run->started = std::chrono::steady_clock::now();
     FrameLoop loop;
     loop.frame = [run, simulated, offscreen] { return run->Frame(simulated, offscreen); };
     if (!asFastAsPossible) {
-        loop.wait = [run] { run->engine->WaitForNextFrame(); };
+        loop.wait = [run] {
+            if (run->engine) {
+                run->engine->WaitForNextFrame(); // a replay being watched paces itself
+            }
+        };
     }
     loop.done = [run, simulated, offscreen] { run->Done(simulated, offscreen); };
     RunFrames(std::move(loop));

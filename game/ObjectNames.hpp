@@ -14,12 +14,16 @@ inline constexpr const char* DepositGrid = "Grid";
 inline constexpr const char* PlayAgainButton = "PlayAgainButton";
 /// Back to the main menu, on the pause and game-over panels.
 inline constexpr const char* MenuButton = "MenuButton";
+/// Plays the run just lost back, on the game-over panel.
+inline constexpr const char* WatchReplayButton = "WatchReplayButton";
 inline constexpr const char* MissionCompletePanel = "MissionCompletePanel";
 inline constexpr const char* WatchButton = "WatchButton";
 inline constexpr const char* NoThanksButton = "NoThanksButton";
 
 // On the main menu.
 inline constexpr const char* PlayButton = "PlayButton";
+/// Plays the chosen level's best run back; shown only when there is one.
+inline constexpr const char* WatchBestButton = "WatchBestButton";
 inline constexpr const char* GoldText = "GoldText";
 /// The current mission's text.
 inline constexpr const char* MissionDescription = "Description";

@@ -17,6 +17,7 @@
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/CoinBurst.hpp"
+#include "game/replay/ReplayWatch.hpp"
 
 #include <cstdio>
 #include <optional>
@@ -62,7 +63,8 @@ void MainMenu::OnCreated() {
     ShowGold();
     ShowMission();
     ShowDaily();
-    if (AdsManager* ads = AdsManager::Instance()) {
+    AdsManager* ads = AdsManager::Instance();
+    if (ads != nullptr && !ReplayWatch::TakeCameBack()) {
         ads->ShowInterstitial();
     }
     if (LoadingPanel* loading = LoadingPanel::Instance()) {
@@ -152,6 +154,21 @@ void MainMenu::SetLevel() {
     }
     for (size_t i = 0; i < SelectedLevelImage.size(); ++i) {
         SetActive(SelectedLevelImage[i], static_cast<int32_t>(i) == level);
+    }
+    const std::string scene = manager != nullptr ? manager->LevelScene(level) : std::string();
+    SetActive(WatchBestButton, !scene.empty() && !ReplayWatch::BestRun(scene).empty());
+}
+
+void MainMenu::WatchBest() {
+    const GameManager* manager = GameManager::Instance();
+    const std::string scene = manager != nullptr ? manager->LevelScene(manager->currentLevel) : std::string();
+    const std::filesystem::path best = scene.empty() ? std::filesystem::path() : ReplayWatch::BestRun(scene);
+    std::string error;
+    if (best.empty() || !ReplayWatch::Watch(best, ReplayWatch::Back::Menu, error)) {
+        if (!error.empty()) {
+            std::fprintf(stderr, "cratefall: %s\n", error.c_str());
+        }
+        SetActive(WatchBestButton, false); // nothing there to watch after all
     }
 }
 

@@ -31,7 +31,8 @@ public:
     std::vector<engine::Handle<engine::Label>> PlayButtonText;          ///< every label that names the level
     std::vector<engine::Handle<engine::GameObject>> SelectedLevelImage; ///< element i marks level i
     std::vector<engine::Handle<engine::GameObject>> SelectedCharacterImage; ///< element i marks character i
-    engine::Handle<engine::Label> GoldText;                                 ///< the gold balance
+    engine::Handle<engine::GameObject> WatchBestButton; ///< plays the chosen level's best run back
+    engine::Handle<engine::Label> GoldText;             ///< the gold balance
     engine::Handle<engine::Label> DailyText; ///< what today's daily run pays, or that it was played
     engine::Handle<engine::Label> MissionDescriptionText; ///< the current mission
     engine::Handle<engine::Label> MissionRewardText;      ///< its reward
@@ -56,6 +57,8 @@ public:
     void SetCurrentCharacter(int32_t character) { currentCharacter = character; }
     /// Shows the chosen level on every play label and its marker only.
     void SetLevel();
+    /// Watch button: plays the chosen level's best run back, then comes back to the menu.
+    void WatchBest();
     /// Reads the chosen character (one that is not unlocked plays character 0) and shows its marker only.
     void SetCharacter();
     /// Asks whether to unlock an item; the question holds one pending unlock at a time.

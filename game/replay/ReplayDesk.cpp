@@ -3,6 +3,7 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Math.hpp"
+#include "engine/core/Threads.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
 #include "game/replay/ReplayFile.hpp"
@@ -10,6 +11,10 @@
 #include "game/replay/ReplayRecorder.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
 
 namespace game {
 
@@ -27,6 +32,8 @@ struct Desk {
     std::optional<ReplayData> last;
     engine::Handle<ReplayRecorder> recorder;
     engine::Handle<ReplayPlayer> player;
+    std::function<void(engine::Scene&)> dressing; // playback: what the watcher sees over the run
+    std::set<std::string> kept;                   // level scenes whose runs this session handed over
 };
 
 Desk theDesk;
@@ -63,7 +70,35 @@ void Keep(const ReplayData& run, const std::filesystem::path& folder) {
     }
 }
 
+// The runs being kept, one after another: a save waits for the one before, so that two runs of a level
+// never race for its files. Shared so that any thread may wait for the newest.
+std::mutex savesLock;
+std::shared_future<void> lastSave;
+
+// Hands the run to a worker: the fsyncs of a slow disk must not hold the frame that swaps the scene.
+void KeepAside(ReplayData run, std::filesystem::path folder) {
+    const std::lock_guard<std::mutex> lock(savesLock);
+    std::shared_future<void> before = lastSave;
+    lastSave = engine::Threads::RunAside([before, run = std::move(run), folder = std::move(folder)] {
+                   if (before.valid()) {
+                       before.wait();
+                   }
+                   Keep(run, folder);
+               }).share();
+}
+
 } // namespace
+
+void ReplayDesk::WaitSaved() {
+    std::shared_future<void> newest;
+    {
+        const std::lock_guard<std::mutex> lock(savesLock);
+        newest = lastSave;
+    }
+    if (newest.valid()) {
+        newest.wait();
+    }
+}
 
 void ReplayDesk::Record(RecordSettings settings) {
     Stop();
@@ -133,6 +168,9 @@ void ReplayDesk::LevelBuilt(engine::Scene& scene, int32_t level, const std::stri
         // The same name as the recorder's, at the same place, so the level's objects stand in the
         // same order in both runs.
         desk.player = &scene.CreateObject("ReplayRecorder").AddComponent<ReplayPlayer>();
+        if (desk.dressing) {
+            desk.dressing(scene); // after the run's own objects, so that it draws over them
+        }
     }
 }
 
@@ -197,9 +235,30 @@ void ReplayDesk::RunRecorded(ReplayData replay) {
         return;
     }
     if (!desk.record.folder.empty()) {
-        Keep(replay, desk.record.folder);
+        desk.kept.insert(replay.header.levelScene);
+        KeepAside(replay, desk.record.folder);
     }
     desk.last = std::move(replay);
+}
+
+std::filesystem::path ReplayDesk::KeptFile(const std::string& kind, const std::string& levelScene) {
+    const Desk& desk = TheDesk();
+    if (desk.mode != Mode::Record || desk.record.folder.empty()) {
+        return {};
+    }
+    return desk.record.folder / (kind + "-" + (levelScene.empty() ? "level" : levelScene) + ".cfreplay");
+}
+
+bool ReplayDesk::KeptInSession(const std::string& levelScene) {
+    return TheDesk().kept.contains(levelScene);
+}
+
+void ReplayDesk::DressPlayback(std::function<void(engine::Scene&)> dressing) {
+    TheDesk().dressing = std::move(dressing);
+}
+
+bool ReplayDesk::Recording() {
+    return TheDesk().mode == Mode::Record && TheDesk().recorder.Get() != nullptr;
 }
 
 const std::optional<ReplayData>& ReplayDesk::LastRecorded() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,19 @@ public:
     /// Hook: a rewarded ad paid its life.
     static void NoteRewardPaid();
 
+    /// Waits until every run handed over so far is on the disk (they are written aside from the main
+    /// thread, one after another). Any thread.
+    static void WaitSaved();
+    /// Recording: the file a level's kept run of `kind` ("last" or "best") is in; empty when runs are
+    /// kept in memory only, or nothing is recorded.
+    static std::filesystem::path KeptFile(const std::string& kind, const std::string& levelScene);
+    /// Recording: true once this session handed a run of the level over to be kept (its files may
+    /// still be being written).
+    static bool KeptInSession(const std::string& levelScene);
+    /// Recording: true while a run is being recorded.
+    static bool Recording();
+    /// Playback: builds what the watcher sees over the run into the run's level scene, once it is built.
+    static void DressPlayback(std::function<void(engine::Scene&)> dressing);
     /// The run recorded last in this session, once it ended.
     static const std::optional<ReplayData>& LastRecorded();
     /// Playback: what the run has shown so far.

@@ -50,6 +50,11 @@ ReplayPlayback::ReplayPlayback(const ReplayData& replay, const std::string& loca
     engine = std::make_unique<engine::Engine>(std::move(def));
     engine->GetInput().replayOnly = true; // a watcher's clicks and keys must not change the run
     engine->Prefs().SetInt(CharacterSpawner::CurrentCharacterString, replay.header.character);
+    if (!replay.header.firstRun) {
+        // The store is fresh, so it would take every run for a first start's and show its teaching
+        // hint; the run itself follows the header either way.
+        engine->Prefs().SetInt(GameManager::FIRSTTIME, 1);
+    }
     ReplayDesk::Play(replay);
     RegisterScenes(engine->Scenes());
     SessionSettings settings;

@@ -1,8 +1,12 @@
 #pragma once
 // Registers the game's scenes with the engine and opens the first one.
 
+#include "engine/core/Scene.hpp"
 #include "engine/core/SceneManager.hpp"
 #include "engine/render/ArtAhead.hpp"
+#include "game/replay/ReplayWatch.hpp"
+
+#include <cstdint>
 
 #include <memory>
 #include <string>
@@ -30,6 +34,9 @@ std::vector<std::string> ScreenNames();
 /// Opens a named panel or screen of the main menu as the player would reach it; false while the menu
 /// is not up yet or for an unknown name.
 bool ShowScreen(const std::string& name);
+/// Builds the watcher's bar and the playback's own game-over panel over a run played back in `scene`;
+/// the panel leads `back` and shows `finalScore`.
+void BuildWatchOverlay(engine::Scene& scene, ReplayWatch::Back back, int64_t finalScore);
 /// Writes the one-line summary of an autoplay run to stdout (nothing otherwise).
 void PrintSessionSummary(const SessionSettings& settings);
 

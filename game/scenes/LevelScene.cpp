@@ -32,6 +32,7 @@
 #include "game/objects/PopIn.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/replay/ReplayDesk.hpp"
+#include "game/replay/ReplayWatch.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
@@ -329,12 +330,15 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
 
     // Enter presses the focused button: Play Again, the first one, unless the continue offer is up.
     // Escape leaves for the menu.
-    Focusable(kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
+    Focusable(kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-170.0f, 95.0f}, {300.0f, 104.0f},
                               "art/button_green.svg", "PLAY AGAIN",
                               kit::Bind(over, &GameOverPanel::PlayAgain), "art/icon_replay.svg"));
-    Focusable(kit::MakeButton(
-                  box, ui::MenuButton, {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg",
-                  "MENU", [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"))
+    // Watch plays the run just lost back, then brings the player back to these choices.
+    Focusable(kit::MakeButton(box, ui::WatchReplayButton, {0.5f, 0.0f}, {75.0f, 95.0f}, {170.0f, 104.0f},
+                              "art/button_orange.svg", "WATCH",
+                              [] { ReplayWatch::WatchThisRun(ReplayWatch::Back::GameOver); }));
+    Focusable(kit::MakeButton(box, ui::MenuButton, {0.5f, 0.0f}, {245.0f, 95.0f}, {150.0f, 104.0f},
+                              "art/button_blue.svg", "MENU", [] { Call(&GameManager::ExitMatch); }))
         .AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
     // The mission notice sits in the panel between the score and the buttons, its sentence on two

@@ -366,6 +366,13 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
         }));
     Focusable(characters);
 
+    // The chosen level's best run, played back; MainMenu shows it only when one is kept.
+    GameObject& watch = kit::MakeButton(canvas, ui::WatchBestButton, {0.5f, 0.0f}, {0.0f, 240.0f},
+                                        {300.0f, 72.0f}, "art/button_blue.svg", "WATCH BEST",
+                                        OnMenu(&MainMenu::WatchBest), "art/icon_video.svg");
+    Focusable(watch);
+    menu.WatchBestButton = &watch;
+
     GameObject& tutorial =
         kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 80.0f},
                         "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));

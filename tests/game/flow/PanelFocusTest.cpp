@@ -124,7 +124,8 @@ TEST_F(PanelFocusTest, TheSecondOfferOfARunIsDeclinedFromTheKeyboard) {
 
 TEST_F(PanelFocusTest, EveryButtonOfTheGameOverIsReachedAndTheOfferDeclined) {
     GameOverWithOffer();
-    EXPECT_EQ(TabAround(), (Names{"WatchButton", "NoThanksButton", "PlayAgainButton", "MenuButton"}));
+    EXPECT_EQ(TabAround(),
+              (Names{"WatchButton", "NoThanksButton", "PlayAgainButton", "WatchReplayButton", "MenuButton"}));
     TabTo("WatchButton");
     Press(engine::Key::Down);
     ASSERT_EQ(Focused(), "NoThanksButton");
@@ -135,8 +136,10 @@ TEST_F(PanelFocusTest, EveryButtonOfTheGameOverIsReachedAndTheOfferDeclined) {
     engine.GetInput().ClickControl(*AdOverlay::Showing()->CloseButton());
     StepFrames(2);
     EXPECT_EQ(Focused(), "PlayAgainButton");
-    EXPECT_EQ(TabAround(), (Names{"PlayAgainButton", "MenuButton"}));
+    EXPECT_EQ(TabAround(), (Names{"PlayAgainButton", "WatchReplayButton", "MenuButton"}));
     TabTo("PlayAgainButton");
+    Press(engine::Key::Right);
+    ASSERT_EQ(Focused(), "WatchReplayButton");
     Press(engine::Key::Right);
     ASSERT_EQ(Focused(), "MenuButton");
     Press(engine::Key::Space);
