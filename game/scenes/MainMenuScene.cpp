@@ -11,6 +11,7 @@
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MainMenuAnimations.hpp"
 #include "game/menus/MainMenuSignIn.hpp"
+#include "game/objects/ViewFraming.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
@@ -401,19 +402,23 @@ void BuildFocus(GameObject& canvas) {
 } // namespace
 
 std::vector<engine::ArtAhead> StartupArt(int windowW, int windowH) {
-    // As the camera draws the background: its world size at the letterboxed view's pixels per unit.
-    const engine::CanvasMetrics::Area view = engine::CanvasMetrics::AreaFor(windowW, windowH);
-    const float ppu = static_cast<float>(view.h) / (2.0f * layout::CameraHalfHeight);
-    const float w = layout::ViewHalfWidth * 2.0f * ppu;
-    const float h = layout::CameraHalfHeight * 2.0f * ppu;
-    return {{"art/menu_background.svg", static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))}};
+    // As the camera draws the background: covering the window, at the menu camera's pixels per unit.
+    engine::Camera shape;
+    shape.halfHeight = layout::CameraHalfHeight;
+    const engine::Camera::Viewport view = shape.ViewportFor(windowW, windowH);
+    const float ppu = shape.PixelsPerUnit(view);
+    const engine::Vec2 size = ViewFraming::CoverSize(
+        {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, shape.ShownHalfSize(view));
+    return {{"art/menu_background.svg", static_cast<int>(std::lround(size.x * ppu)),
+             static_cast<int>(std::lround(size.y * ppu))}};
 }
 
 void BuildMainMenuScene(engine::Scene& scene) {
-    kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
-    kit::MakeSprite(scene, "Background", "art/menu_background.svg",
-                    {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background",
-                    0);
+    engine::Camera& camera =
+        kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
+    camera.Object().AddComponent<ViewFraming>().Background = &kit::MakeSprite(
+        scene, "Background", "art/menu_background.svg",
+        {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background", 0);
 
     GameObject& canvas = kit::MakeCanvas(scene);
     GameObject& menuObject = canvas.CreateChild("MainMenu");

@@ -1,4 +1,4 @@
-// The interface is laid out in the camera's letterboxed viewport, and presses land where it is drawn.
+// The interface covers the whole window as the world does, and presses land where it is drawn.
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Scene.hpp"
