@@ -343,12 +343,12 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     over.timerFill = &timer;
     GameObject& seconds = kit::MakeUi(ring, "Seconds", {0.5f, 0.5f}, {0.0f, 2.0f}, {120.0f, 80.0f});
     over.ADTimeRemaining = &kit::AddLabel(seconds, "5", 60.0f, kit::White);
-    GameObject& watch = kit::MakeButton(offer, ui::WatchButton, {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f},
+    GameObject& watch = kit::MakeButton(offer, ui::WatchButton, {0.5f, 0.0f}, {0.0f, 140.0f}, {220.0f, 86.0f},
                                         "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
     auto& rewarded = watch.AddComponent<PlayRewarded>();
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
     Focusable(watch);
-    Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
+    Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 52.0f}, {230.0f, 86.0f},
                               "art/button_red.svg", "NO THANKS",
                               kit::Bind(over, &GameOverPanel::HideAdPanel)));
     offer.SetActive(false);

@@ -168,7 +168,7 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
     GameObject& closeButton =
-        kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
+        kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-60.0f, -54.0f}, {172.0f, 86.0f},
                         "art/button_red.svg", "Close", std::move(close));
     closeButton.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(closeButton);
@@ -361,19 +361,19 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     Focusable(characters);
 
     GameObject& tutorial =
-        kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 80.0f},
+        kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 86.0f},
                         "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));
     Focusable(tutorial);
 
     // Games service.
     GameObject& signIn = kit::MakeButton(canvas, ui::SignInButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
-                                         {250.0f, 80.0f}, "art/button_blue.svg", "Sign In", {});
+                                         {250.0f, 86.0f}, "art/button_blue.svg", "Sign In", {});
     GameObject& signOut = kit::MakeButton(canvas, ui::SignOutButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
-                                          {250.0f, 80.0f}, "art/button_blue.svg", "Sign Out", {});
+                                          {250.0f, 86.0f}, "art/button_blue.svg", "Sign Out", {});
     GameObject& achievements = kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f},
-                                               {250.0f, 80.0f}, "art/button_blue.svg", "Achievements", {});
+                                               {250.0f, 86.0f}, "art/button_blue.svg", "Achievements", {});
     GameObject& leaderboard = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f},
-                                              {250.0f, 80.0f}, "art/button_blue.svg", "Leaderboard", {});
+                                              {250.0f, 86.0f}, "art/button_blue.svg", "Leaderboard", {});
     WireSignInButtons(piece, signIn, signOut, achievements, leaderboard);
     for (GameObject* b : {&signIn, &signOut, &achievements, &leaderboard}) {
         Focusable(*b);

@@ -159,7 +159,7 @@ void BuildTutorialScene(engine::Scene& scene) {
 
     using Keys = std::vector<engine::Key>;
     GameObject& skip =
-        kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 80.0f},
+        kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 86.0f},
                         "art/button_red.svg", "SKIP", kit::Bind(tutorial, &TutorialManager::SkippAll));
     skip.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
     GameObject& next = kit::MakeButton(canvas, "NextButton", {1.0f, 0.0f}, {-160.0f, 56.0f}, {250.0f, 88.0f},
