@@ -110,7 +110,7 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
             << "Summer's picture on its card";
         EXPECT_GT(CanvasShare(p, 320, 280, 360, 320, Grass), 0.3) << "the selection marker on Summer";
         EXPECT_LT(CanvasShare(p, 590, 280, 630, 320, Grass), 0.05) << "no marker on Winter";
-        EXPECT_GT(CanvasShare(p, 1070, 170, 1190, 210, Red), 0.2) << "the Close button";
+        EXPECT_GT(CanvasShare(p, 1055, 165, 1095, 220, Red), 0.2) << "the Close button";
     } else if (name == "characters") {
         EXPECT_GT(CanvasShare(p, 80, 160, 300, 270, Light), 0.3) << "Sleepy's card is bright";
         EXPECT_LT(CanvasShare(p, 680, 160, 900, 270, Light), 0.1) << "Robot's card is dimmed under its lock";
