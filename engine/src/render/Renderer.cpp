@@ -167,7 +167,11 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (verbose) {
         std::fprintf(stderr, "cratefall: %s\n", opened.choice.c_str());
     }
+#ifndef __EMSCRIPTEN__
+    // In a browser the page's size is the window's, whatever it is: a minimum there would draw a larger
+    // picture than the page shows (an upright phone is narrower than the minimum).
     SDL_SetWindowMinimumSize(window, CanvasMetrics::MinimumWindowWidth, CanvasMetrics::MinimumWindowHeight);
+#endif
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver == nullptr || std::string(driver) != "offscreen") {
         SetWindowIcon(window, "art/app_icon.svg");
