@@ -12,7 +12,7 @@
 //  4. takes WebAssembly and then WebGL away and checks that the page says what is missing;
 //  5. with --screenshots, takes pictures of the menu and a level in play at 390x844 and 844x390;
 //  6. as a web app at 844x390 and 390x844: installable (no installability errors), an offline reload plays,
-//     the page's controls are fingertip-sized and upright shows a full prompt; then a first visit on a
+//     the page's and the game's controls are fingertip-sized and upright shows a full prompt; then a first visit on a
 //     10 Mbit/s line with 40 ms latency: the bytes sent until the first frame, and when it comes.
 // Serves each file's precompressed copy, as scripts/serve-site does; prints the time to the first frame
 // and the download's size.
@@ -487,6 +487,26 @@ try {
                 `${page.turnText} CSS px (at least 12)`);
         }
         await app.screenshot(`app-${where}.png`);
+        if (w > h) {
+          // The game's own buttons, shown or not, on the menu and then in a level, in CSS pixels.
+          const small = async () => (await app.eval(`(() => {
+            const c = document.getElementById('canvas');
+            const ratio = c.width / c.getBoundingClientRect().width;
+            return JSON.parse(Module.UTF8ToString(Module._cratefall_controls()))
+              .filter((b) => Math.min(b.w, b.h) / ratio < 44)
+              .map((b) => b.name + ' ' + (b.w / ratio).toFixed(0) + 'x' + (b.h / ratio).toFixed(0));
+          })()`));
+          const onMenu = await small();
+          const play = await controlAt(app, ...playButton);
+          await app.touch('touchStart', [play]);
+          await sleep(80);
+          await app.touch('touchEnd', []);
+          await app.until('JSON.parse(Module.UTF8ToString(Module._cratefall_controls()))' +
+                          '.some((b) => b.name === "PauseButton")', 30000, 'the level');
+          const inLevel = await small();
+          check(onMenu.length === 0 && inLevel.length === 0, 'every button of the menu, its panels, the level and ' +
+                `its panels is at least 44 CSS px each way (${[...onMenu, ...inLevel].join(', ') || 'none smaller'})`);
+        }
         // Offline: the reload comes from the offline copy, and the game draws and runs.
         await app.send('Network.enable');
         await app.send('Network.emulateNetworkConditions',
@@ -511,6 +531,10 @@ try {
       bytesSent = 0;
       const coldFrame = await load(cold, '?seed=1');
       const beforeFrame = bytesSent;
+      const arrived = await cold.eval('["cratefall.wasm", "cratefall.data", "cratefall.js"].map((f) => { const e =' +
+                                      ' performance.getEntriesByName(new URL(f, location.href).href)[0];' +
+                                      ' return e ? f + " " + e.responseEnd.toFixed(0) + " ms" : f + " ?"; }).join(", ")');
+      console.log(`first visit: downloads done at ${arrived}`);
       await cold.until('navigator.serviceWorker.controller !== null', 60000, 'the offline copy taking over');
       await sleep(500);
       const withCopy = bytesSent;
