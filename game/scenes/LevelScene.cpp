@@ -25,6 +25,7 @@
 #include "game/objects/FirstRunHint.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/OffscreenMarkers.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/objects/ViewFraming.hpp"
 #include "game/replay/ReplayDesk.hpp"
@@ -83,6 +84,7 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     framing.Ground = &ground;
     framing.fieldHalfWidth = ViewHalfWidth;
     framing.groundTop = GroundTop;
+    camera.Object().AddComponent<OffscreenMarkers>();
 
     // Walls keep the character on screen; the line below the ground ends every falling object.
     StaticCollider(scene, places::WallLeft, "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
