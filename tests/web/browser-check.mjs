@@ -54,6 +54,7 @@ const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; ch
                 '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
                 '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 let bytesSent = 0;
+let siteRoot = path.resolve(options.site); // the folder served (a changed copy, to check a new version)
 // The content codings an Accept-Encoding header allows (those with a q above 0).
 function accepted(header) {
   const allowed = new Set();
@@ -66,7 +67,7 @@ function accepted(header) {
 }
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
-  const root = path.resolve(options.site);
+  const root = siteRoot;
   const file = path.resolve(root, '.' + path.posix.normalize(name.endsWith('/') ? name + 'index.html' : name));
   if (!file.startsWith(root + path.sep)) {
     res.writeHead(403).end();
@@ -546,6 +547,38 @@ try {
       check(coldFrame < 4000, `the first frame comes within 4 s on that line (${coldFrame.toFixed(0)} ms)`);
       await cold.close();
       await send('Target.disposeBrowserContext', { browserContextId });
+
+      // A new version replaces the offline copy whole: a copy of the site in which the page and the worker
+      // changed is served; the next start fetches it beside the old one, the start after that runs it, and
+      // only its cache is left.
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'cratefall-site-'));
+      fs.cpSync(options.site, copy, { recursive: true });
+      siteRoot = copy;
+      const { browserContextId: again } = await send('Target.createBrowserContext');
+      const updated = await openTab(844, 390, 1, again);
+      await load(updated, '?seed=1');
+      await updated.until('navigator.serviceWorker.controller !== null', 60000, 'the first version taking over');
+      const before = await updated.eval('caches.keys()');
+      for (const f of ['page.js', 'sw.js']) {
+        for (const suffix of ['.br', '.gz']) fs.rmSync(path.join(copy, f + suffix), { force: true });
+      }
+      fs.appendFileSync(path.join(copy, 'page.js'), '\nwindow.cratefallSecondVersion = true;\n');
+      const worker = fs.readFileSync(path.join(copy, 'sw.js'), 'utf8');
+      fs.writeFileSync(path.join(copy, 'sw.js'), worker.replace(/const version = '([^']*)'/, "const version = '$1-2'"));
+      await load(updated, '?seed=1');
+      await updated.until('navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting))', 60000,
+                          'the second version waiting');
+      const during = await updated.eval('window.cratefallSecondVersion === true');
+      await load(updated, '?seed=1');
+      await updated.until('window.cratefallSecondVersion === true', 60000, 'the second version running');
+      await framesPass(updated, 30);
+      const after = await updated.eval('caches.keys()');
+      check(before.length === 1 && !during && after.length === 1 && after[0] !== before[0],
+            `a new version replaces the offline copy at the next start (${before} -> ${after})`);
+      await updated.close();
+      await send('Target.disposeBrowserContext', { browserContextId: again });
+      siteRoot = path.resolve(options.site);
+      fs.rmSync(copy, { recursive: true, force: true });
     }
   }
 } catch (error) {
