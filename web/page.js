@@ -87,7 +87,11 @@
     const h = window.innerHeight;
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    turn.hidden = !(h > w);
+    const upright = h > w;
+    // Turned upright during a run, the player no longer sees the game: it is told it lost the page,
+    // as when the tab is left, so a run in play pauses instead of going on behind the prompt.
+    if (upright && turn.hidden && window.cratefall.frames > 0) window.dispatchEvent(new FocusEvent('blur'));
+    turn.hidden = !upright;
   }
   // Registered before the program's own resize handler, which reads the size set here.
   window.addEventListener('resize', layout);

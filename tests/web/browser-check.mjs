@@ -507,6 +507,14 @@ try {
           const inLevel = await small();
           check(onMenu.length === 0 && inLevel.length === 0, 'every button of the menu, its panels, the level and ' +
                 `its panels is at least 44 CSS px each way (${[...onMenu, ...inLevel].join(', ') || 'none smaller'})`);
+          // Turned upright in play: the run pauses behind the prompt (its Resume button shows).
+          const resumeShown = 'JSON.parse(Module.UTF8ToString(Module._cratefall_controls()))' +
+                              '.some((b) => b.name === "ResumeButton" && b.shown)';
+          const playing = !(await app.eval(resumeShown));
+          await app.send('Emulation.setDeviceMetricsOverride', { width: h, height: w, deviceScaleFactor: 3, mobile: true });
+          await app.until(resumeShown, 10000, 'the run pausing');
+          await app.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: 3, mobile: true });
+          check(playing, 'a run turned upright pauses behind the prompt');
         }
         // Offline: the reload comes from the offline copy, and the game draws and runs.
         await app.send('Network.enable');
