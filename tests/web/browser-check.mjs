@@ -558,7 +558,9 @@ try {
 
       // A new version replaces the offline copy whole: a copy of the site in which the page and the worker
       // changed is served; the next start fetches it beside the old one, the start after that runs it, and
-      // only its cache is left.
+      // only its cache is left. (Only with this check's own server: another one serves what it serves.)
+    }
+    if (step(6) && !options.url) {
       const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'cratefall-site-'));
       fs.cpSync(options.site, copy, { recursive: true });
       siteRoot = copy;
