@@ -1,10 +1,64 @@
 #include "app/FrameLoop.hpp"
 
 #ifdef __EMSCRIPTEN__
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/Button.hpp"
+#include "engine/ui/UiElement.hpp"
+
 #include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 #endif
 
 #include <memory>
+
+#ifdef __EMSCRIPTEN__
+// For the page (and the browser check): every button of the loaded scenes, shown or hidden, as JSON
+// [{"name", "shown", "w", "h"}] with its size in the canvas's pixels. The page divides by its pixel
+// ratio to get CSS pixels, the unit a fingertip's size is given in. Kept next to the browser's frame
+// loop so that it is linked whenever the program is.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cratefall_controls() {
+    static std::string out;
+    out = "[";
+    engine::Engine& e = engine::Engine::Current();
+    const float k = engine::CanvasMetrics::Scale(e.GetRenderer().Width(), e.GetRenderer().Height());
+    std::vector<const engine::GameObject*> open;
+    for (engine::Scene* s : e.Scenes().Loaded()) {
+        for (const auto& root : s->Roots()) {
+            open.push_back(root.get());
+        }
+    }
+    while (!open.empty()) {
+        const engine::GameObject* o = open.back();
+        open.pop_back();
+        for (const engine::Transform* child : o->GetTransform().Children()) {
+            open.push_back(&child->Object());
+        }
+        const auto* ui = o->GetComponent<engine::UiElement>();
+        if (ui == nullptr || o->GetComponent<engine::Button>() == nullptr || !ui->raycastTarget) {
+            continue;
+        }
+        const engine::Vec2 size = ui->CanvasRect().size * k;
+        std::string name;
+        for (const char c : o->name) {
+            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
+                name += c;
+            }
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "\",\"shown\":%s,\"w\":%.1f,\"h\":%.1f}",
+                      o->ActiveInHierarchy() ? "true" : "false", size.x, size.y);
+        out += (out.size() > 1 ? ",{\"name\":\"" : "{\"name\":\"") + name + line;
+    }
+    out += "]";
+    return out.c_str();
+}
+#endif
 
 namespace app {
 

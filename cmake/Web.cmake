@@ -40,7 +40,7 @@ function(cratefall_web_program target)
     -lidbfs.js
     # SDL's audio: resumes the browser's audio context on the first touch or key, and calls back with dynCall.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json
-    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency]
+    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,UTF8ToString]
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${CRATEFALL_WEB_FONT}@${CRATEFALL_FONT_FILE}")
   file(GLOB_RECURSE bundled CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
@@ -50,7 +50,7 @@ function(cratefall_web_program target)
     RUNTIME_OUTPUT_DIRECTORY ${CRATEFALL_WEB_SITE}
     LINK_DEPENDS "${bundled}")
   file(GLOB page CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
-       ${CMAKE_SOURCE_DIR}/web/*.css)
+       ${CMAKE_SOURCE_DIR}/web/*.css ${CMAKE_SOURCE_DIR}/web/*.webmanifest)
   set(icon ${CMAKE_SOURCE_DIR}/assets/art/app_icon.svg)  # the launcher's icon
   add_custom_target(cratefall_web_page ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CRATEFALL_WEB_SITE}
@@ -59,4 +59,11 @@ function(cratefall_web_program target)
             ${CRATEFALL_WEB_SITE}/icon.svg
     DEPENDS ${page} ${icon}
     COMMENT "Copying the page")
+  # Then the stamps, the launcher icons and the precompressed copies (cmake/web-site.mjs says what).
+  find_program(CRATEFALL_NODE NAMES node nodejs REQUIRED)
+  add_custom_target(cratefall_web_site ALL
+    COMMAND ${CRATEFALL_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-site.mjs ${CRATEFALL_WEB_SITE} ${icon}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/web-site.mjs
+    COMMENT "Finishing the site: stamps, icons, precompressed copies")
+  add_dependencies(cratefall_web_site ${target} cratefall_web_page)
 endfunction()

@@ -10,6 +10,11 @@
   const turn = document.getElementById('turn');
   const problem = document.getElementById('problem');
   const saveFolder = '/save';
+  // The unpacked sizes of the two large files, stamped when the site is built: a download that is
+  // compressed on the way does not say them.
+  const sizes = { wasm: Number('@CRATEFALL_WASM_SIZE@') || 0, data: Number('@CRATEFALL_DATA_SIZE@') || 0 };
+
+  window.cratefall = { lines: [], firstFrame: 0, frames: 0, data: null };
 
   function fail(text) {
     problem.textContent = text;
@@ -24,38 +29,122 @@
          'A current Chrome, Firefox, Safari or Edge runs it.');
     return;
   }
+  // The download starts at once, while the page checks the rest: the program compiles as it streams in
+  // and the data arrives meanwhile.
+  const stop = typeof AbortController === 'function' ? new AbortController() : null;
+  const parts = { wasm: [0, sizes.wasm], data: [0, sizes.data] };
+  function counted(part, response) {
+    if (!response.ok) throw new Error('HTTP ' + response.status + ' for ' + response.url);
+    if (!response.body || typeof ReadableStream !== 'function') return response;
+    const reader = response.body.getReader();
+    let loaded = 0;
+    const stream = new ReadableStream({
+      pull: function (controller) {
+        return reader.read().then(function (chunk) {
+          if (chunk.done) {
+            controller.close();
+            return;
+          }
+          loaded += chunk.value.length;  // bytes as they arrive, after any content encoding is undone
+          downloaded(part, loaded);
+          controller.enqueue(chunk.value);
+        });
+      },
+    });
+    return new Response(stream, { headers: { 'Content-Type': response.headers.get('Content-Type') || '' } });
+  }
+  const fetchOptions = stop ? { signal: stop.signal } : {};
+  const wasmModule = fetch('cratefall.wasm', fetchOptions).then(function (response) {
+    const body = counted('wasm', response);
+    if (typeof WebAssembly.compileStreaming === 'function') {
+      const typed = new Response(body.body, { headers: { 'Content-Type': 'application/wasm' } });
+      return WebAssembly.compileStreaming(typed);
+    }
+    return body.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+  });
+  const dataBytes = fetch('cratefall.data', fetchOptions).then(function (response) {
+    return counted('data', response).arrayBuffer();
+  });
+  // A failure is reported once, by whoever waits for it first.
+  wasmModule.catch(function () {});
+  dataBytes.catch(function () {});
+
   const probe = document.createElement('canvas');
   if (!(probe.getContext('webgl') || probe.getContext('experimental-webgl'))) {
+    if (stop) stop.abort();
     fail('Cratefall needs WebGL to draw, which this browser does not have or has switched off. ' +
          'Turning on hardware acceleration in the browser settings usually brings it back.');
     return;
   }
 
-  // --- the canvas: as large as the screen allows, at a landscape shape ------------------------------
-  // The game lays itself out for any landscape shape from 4:3 to 2.4:1; outside that, bars.
-  const narrowest = 4 / 3;
-  const widest = 2.4;
+  // --- the canvas: the whole page ----------------------------------------------------------------
+  // The game fills any landscape shape itself. Upright, a phone shows a full prompt to turn it (the
+  // game's controls would be too small to press); the canvas stays at the page's size behind it, so
+  // it never draws more pixels than the screen has.
+  const fullscreenButton = document.getElementById('fullscreen');
   function layout() {
     const w = window.innerWidth;
     const h = window.innerHeight;
-    const portrait = h > w;
-    let cw = w;
-    let ch = h;
-    if (portrait) {
-      ch = Math.round(w / (16 / 9));  // a 16:9 band across the middle
-    } else if (w / h > widest) {
-      cw = Math.round(h * widest);
-    } else if (w / h < narrowest) {
-      ch = Math.round(w / narrowest);
-    }
-    canvas.style.width = cw + 'px';
-    canvas.style.height = ch + 'px';
-    turn.hidden = !portrait;
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    const upright = h > w;
+    // Turned upright during a run, the player no longer sees the game: it is told it lost the page,
+    // as when the tab is left, so a run in play pauses instead of going on behind the prompt.
+    if (upright && turn.hidden && window.cratefall.frames > 0) window.dispatchEvent(new FocusEvent('blur'));
+    turn.hidden = !upright;
   }
   // Registered before the program's own resize handler, which reads the size set here.
   window.addEventListener('resize', layout);
   window.addEventListener('orientationchange', layout);
   layout();
+
+  // --- fullscreen, on touch devices, where the browser's bars take a large share of the screen ------
+  const root = document.documentElement;
+  const canFullscreen = !!(root.requestFullscreen || root.webkitRequestFullscreen);
+  const touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  const installed = window.matchMedia && (window.matchMedia('(display-mode: fullscreen)').matches ||
+                                          window.matchMedia('(display-mode: standalone)').matches);
+  function isFullscreen() { return !!(document.fullscreenElement || document.webkitFullscreenElement); }
+  function showFullscreenButton() {
+    fullscreenButton.hidden = !(touch && canFullscreen && !installed && !isFullscreen());
+  }
+  fullscreenButton.addEventListener('click', function () {
+    const request = root.requestFullscreen || root.webkitRequestFullscreen;
+    Promise.resolve(request.call(root, { navigationUI: 'hide' })).then(function () {
+      // Where the browser allows it, a fullscreen game also keeps to landscape.
+      if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+      return undefined;
+    }).catch(function () {}).then(function () { canvas.focus(); });
+  });
+  document.addEventListener('fullscreenchange', showFullscreenButton);
+  document.addEventListener('webkitfullscreenchange', showFullscreenButton);
+  showFullscreenButton();
+
+  // --- offline: a service worker keeps the site after the first visit ------------------------------
+  // It is registered once the game draws, so that its copy of the files comes from the browser's cache
+  // (checked with the server, not downloaded again) instead of competing with the first download. A
+  // version that is waiting takes over when the page opens, before the game starts, and the page loads
+  // again with it; one that arrives later waits for the next start.
+  const offline = 'serviceWorker' in navigator && window.isSecureContext;
+  let reloading = false;
+  function keepOffline() {
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('cratefall: no offline copy (' + error + ')');
+    });
+  }
+  if (offline) {
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (reloading || window.cratefall.frames > 0) return;
+      reloading = true;
+      window.location.reload();
+    });
+    navigator.serviceWorker.getRegistration().then(function (registration) {
+      if (registration && registration.waiting && navigator.serviceWorker.controller &&
+          window.cratefall.frames === 0) {
+        registration.waiting.postMessage('take-over');
+      }
+    });
+  }
 
   // --- flags for the program, from the page's address -----------------------------------------------
   // ?autoplay&seed=3&seconds=20 runs the built-in player for 20 s of game time at a steady 60 frames a
@@ -145,9 +234,8 @@
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   // --- the download: the program and its data, as one bar ------------------------------------------
-  const parts = { wasm: [0, 0], data: [0, 0] };
-  function downloaded(part, loaded, total) {
-    parts[part] = [Math.min(loaded, total || loaded), total];
+  function downloaded(part, loaded) {
+    parts[part][0] = Math.min(loaded, parts[part][1] || loaded);
     const all = parts.wasm[1] + parts.data[1];
     const share = all > 0 ? (parts.wasm[0] + parts.data[0]) / all : 0;
     progress.style.width = (100 * share).toFixed(1) + '%';
@@ -155,8 +243,8 @@
   }
 
   // --- the program -----------------------------------------------------------------------------------
-  const lines = [];  // what the program printed, for the browser check
-  window.cratefall = { lines: lines, firstFrame: 0, frames: 0, flush: flush };
+  const lines = window.cratefall.lines;  // what the program printed, for the browser check
+  window.cratefall.flush = flush;
 
   window.Module = {
     canvas: canvas,
@@ -175,39 +263,17 @@
       });
     }],
     setStatus: function (text) {
-      // "Downloading data... (loaded/total)" while the data bundle comes in.
-      const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
-      if (m) {
-        downloaded('data', Number(m[1]), Number(m[2]));
-      } else if (text) {
-        statusText.textContent = 'Starting…';
-      }
+      if (text) statusText.textContent = 'Starting…';
     },
-    // The program itself is the larger part of the download: counted as it streams in, and compiled
-    // while it does.
+    // The data bundle was fetched by the page (see above), before the program's script was added.
+    getPreloadedPackage: function () {
+      const bytes = window.cratefall.data;
+      window.cratefall.data = null;  // the program keeps its own copy
+      return bytes;
+    },
     instantiateWasm: function (imports, receive) {
-      fetch('cratefall.wasm').then(function (response) {
-        if (!response.ok) throw new Error('HTTP ' + response.status);
-        const total = Number(response.headers.get('Content-Length')) || 0;
-        const reader = response.body.getReader();
-        let loaded = 0;
-        const counted = new ReadableStream({
-          pull: function (controller) {
-            return reader.read().then(function (part) {
-              if (part.done) {
-                controller.close();
-                return;
-              }
-              loaded += part.value.length;
-              downloaded('wasm', loaded, total);
-              controller.enqueue(part.value);
-            });
-          },
-        });
-        const body = new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
-        return WebAssembly.instantiateStreaming(body, imports);
-      }).then(function (result) {
-        receive(result.instance, result.module);
+      wasmModule.then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
       }).catch(function (error) {
         fail('The game could not be downloaded (' + error + '). Check the connection and reload.');
       });
@@ -218,6 +284,7 @@
       flushWhenWritten();
       if (window.cratefall.firstFrame === 0) {
         window.cratefall.firstFrame = performance.now();
+        if (offline) setTimeout(keepOffline, 0);
         progress.style.width = '100%';
         loading.classList.add('done');
         canvas.focus();
@@ -226,9 +293,16 @@
     onAbort: function (what) { fail('Cratefall stopped: ' + what); },
   };
 
-  const script = document.createElement('script');
-  script.src = 'cratefall.js';
-  script.async = true;
-  script.onerror = function () { fail('The game could not be downloaded. Check the connection and reload.'); };
-  document.body.appendChild(script);
+  // The program's script (already on its way, see the page's head) runs once the data is here, since
+  // it unpacks the bundle as it starts.
+  dataBytes.then(function (bytes) {
+    window.cratefall.data = bytes;
+    const script = document.createElement('script');
+    script.src = 'cratefall.js';
+    script.async = true;
+    script.onerror = function () { fail('The game could not be downloaded. Check the connection and reload.'); };
+    document.body.appendChild(script);
+  }).catch(function (error) {
+    fail('The game could not be downloaded (' + error + '). Check the connection and reload.');
+  });
 })();

@@ -29,8 +29,10 @@
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/HitFeedback.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/OffscreenMarkers.hpp"
 #include "game/objects/PopIn.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/objects/ViewFraming.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayWatch.hpp"
 #include "game/scenes/LevelDefinition.hpp"
@@ -72,14 +74,24 @@ GameObject& StaticCollider(engine::Scene& scene, std::string_view name, std::str
 
 void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     using namespace layout;
-    kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, level.clearColor);
-    kit::MakeSprite(scene, "Background", level.art.background,
-                    {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f}, {0.0f, CameraY, 0.0f}, "Background", 0);
+    engine::Camera& camera =
+        kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, level.clearColor);
+    camera.zoomHalfHeight = PlayZoomHalfHeight;
+    GameObject& background = kit::MakeSprite(scene, "Background", level.art.background,
+                                             {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f},
+                                             {0.0f, CameraY, 0.0f}, "Background", 0);
     // The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
     const float viewBottom = CameraY - CameraHalfHeight;
     const float groundHeight = GroundTop - viewBottom + 0.08f;
-    kit::MakeSprite(scene, "Ground", level.art.ground, {ViewHalfWidth * 2.0f, groundHeight},
-                    {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
+    GameObject& ground =
+        kit::MakeSprite(scene, "Ground", level.art.ground, {ViewHalfWidth * 2.0f, groundHeight},
+                        {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
+    auto& framing = camera.Object().AddComponent<ViewFraming>();
+    framing.Background = &background;
+    framing.Ground = &ground;
+    framing.fieldHalfWidth = ViewHalfWidth;
+    framing.groundTop = GroundTop;
+    camera.Object().AddComponent<OffscreenMarkers>();
 
     // Walls keep the character on screen; the line below the ground ends every falling object.
     StaticCollider(scene, places::WallLeft, "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);
@@ -152,34 +164,35 @@ GameObject& Panel(GameObject& canvas, const char* name, Vec2 size) {
 }
 
 void BuildHud(GameObject& canvas, ScoreManager& score) {
-    // Score and load, top left.
-    GameObject& scoreBox = kit::MakeUi(canvas, "ScorePanel", {0.0f, 1.0f}, {175.0f, -52.0f}, {300.0f, 72.0f});
+    // Score and load, top left. The numbers are sized to read on a phone held at arm's length.
+    GameObject& scoreBox = kit::MakeUi(canvas, "ScorePanel", {0.0f, 1.0f}, {175.0f, -52.0f}, {300.0f, 80.0f});
     kit::AddImage(scoreBox, "art/bar_back.svg", {1, 1, 1, 0.8f}).preserveAspect = false;
-    GameObject& scoreText = kit::MakeUi(scoreBox, "ScoreText", {0.5f, 0.5f}, {0.0f, 2.0f}, {280.0f, 64.0f});
-    score.ScoreText = &kit::AddLabel(scoreText, "0", 46.0f, kit::Gold);
+    GameObject& scoreText = kit::MakeUi(scoreBox, "ScoreText", {0.5f, 0.5f}, {0.0f, 2.0f}, {280.0f, 76.0f});
+    score.ScoreText = &kit::AddLabel(scoreText, "0", 60.0f, kit::Gold);
 
-    GameObject& load = kit::MakeUi(canvas, "Load", {0.0f, 1.0f}, {175.0f, -122.0f}, {300.0f, 44.0f});
-    GameObject& icon = kit::MakeUi(load, "CrateIcon", {0.0f, 0.5f}, {22.0f, 0.0f}, {44.0f, 44.0f});
+    GameObject& load = kit::MakeUi(canvas, "Load", {0.0f, 1.0f}, {175.0f, -130.0f}, {300.0f, 60.0f});
+    GameObject& icon = kit::MakeUi(load, "CrateIcon", {0.0f, 0.5f}, {22.0f, 0.0f}, {50.0f, 50.0f});
     kit::AddImage(icon, "art/crate_icon.svg");
-    GameObject& back = kit::MakeUi(load, "Bar", {0.0f, 0.5f}, {160.0f, 0.0f}, {230.0f, 32.0f});
+    GameObject& back = kit::MakeUi(load, "Bar", {0.0f, 0.5f}, {125.0f, 0.0f}, {150.0f, 30.0f});
     kit::AddImage(back, "art/bar_back.svg").preserveAspect = false;
     // A full bar under a mask of the empty bar: the mask's fill (1 - carried / capacity) covers the
     // empty part from the right, so the bar fills from the left as the stack grows.
-    GameObject& fill = kit::MakeUi(back, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
+    GameObject& fill = kit::MakeUi(back, "Fill", {0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 30.0f});
     kit::AddImage(fill, "art/bar_fill.svg").preserveAspect = false;
-    GameObject& empty = kit::MakeUi(back, "Mask", {0.5f, 0.5f}, {0.0f, 0.0f}, {230.0f, 32.0f});
+    GameObject& empty = kit::MakeUi(back, "Mask", {0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 30.0f});
     engine::Image& mask = kit::AddImage(empty, "art/bar_back.svg");
     mask.preserveAspect = false;
     mask.fill = engine::FillMethod::Horizontal;
     mask.fillOrigin = engine::FillOrigin::End;
     mask.fillAmount = 1.0f;
     score.WeightMask = &mask;
-    GameObject& weight = kit::MakeUi(back, "WeightText", {0.5f, 0.5f}, {0.0f, 1.0f}, {220.0f, 32.0f});
-    score.WeightText = &kit::AddLabel(weight, "0/10", 26.0f);
+    // The count beside the bar rather than over it: at a phone's size it is read at a glance.
+    GameObject& weight = kit::MakeUi(load, "WeightText", {0.0f, 0.5f}, {300.0f, 1.0f}, {190.0f, 62.0f});
+    score.WeightText = &kit::AddLabel(weight, "0/10", 56.0f);
 
     // Speed, top centre.
-    GameObject& speed = kit::MakeUi(canvas, "SpeedText", {0.5f, 1.0f}, {0.0f, -50.0f}, {360.0f, 56.0f});
-    score.SpeedText = &kit::AddLabel(speed, "Speed : 1X", 38.0f, kit::Cream);
+    GameObject& speed = kit::MakeUi(canvas, "SpeedText", {0.5f, 1.0f}, {0.0f, -50.0f}, {460.0f, 72.0f});
+    score.SpeedText = &kit::AddLabel(speed, "Speed : 1X", 56.0f, kit::Cream);
 
     // Hearts, top right, left of the pause button.
     for (int i = 0; i < 3; ++i) {
@@ -376,12 +389,12 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     over.timerFill = &timer;
     GameObject& seconds = kit::MakeUi(ring, "Seconds", {0.5f, 0.5f}, {0.0f, 2.0f}, {120.0f, 80.0f});
     over.ADTimeRemaining = &kit::AddLabel(seconds, "5", 60.0f, kit::White);
-    GameObject& watch = kit::MakeButton(offer, ui::WatchButton, {0.5f, 0.0f}, {0.0f, 135.0f}, {220.0f, 84.0f},
+    GameObject& watch = kit::MakeButton(offer, ui::WatchButton, {0.5f, 0.0f}, {0.0f, 140.0f}, {220.0f, 86.0f},
                                         "art/button_orange.svg", "+1", nullptr, "art/icon_video.svg");
     auto& rewarded = watch.AddComponent<PlayRewarded>();
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
     Focusable(watch);
-    Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
+    Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 52.0f}, {230.0f, 86.0f},
                               "art/button_red.svg", "NO THANKS",
                               kit::Bind(over, &GameOverPanel::HideAdPanel)));
     offer.SetActive(false);

@@ -15,6 +15,7 @@
 #include "game/menus/MenuDrift.hpp"
 #include "game/menus/SettingsPanel.hpp"
 #include "game/objects/CoinBurst.hpp"
+#include "game/objects/ViewFraming.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
@@ -173,7 +174,7 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
     GameObject& closeButton =
-        kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},
+        kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-60.0f, -54.0f}, {172.0f, 86.0f},
                         "art/button_red.svg", "Close", std::move(close));
     closeButton.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(closeButton);
@@ -367,14 +368,14 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     Focusable(characters);
 
     // The chosen level's best run, played back; MainMenu shows it only when one is kept.
-    GameObject& watch = kit::MakeButton(canvas, ui::WatchBestButton, {0.5f, 0.0f}, {0.0f, 240.0f},
-                                        {300.0f, 72.0f}, "art/button_blue.svg", "WATCH BEST",
+    GameObject& watch = kit::MakeButton(canvas, ui::WatchBestButton, {0.5f, 0.0f}, {0.0f, 243.0f},
+                                        {300.0f, 84.0f}, "art/button_blue.svg", "WATCH BEST",
                                         OnMenu(&MainMenu::WatchBest), "art/icon_video.svg");
     Focusable(watch);
     menu.WatchBestButton = &watch;
 
     GameObject& tutorial =
-        kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 80.0f},
+        kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 86.0f},
                         "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));
     Focusable(tutorial);
 
@@ -392,13 +393,13 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 
     // Games service.
     GameObject& signIn = kit::MakeButton(canvas, ui::SignInButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
-                                         {250.0f, 80.0f}, "art/button_blue.svg", "Sign In", {});
+                                         {250.0f, 86.0f}, "art/button_blue.svg", "Sign In", {});
     GameObject& signOut = kit::MakeButton(canvas, ui::SignOutButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
-                                          {250.0f, 80.0f}, "art/button_blue.svg", "Sign Out", {});
+                                          {250.0f, 86.0f}, "art/button_blue.svg", "Sign Out", {});
     GameObject& achievements = kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f},
-                                               {250.0f, 80.0f}, "art/button_blue.svg", "Achievements", {});
+                                               {250.0f, 86.0f}, "art/button_blue.svg", "Achievements", {});
     GameObject& leaderboard = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f},
-                                              {250.0f, 80.0f}, "art/button_blue.svg", "Leaderboard", {});
+                                              {250.0f, 86.0f}, "art/button_blue.svg", "Leaderboard", {});
     WireSignInButtons(piece, signIn, signOut, achievements, leaderboard);
     for (GameObject* b : {&signIn, &signOut, &achievements, &leaderboard}) {
         Focusable(*b);
@@ -470,12 +471,15 @@ void BuildFocus(GameObject& canvas) {
 } // namespace
 
 std::vector<engine::ArtAhead> StartupArt(int windowW, int windowH) {
-    // As the camera draws the background: its world size at the letterboxed view's pixels per unit.
-    const engine::CanvasMetrics::Area view = engine::CanvasMetrics::AreaFor(windowW, windowH);
-    const float ppu = static_cast<float>(view.h) / (2.0f * layout::CameraHalfHeight);
-    const float w = layout::ViewHalfWidth * 2.0f * ppu;
-    const float h = layout::CameraHalfHeight * 2.0f * ppu;
-    return {{"art/menu_background.svg", static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))}};
+    // As the camera draws the background: covering the window, at the menu camera's pixels per unit.
+    engine::Camera shape;
+    shape.halfHeight = layout::CameraHalfHeight;
+    const engine::Camera::Viewport view = shape.ViewportFor(windowW, windowH);
+    const float ppu = shape.PixelsPerUnit(view);
+    const engine::Vec2 size = ViewFraming::CoverSize(
+        {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, shape.ShownHalfSize(view));
+    return {{"art/menu_background.svg", static_cast<int>(std::lround(size.x * ppu)),
+             static_cast<int>(std::lround(size.y * ppu))}};
 }
 
 // The crates and bombs falling in the menu's sky: drawn in the background picture's own coordinates
@@ -506,10 +510,11 @@ void BuildFallingScenery(engine::Scene& scene) {
 }
 
 void BuildMainMenuScene(engine::Scene& scene) {
-    kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
-    kit::MakeSprite(scene, "Background", "art/menu_background.svg",
-                    {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background",
-                    0);
+    engine::Camera& camera =
+        kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
+    camera.Object().AddComponent<ViewFraming>().Background = &kit::MakeSprite(
+        scene, "Background", "art/menu_background.svg",
+        {layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, {0, 0, 0}, "Background", 0);
     BuildFallingScenery(scene);
 
     GameObject& canvas = kit::MakeCanvas(scene);

@@ -69,6 +69,9 @@ namespace layout {
 inline constexpr float CameraY = 0.2f;
 inline constexpr float CameraHalfHeight = 3.2f;
 inline constexpr float ViewHalfWidth = CameraHalfHeight * 16.0f / 9.0f;
+/// In play, a landscape window shows only this half height of the world, so that the character and
+/// the crates read at a phone's size; the picture then follows the character along the field.
+inline constexpr float PlayZoomHalfHeight = 2.0f;
 inline constexpr float GroundTop = -1.95f;
 inline constexpr float CharacterY = -1.6f;
 /// Characters and falling objects are drawn at this scale: a carried crate (4.5 local units

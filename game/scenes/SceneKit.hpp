@@ -31,7 +31,7 @@ engine::Camera& MakeCamera(engine::Scene& scene, engine::Vec3 position, float ha
 engine::GameObject& MakeSprite(engine::Scene& scene, const std::string& name, const std::string& image,
                                engine::Vec2 size, engine::Vec3 position, const std::string& layer, int order);
 
-/// The root of a scene's interface: fills the canvas (the letterboxed picture, as the world).
+/// The root of a scene's interface: fills the canvas (the whole window, as the world).
 engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name = "Canvas");
 
 /// A UI element under `parent`: anchored at `anchor` (0..1 of the parent), centred at `offset`

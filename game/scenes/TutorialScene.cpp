@@ -4,6 +4,7 @@
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/menus/TutorialManager.hpp"
+#include "game/objects/ViewFraming.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
 
@@ -129,9 +130,11 @@ void DepositSlide(GameObject& card) {
 } // namespace
 
 void BuildTutorialScene(engine::Scene& scene) {
-    kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
+    engine::Camera& camera =
+        kit::MakeCamera(scene, {0.0f, 0.0f, -10.0f}, layout::CameraHalfHeight, {0.55f, 0.8f, 0.95f, 1.0f});
     const engine::Vec2 view{layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f};
-    kit::MakeSprite(scene, "Background", "art/menu_background.svg", view, {0, 0, 0}, "Background", 0);
+    camera.Object().AddComponent<ViewFraming>().Background =
+        &kit::MakeSprite(scene, "Background", "art/menu_background.svg", view, {0, 0, 0}, "Background", 0);
     GameObject& canvas = kit::MakeCanvas(scene);
     auto& tutorial = scene.CreateObject("TutorialManager").AddComponent<TutorialManager>();
 
@@ -156,7 +159,7 @@ void BuildTutorialScene(engine::Scene& scene) {
 
     using Keys = std::vector<engine::Key>;
     GameObject& skip =
-        kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 80.0f},
+        kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 86.0f},
                         "art/button_red.svg", "SKIP", kit::Bind(tutorial, &TutorialManager::SkippAll));
     skip.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
     GameObject& next = kit::MakeButton(canvas, "NextButton", {1.0f, 0.0f}, {-160.0f, 56.0f}, {250.0f, 88.0f},

@@ -45,15 +45,22 @@ protected:
         engine::Locale::SetCurrent("en_US");
         engine::Random::Seed(11);
     }
-    /// Share of matching pixels in a box of the canvas (reference pixels from the top left).
+    /// Share of matching pixels in a box of the centred design rectangle (reference pixels from its
+    /// top left), where the panels sit at any window shape.
     double CanvasShare(const Picture& p, float x0, float y0, float x1, float y1,
                        const std::function<bool(Rgb)>& m) {
         const auto [w, h, screen] = GetParam();
-        const auto at = [&](float x, float y) {
-            return engine::CanvasMetrics::ToWindow({x, engine::CanvasMetrics::ReferenceHeight - y}, w, h);
-        };
-        const engine::Vec2 a = at(x0, y0);
-        const engine::Vec2 b = at(x1, y1);
+        const DesignArea d = DesignAreaOf(w, h);
+        const double k = d.w / 1280.0;
+        return p.Share((d.x + x0 * k) / w, (d.y + y0 * k) / h, (d.x + x1 * k) / w, (d.y + y1 * k) / h, m);
+    }
+    /// The same for a box near the canvas's top left corner, where controls anchored to it sit.
+    double CornerShare(const Picture& p, float x0, float y0, float x1, float y1,
+                       const std::function<bool(Rgb)>& m) {
+        const auto [w, h, screen] = GetParam();
+        const float top = engine::CanvasMetrics::CanvasSize(w, h).y;
+        const engine::Vec2 a = engine::CanvasMetrics::ToWindow({x0, top - y0}, w, h);
+        const engine::Vec2 b = engine::CanvasMetrics::ToWindow({x1, top - y1}, w, h);
         return p.Share(a.x / w, a.y / h, b.x / w, b.y / h, m);
     }
     engine::Engine engine;
@@ -95,7 +102,7 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
     if (name == "menu") {
         EXPECT_GT(CanvasShare(p, 520, 560, 760, 660, Grass), 0.3) << "the green Play button";
         EXPECT_GT(CanvasShare(p, 330, 235, 950, 400, Blue), 0.4) << "the mission card";
-        EXPECT_GT(CanvasShare(p, 40, 30, 95, 90, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
+        EXPECT_GT(CornerShare(p, 40, 30, 95, 90, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
                   0.3)
             << "the coin beside the balance";
     } else if (name == "levels") {
@@ -103,7 +110,7 @@ TEST_P(MenuScreenshotTest, ShowsWhatThePanelMustShow) {
             << "Summer's picture on its card";
         EXPECT_GT(CanvasShare(p, 320, 280, 360, 320, Grass), 0.3) << "the selection marker on Summer";
         EXPECT_LT(CanvasShare(p, 590, 280, 630, 320, Grass), 0.05) << "no marker on Winter";
-        EXPECT_GT(CanvasShare(p, 1070, 170, 1190, 210, Red), 0.2) << "the Close button";
+        EXPECT_GT(CanvasShare(p, 1055, 165, 1095, 220, Red), 0.2) << "the Close button";
     } else if (name == "characters") {
         EXPECT_GT(CanvasShare(p, 80, 160, 300, 270, Light), 0.3) << "Sleepy's card is bright";
         EXPECT_LT(CanvasShare(p, 680, 160, 900, 270, Light), 0.1)

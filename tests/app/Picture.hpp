@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,16 @@ inline engine::EngineDef OffscreenDef(int w = 1280, int h = 720) {
     def.windowWidth = w;
     def.windowHeight = h;
     return def;
+}
+
+/// Where the 1280 x 720 design rectangle, which centred panels are laid out in, sits in a window
+/// (x, y from the top left, w, h, in window pixels).
+struct DesignArea {
+    double x, y, w, h;
+};
+inline DesignArea DesignAreaOf(int w, int h) {
+    const double s = std::min(w / 1280.0, h / 720.0);
+    return {(w - 1280.0 * s) / 2.0, (h - 720.0 * s) / 2.0, 1280.0 * s, 720.0 * s};
 }
 
 struct Rgb {

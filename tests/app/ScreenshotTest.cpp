@@ -3,11 +3,14 @@
 // This file: the levels in play, at the design size and at shapes far from it, and the tutorial.
 
 #include "engine/core/Engine.hpp"
+#include "engine/core/Template.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/autoplay/AutoPlayer.hpp"
@@ -18,6 +21,7 @@
 #include "game/objects/ChestButton.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/scenes/SceneBuilders.hpp"
 #include "tests/app/Picture.hpp"
 #include "tests/sdk/StandInAds.hpp"
 
@@ -93,7 +97,7 @@ TEST_F(ScreenshotTest, TheLoadBarFillsFromTheLeftAsTheStackGrows) {
     engine::Time::SetTimeScale(0.0f); // before the first drop: nothing in front of the HUD
     AutoPlayer::Instance()->steer = false;
     CharacterController& character = *CharacterController::Instance();
-    // The bar's inner part, left and right of the count written over its middle (top left of the HUD).
+    // The bar's two ends, left of the count written beside it (top left of the HUD).
     auto bright = [](Rgb c) { return c.g > 150 && c.b < 130; };
     for (int carried : {0, 5, 10}) {
         SCOPED_TRACE(carried);
@@ -104,8 +108,8 @@ TEST_F(ScreenshotTest, TheLoadBarFillsFromTheLeftAsTheStackGrows) {
         ScoreManager::Instance()->SetWeight();
         Picture hud(Shot("hud_load_" + std::to_string(carried)));
         ASSERT_TRUE(hud.Ok());
-        const double left = hud.Share(85.0 / 1280, 121.0 / 720, 130.0 / 1280, 133.0 / 720, bright);
-        const double right = hud.Share(240.0 / 1280, 121.0 / 720, 285.0 / 1280, 133.0 / 720, bright);
+        const double left = hud.Share(82.0 / 1280, 131.0 / 720, 105.0 / 1280, 139.0 / 720, bright);
+        const double right = hud.Share(195.0 / 1280, 131.0 / 720, 218.0 / 1280, 139.0 / 720, bright);
         EXPECT_EQ(left > 0.8, carried > 0) << "left end: " << left;
         EXPECT_EQ(right > 0.8, carried == 10) << "right end: " << right;
         EXPECT_EQ(left < 0.1, carried == 0) << "left end: " << left;
@@ -261,14 +265,25 @@ struct Shape {
     int w, h;
 };
 
-// The level at window shapes far from the design's 16:9: the world and the interface share one
-// letterboxed picture, the bars beside it stay empty and dark, and a press lands where a button is drawn.
-class LetterboxScreenshotTest : public ::testing::TestWithParam<Shape> {
+// The level on the shapes of phones, tablets and screens: the picture reaches every edge (no bars),
+// and what the player must read is big enough there: the character at least a tenth of the height,
+// a crate at least 6 %, the HUD's numbers at least 5 %. Each size is measured as the rows that change
+// in the picture when that thing alone is hidden. A press still lands where a button is drawn.
+class PhoneShapeScreenshotTest : public ::testing::TestWithParam<Shape> {
 protected:
     static engine::EngineDef Def() { return OffscreenDef(GetParam().w, GetParam().h); }
-    LetterboxScreenshotTest() : engine(Def()) {
+    PhoneShapeScreenshotTest() : engine(Def()) {
         engine::Locale::SetCurrent("en_US");
         engine::Random::Seed(11);
+    }
+    std::filesystem::path Shot(const std::string& what) {
+        const auto [w, h] = GetParam();
+        const auto dir = std::filesystem::current_path() / "screenshots";
+        std::filesystem::create_directories(dir);
+        const auto file =
+            dir / ("shape_" + std::to_string(w) + "x" + std::to_string(h) + "_" + what + ".png");
+        EXPECT_TRUE(engine.GetRenderer().SaveScreenshot(file));
+        return file;
     }
     engine::Engine engine;
 };
@@ -277,7 +292,25 @@ bool Bar(Rgb c) {
     return c.r < 40 && c.g < 40 && c.b < 50 && std::abs(c.r - c.g) < 12;
 }
 
-TEST_P(LetterboxScreenshotTest, TheHudSitsOnTheLevelAndTheBarsStayEmpty) {
+// How many rows of two pictures of the same frame differ, from the first such row to the last.
+int ChangedRows(const Picture& a, const Picture& b) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < a.H(); ++y) {
+        for (int x = 0; x < a.W(); ++x) {
+            const Rgb p = a.At(x, y);
+            const Rgb q = b.At(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_P(PhoneShapeScreenshotTest, TheLevelFillsTheWindowAndReadsAtItsSize) {
     if (engine.GetRenderer().Headless()) {
         GTEST_SKIP() << "no offscreen video driver here";
     }
@@ -292,67 +325,89 @@ TEST_P(LetterboxScreenshotTest, TheHudSitsOnTheLevelAndTheBarsStayEmpty) {
     }
     ASSERT_NE(CharacterController::Instance(), nullptr);
     engine.Step();
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / ("level_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
-    ASSERT_TRUE(engine.GetRenderer().SaveScreenshot(file));
-    Picture p(file);
-    ASSERT_TRUE(p.Ok());
-    ASSERT_EQ(p.W(), w);
-    ASSERT_EQ(p.H(), h);
-
-    const engine::CanvasMetrics::Area a = engine::CanvasMetrics::AreaFor(w, h);
-    const double x0 = static_cast<double>(a.x) / w;
-    const double x1 = static_cast<double>(a.x + a.w) / w;
-    const double y0 = static_cast<double>(a.y) / h;
-    const double y1 = static_cast<double>(a.y + a.h) / h;
-    ASSERT_TRUE(a.w < w || a.h < h) << "these shapes all have bars";
-    // The bars: nothing of the HUD or the controls spills into them.
-    if (a.x > 2) {
-        EXPECT_GT(p.Share(0.0, 0.0, x0 - 0.002, 1.0, Bar), 0.99) << "left bar";
-        EXPECT_GT(p.Share(x1 + 0.002, 0.0, 1.0, 1.0, Bar), 0.99) << "right bar";
-    }
-    if (a.y > 2) {
-        EXPECT_GT(p.Share(0.0, 0.0, 1.0, y0 - 0.002, Bar), 0.99) << "top bar";
-        EXPECT_GT(p.Share(0.0, y1 + 0.002, 1.0, 1.0, Bar), 0.99) << "bottom bar";
-    }
-    // The picture: sky above, and the HUD's red hearts in its top right, not the window's.
-    const double pw = x1 - x0;
-    const double ph = y1 - y0;
-    EXPECT_GT(p.Share(x0, y0, x1, y0 + ph * 0.5, Sky), 0.3);
-    EXPECT_GT(p.Share(x0 + pw * 0.67, y0, x0 + pw * 0.83, y0 + ph * 0.12,
-                      [](Rgb c) { return c.r > 180 && c.g < 90 && c.b < 100; }),
-              0.05)
-        << "red hearts at the top of the picture";
-    // Where a press on the pause button lands, the button is drawn (its white pause icon).
-    engine::GameObject* pause = nullptr;
+    engine::Time::SetTimeScale(0.0f); // before the first drop: nothing else moves between the pictures
+    engine.Step();
+    engine::GameObject* canvas = nullptr;
     for (const auto& root : engine.Scenes().Active()->Roots()) {
-        if (root->name == "Canvas") {
-            pause = root->FindChild("PauseButton");
-        }
+        canvas = root->name == "Canvas" ? root.get() : canvas;
     }
+    ASSERT_NE(canvas, nullptr);
+    if (engine::GameObject* hint = canvas->FindChild("FirstRunHint")) {
+        hint->SetActive(false); // the first run's lesson would cover the character's feet
+    }
+    CharacterController& character = *CharacterController::Instance();
+    auto& look = *character.Object().GetComponent<engine::Sprite>();
+    ScoreManager& hud = *ScoreManager::Instance();
+
+    Picture all(Shot("level"));
+    ASSERT_TRUE(all.Ok());
+    ASSERT_EQ(all.W(), w);
+    ASSERT_EQ(all.H(), h);
+    // No bars: a thin strip along each edge is scenery (or the HUD over it), never the empty dark.
+    const double ex = 3.0 / w;
+    const double ey = 3.0 / h;
+    EXPECT_LT(all.Share(0.0, 0.0, ex, 1.0, Bar), 0.02) << "left edge";
+    EXPECT_LT(all.Share(1.0 - ex, 0.0, 1.0, 1.0, Bar), 0.02) << "right edge";
+    EXPECT_LT(all.Share(0.0, 0.0, 1.0, ey, Bar), 0.02) << "top edge";
+    EXPECT_LT(all.Share(0.0, 1.0 - ey, 1.0, 1.0, Bar), 0.02) << "bottom edge";
+    EXPECT_GT(all.Share(0.0, 0.0, 1.0, 0.3, Sky), 0.3) << "sky along the top";
+
+    look.visible = false;
+    Picture noCharacter(Shot("no_character"));
+    look.visible = true;
+    // A crate held still above the character's head, as one is met falling.
+    const engine::Vec3 head = character.GetTransform().Position();
+    engine::GameObject& box = engine::Instantiate(NormalBoxTemplate(), {head.x, head.y + 1.2f, 0.0f});
+    Picture oneCrate(Shot("one_crate"));
+    box.GetComponent<engine::Sprite>()->visible = false;
+    Picture noCrate(Shot("no_crate"));
+    hud.ScoreText->text = "";
+    Picture noScore(Shot("no_score"));
+    hud.ScoreText->text = "0";
+    hud.WeightText->text = "10"; // digits only: the slash reaches below them
+    Picture load(Shot("load"));
+    hud.WeightText->text = "";
+    Picture noLoad(Shot("no_load"));
+    hud.WeightText->text = "0/10";
+
+    const bool landscape = w > h;
+    const double character_ = ChangedRows(all, noCharacter) / static_cast<double>(h);
+    const double crate = ChangedRows(noCrate, oneCrate) / static_cast<double>(h);
+    EXPECT_GT(character_, 0.0) << "the character is in sight";
+    EXPECT_GT(crate, 0.0) << "the crate is in sight";
+    if (landscape) {
+        EXPECT_GE(character_, 0.10) << "the character's height";
+        EXPECT_GE(crate, 0.06) << "a crate's height";
+    }
+    EXPECT_GE(ChangedRows(all, noScore) / static_cast<double>(h), landscape ? 0.05 : 0.0)
+        << "the score's digits";
+    EXPECT_GE(ChangedRows(load, noLoad) / static_cast<double>(h), landscape ? 0.05 : 0.0)
+        << "the load's digits";
+
+    // Where a press on the pause button lands, the button is drawn (its white pause icon).
+    engine::GameObject* pause = canvas->FindChild("PauseButton");
     ASSERT_NE(pause, nullptr);
     const engine::Vec2 at = engine::Input::ControlCenter(*pause);
     EXPECT_EQ(engine::Input::ControlAt(at), pause->GetComponent<engine::UiElement>());
     const double cx = at.x / w;
     const double cy = at.y / h;
     const double r = 0.25 * 92.0 * engine::CanvasMetrics::Scale(w, h);
-    const auto aroundThePress = [&](const std::function<bool(Rgb)>& match) {
-        return p.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, match);
-    };
-    EXPECT_LT(aroundThePress(Sky), 0.05) << "no button drawn where the press lands";
-    EXPECT_LT(aroundThePress(Bar), 0.05) << "no button drawn where the press lands";
+    EXPECT_LT(all.Share(cx - r / w, cy - r / h, cx + r / w, cy + r / h, Sky), 0.05)
+        << "no button drawn where the press lands";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LetterboxScreenshotTest,
-                         ::testing::Values(Shape{640, 1080}, Shape{2560, 1080}, Shape{844, 390}),
+// 844 x 390 is a phone's page held sideways, 640 x 1385 the shape of the same page held upright (the
+// smallest window the game opens is 640 wide); then 19.5:9, 20:9, 16:9 and 4:3.
+INSTANTIATE_TEST_SUITE_P(Shapes, PhoneShapeScreenshotTest,
+                         ::testing::Values(Shape{844, 390}, Shape{640, 1385}, Shape{1560, 720},
+                                           Shape{1600, 720}, Shape{1280, 720}, Shape{1024, 768}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });
 
 // Every slide of the tutorial as the player steps through it with the next button, on a 16:9 screen
 // and on a wide phone: a picture of the game in the middle, the line of text under it, skip on the
-// left and next on the right. Regions are fractions of the letterboxed picture.
+// left and next on the right. Regions are fractions of the centred design rectangle.
 class TutorialScreenshotTest : public ::testing::TestWithParam<Shape> {
 protected:
     static engine::EngineDef Def() { return OffscreenDef(GetParam().w, GetParam().h); }
@@ -379,7 +434,7 @@ TEST_P(TutorialScreenshotTest, EveryTutorialSlideShowsItsPictureTextAndButtons) 
     }
     ASSERT_NE(next, nullptr);
 
-    const engine::CanvasMetrics::Area a = engine::CanvasMetrics::AreaFor(w, h);
+    const DesignArea a = DesignAreaOf(w, h);
     auto share = [&](const Picture& p, double x0, double y0, double x1, double y1,
                      const std::function<bool(Rgb)>& match) {
         const auto fx = [&](double f) { return (a.x + f * a.w) / w; };
@@ -403,7 +458,11 @@ TEST_P(TutorialScreenshotTest, EveryTutorialSlideShowsItsPictureTextAndButtons) 
         EXPECT_GT(share(p, 0.2, 0.75, 0.8, 0.84, cream), 0.02) << "the line of text";
         EXPECT_GT(share(p, 0.86, 0.86, 0.98, 0.98, Grass), 0.3) << "the green next button";
         const auto skipRed = [](Rgb c) { return c.r > 200 && c.r > c.g + 80 && c.b < 140; };
-        EXPECT_GT(share(p, 0.05, 0.89, 0.18, 0.96, skipRed), 0.3) << "the red skip button";
+        // Skip sits at the window's bottom left corner, whatever its shape.
+        const engine::Vec2 skip0 = engine::CanvasMetrics::ToWindow({64.0f, 80.0f}, w, h);
+        const engine::Vec2 skip1 = engine::CanvasMetrics::ToWindow({230.0f, 29.0f}, w, h);
+        EXPECT_GT(p.Share(skip0.x / w, skip0.y / h, skip1.x / w, skip1.y / h, skipRed), 0.3)
+            << "the red skip button";
         const double hearts = share(p, 0.68, 0.29, 0.78, 0.345, red);
         EXPECT_EQ(hearts > 0.1, slide == 3) << "hearts only on the bombs slide: " << hearts;
         const double chest = share(p, 0.59, 0.48, 0.68, 0.61, gold);

@@ -1,4 +1,4 @@
-// The interface is laid out in the camera's letterboxed viewport, and presses land where it is drawn.
+// The interface covers the whole window as the world does, and presses land where it is drawn.
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/Scene.hpp"
@@ -83,16 +83,19 @@ TEST_P(CanvasMetricsTest, TheInterfaceSharesTheWorldsViewport) {
     }
 }
 
-TEST(CanvasMetricsBarsTest, APressInTheBarsHitsNothing) {
+// No bars: on a window of any shape, a control anchored to a corner sits at the window's own corner,
+// at its offset times the fit scale, and the opposite corner's control at the opposite corner.
+TEST(CanvasMetricsCornersTest, ACornerControlSitsAtTheWindowsCorner) {
     for (const WindowShape shape : {WindowShape{640, 1080}, WindowShape{2560, 1080}, WindowShape{844, 390}}) {
         SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
         Window window(shape);
-        const Camera::Viewport vp = window.camera->ViewportFor(shape.w, shape.h);
-        // Just outside the picture, level with (or under) the bottom left control.
-        const Vec2 corner = Input::ControlCenter(*window.corners[0]);
-        const Vec2 outside = vp.w < shape.w ? Vec2{static_cast<float>(vp.x) - 2.0f, corner.y}
-                                            : Vec2{corner.x, static_cast<float>(vp.y + vp.h) + 2.0f};
-        EXPECT_EQ(Input::ControlAt(outside), nullptr);
+        const float s = CanvasMetrics::Scale(shape.w, shape.h);
+        const Vec2 bottomLeft = Input::ControlCenter(*window.corners[0]);
+        EXPECT_NEAR(bottomLeft.x, 80.0f * s, 0.6f);
+        EXPECT_NEAR(bottomLeft.y, static_cast<float>(shape.h) - 70.0f * s, 0.6f);
+        const Vec2 topRight = Input::ControlCenter(*window.corners[3]);
+        EXPECT_NEAR(topRight.x, static_cast<float>(shape.w) - 62.0f * s, 0.6f);
+        EXPECT_NEAR(topRight.y, 58.0f * s, 0.6f);
     }
 }
 

@@ -10,12 +10,16 @@
 //     plays a run to its end on an empty storage, kills the tab 0.3 s after the game over and checks that
 //     the new best is there in a fresh tab;
 //  4. takes WebAssembly and then WebGL away and checks that the page says what is missing;
-//  5. with --screenshots, takes pictures of the menu and a level in play at 390x844 and 844x390.
-// Prints the time to the first frame and the gzipped download size.
+//  5. with --screenshots, takes pictures of the menu and a level in play at 390x844 and 844x390;
+//  6. as a web app at 844x390 and 390x844: installable (no installability errors), an offline reload plays,
+//     the page's and the game's controls are fingertip-sized and upright shows a full prompt; then a first visit on a
+//     10 Mbit/s line with 40 ms latency: the bytes sent until the first frame, and when it comes.
+// Serves each file's precompressed copy, as scripts/serve-site does; prints the time to the first frame
+// and the download's size.
 //
 //   node tests/web/browser-check.mjs --site build/web/site --out build/web/check \
 //        [--seed 3] [--seconds 20] [--expect "autoplay: ..."] [--screenshots] [--url http://127.0.0.1:8000/]
-//        [--steps 1,3]                               only these of the checks above
+//        [--steps 1,6]                               only these of the checks above
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -25,7 +29,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5' };
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
@@ -44,21 +48,55 @@ function check(ok, what) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // --- a static server on the loopback address -------------------------------------------------------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
+// As scripts/serve-site serves the site: a file's brotli (or gzip) copy when the browser takes it, with
+// its encoding, a validator and no-cache; it counts the bytes it sends, which is what went over the wire.
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+                '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+                '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+let bytesSent = 0;
+let siteRoot = path.resolve(options.site); // the folder served (a changed copy, to check a new version)
+// The content codings an Accept-Encoding header allows (those with a q above 0).
+function accepted(header) {
+  const allowed = new Set();
+  for (const item of header.split(',')) {
+    const [name, ...params] = item.split(';').map((p) => p.trim());
+    const q = params.find((p) => p.startsWith('q='));
+    if (name && (q === undefined || Number(q.slice(2)) > 0)) allowed.add(name.toLowerCase());
+  }
+  return allowed;
+}
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
-  const root = path.resolve(options.site);
-  const file = path.resolve(root, '.' + path.posix.normalize(name === '/' ? '/index.html' : name));
+  const root = siteRoot;
+  const file = path.resolve(root, '.' + path.posix.normalize(name.endsWith('/') ? name + 'index.html' : name));
   if (!file.startsWith(root + path.sep)) {
     res.writeHead(403).end();
     return;
   }
-  fs.readFile(file, (error, data) => {
-    if (error) { res.writeHead(404).end(); return; }
+  const accepts = accepted(String(req.headers['accept-encoding'] || ''));
+  let sent = file;
+  let encoding = '';
+  for (const [coding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (accepts.has(coding) && fs.existsSync(file + suffix)) {
+      sent = file + suffix;
+      encoding = coding;
+      break;
+    }
+  }
+  fs.stat(sent, (error, info) => {
+    if (error || !info.isFile()) { res.writeHead(404).end(); return; }
+    const tag = `"${Math.floor(info.mtimeMs).toString(16)}-${info.size.toString(16)}-${encoding || 'identity'}"`;
+    if (req.headers['if-none-match'] === tag) {
+      res.writeHead(304, { ETag: tag, Vary: 'Accept-Encoding' }).end();
+      return;
+    }
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                         'Cache-Control': 'no-store' });
-    res.end(data);
+                         ...(encoding ? { 'Content-Encoding': encoding } : {}), 'Content-Length': info.size,
+                         Vary: 'Accept-Encoding', ETag: tag, 'Cache-Control': 'no-cache' });
+    if (req.method === 'HEAD') { res.end(); return; }
+    const stream = fs.createReadStream(sent);
+    stream.on('data', (chunk) => { bytesSent += chunk.length; });
+    stream.pipe(res);
   });
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -106,8 +144,9 @@ function send(method, params = {}, sessionId = undefined) {
 }
 
 // One tab at a phone's size, with touch.
-async function openTab(width, height, ratio = 3) {
-  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+async function openTab(width, height, ratio = 3, browserContextId = undefined) {
+  const { targetId } = await send('Target.createTarget',
+                                  { url: 'about:blank', ...(browserContextId ? { browserContextId } : {}) });
   const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
   const tab = {
     console: [], errors: [],
@@ -165,17 +204,14 @@ async function framesPass(tab, count) {
   await tab.until(`window.cratefall.frames >= ${now + count}`, 60000, `${count} frames`);
 }
 
-// Where a control sits on the page: the canvas keeps the game's 1280x720 reference layout, scaled by
-// the shorter side, and anchors stick to the canvas edges.
+// Where a control sits on the page: the game's interface is its 1280x720 reference layout, scaled by
+// the shorter side and widened (or heightened) to the canvas, so anchors stick to the canvas edges.
 async function controlAt(tab, anchor, offset) {
   const r = await tab.eval('(() => { const b = document.getElementById("canvas").getBoundingClientRect();' +
                            ' return [b.left, b.top, b.width, b.height]; })()');
   const [left, top, w, h] = r;
-  // The game lays its interface out in a 16:9 picture, letterboxed inside the canvas.
   const scale = Math.min(w / 1280, h / 720);
-  const [areaW, areaH] = [1280 * scale, 720 * scale];
-  const [areaLeft, areaTop] = [left + (w - areaW) / 2, top + (h - areaH) / 2];
-  return [areaLeft + anchor[0] * areaW + offset[0] * scale, areaTop + areaH - (anchor[1] * areaH + offset[1] * scale)];
+  return [left + anchor[0] * w + offset[0] * scale, top + h - (anchor[1] * h + offset[1] * scale)];
 }
 const playButton = [[0.5, 0], [0, 118]];
 const leftButton = [[0, 0], [80, 70]];
@@ -417,6 +453,143 @@ try {
         await shot.close();
       }
     }
+
+    if (step(6)) {
+      // 6. the web app on a phone, both ways round: installable, plays offline after the first visit, the
+      //    page's own controls fingertip-sized, upright a full prompt to turn the phone, and a canvas of no
+      //    more pixels than the screen has.
+      for (const [w, h] of [[844, 390], [390, 844]]) {
+        const where = `${w}x${h}`;
+        const app = await openTab(w, h);
+        await load(app, '?seed=1');
+        await app.until('navigator.serviceWorker.controller !== null', 60000, 'the offline copy taking over');
+        const { installabilityErrors: errors } = await app.send('Page.getInstallabilityErrors');
+        check(errors.length === 0, `the browser can install it at ${where} ` +
+              `(${errors.map((e) => e.errorId).join(', ') || 'no installability errors'})`);
+        const page = await app.eval(`(() => {
+          const size = (e) => { const b = e.getBoundingClientRect(); return [b.width, b.height]; };
+          const canvas = document.getElementById('canvas');
+          const turn = document.getElementById('turn');
+          const full = document.getElementById('fullscreen');
+          const middle = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+          return { canvas: canvas.width * canvas.height, screen: innerWidth * innerHeight * devicePixelRatio ** 2,
+                   turn: !turn.hidden, turnSize: size(turn), turnText: parseFloat(getComputedStyle(turn).fontSize),
+                   turnOnTop: middle !== null && middle.closest('#turn') !== null,
+                   full: !full.hidden, fullSize: size(full), page: [innerWidth, innerHeight] };
+        })()`);
+        check(page.canvas <= page.screen * 1.001, `the canvas draws no more pixels than the screen has at ${where} ` +
+              `(${page.canvas} of ${Math.round(page.screen)})`);
+        if (w > h) {
+          check(!page.turn && page.full && Math.min(...page.fullSize) >= 44,
+                `sideways: the game, and a fullscreen button of ${page.fullSize.join('x')} CSS px (at least 44)`);
+        } else {
+          check(page.turn && page.turnOnTop && page.turnSize[0] >= page.page[0] && page.turnSize[1] >= page.page[1] &&
+                page.turnText >= 12, `upright: a full prompt to turn the phone over the whole page, its text ` +
+                `${page.turnText} CSS px (at least 12)`);
+        }
+        await app.screenshot(`app-${where}.png`);
+        if (w > h) {
+          // The game's own buttons, shown or not, on the menu and then in a level, in CSS pixels.
+          const small = async () => (await app.eval(`(() => {
+            const c = document.getElementById('canvas');
+            const ratio = c.width / c.getBoundingClientRect().width;
+            return JSON.parse(Module.UTF8ToString(Module._cratefall_controls()))
+              .filter((b) => Math.min(b.w, b.h) / ratio < 44)
+              .map((b) => b.name + ' ' + (b.w / ratio).toFixed(0) + 'x' + (b.h / ratio).toFixed(0));
+          })()`));
+          const onMenu = await small();
+          const play = await controlAt(app, ...playButton);
+          await app.touch('touchStart', [play]);
+          await sleep(80);
+          await app.touch('touchEnd', []);
+          await app.until('JSON.parse(Module.UTF8ToString(Module._cratefall_controls()))' +
+                          '.some((b) => b.name === "PauseButton")', 30000, 'the level');
+          const inLevel = await small();
+          check(onMenu.length === 0 && inLevel.length === 0, 'every button of the menu, its panels, the level and ' +
+                `its panels is at least 44 CSS px each way (${[...onMenu, ...inLevel].join(', ') || 'none smaller'})`);
+          // Turned upright in play: the run pauses behind the prompt (its Resume button shows).
+          const resumeShown = 'JSON.parse(Module.UTF8ToString(Module._cratefall_controls()))' +
+                              '.some((b) => b.name === "ResumeButton" && b.shown)';
+          const playing = !(await app.eval(resumeShown));
+          await app.send('Emulation.setDeviceMetricsOverride', { width: h, height: w, deviceScaleFactor: 3, mobile: true });
+          await app.until(resumeShown, 10000, 'the run pausing');
+          await app.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: 3, mobile: true });
+          check(playing, 'a run turned upright pauses behind the prompt');
+        }
+        // Offline: the reload comes from the offline copy, and the game draws and runs.
+        await app.send('Network.enable');
+        await app.send('Network.emulateNetworkConditions',
+                       { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        const offlineFrame = await load(app, '?seed=2');
+        await framesPass(app, 30);
+        check(true, `offline, a reload plays at ${where} (first frame after ${offlineFrame.toFixed(0)} ms)`);
+        await app.send('Network.emulateNetworkConditions',
+                       { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        check(app.errors.length === 0, `no script errors at ${where}${app.errors.length ? ': ' + app.errors[0] : ''}`);
+        await app.close();
+      }
+
+      // A first visit with nothing kept, on a 10 Mbit/s line with 40 ms of latency: what goes over the wire
+      // until the first frame, and when that frame comes. The offline copy that follows is checked with the
+      // server file by file and comes from the browser's cache.
+      const { browserContextId } = await send('Target.createBrowserContext');
+      const cold = await openTab(844, 390, 3, browserContextId);
+      await cold.send('Network.enable');
+      await cold.send('Network.emulateNetworkConditions',
+                      { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+      bytesSent = 0;
+      const coldFrame = await load(cold, '?seed=1');
+      const beforeFrame = bytesSent;
+      const arrived = await cold.eval('["cratefall.wasm", "cratefall.data", "cratefall.js"].map((f) => { const e =' +
+                                      ' performance.getEntriesByName(new URL(f, location.href).href)[0];' +
+                                      ' return e ? f + " " + e.responseEnd.toFixed(0) + " ms" : f + " ?"; }).join(", ")');
+      console.log(`first visit: downloads done at ${arrived}`);
+      await cold.until('navigator.serviceWorker.controller !== null', 60000, 'the offline copy taking over');
+      await sleep(500);
+      const withCopy = bytesSent;
+      const mb = (n) => (n / 1e6).toFixed(2);
+      console.log(`first visit at 10 Mbit/s, 40 ms: first frame after ${coldFrame.toFixed(0)} ms, ` +
+                  `${mb(beforeFrame)} MB sent until then, ${mb(withCopy - beforeFrame)} MB more for the offline copy`);
+      check(beforeFrame <= 2.5e6, `a first visit transfers at most 2.5 MB (${mb(beforeFrame)} MB)`);
+      check(withCopy - beforeFrame < 0.1e6, `the offline copy is not downloaded again (${mb(withCopy - beforeFrame)} MB)`);
+      check(coldFrame < 4000, `the first frame comes within 4 s on that line (${coldFrame.toFixed(0)} ms)`);
+      await cold.close();
+      await send('Target.disposeBrowserContext', { browserContextId });
+
+      // A new version replaces the offline copy whole: a copy of the site in which the page and the worker
+      // changed is served; the next start fetches it beside the old one, the start after that runs it, and
+      // only its cache is left. (Only with this check's own server: another one serves what it serves.)
+    }
+    if (step(6) && !options.url) {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'cratefall-site-'));
+      fs.cpSync(options.site, copy, { recursive: true });
+      siteRoot = copy;
+      const { browserContextId: again } = await send('Target.createBrowserContext');
+      const updated = await openTab(844, 390, 1, again);
+      await load(updated, '?seed=1');
+      await updated.until('navigator.serviceWorker.controller !== null', 60000, 'the first version taking over');
+      const before = await updated.eval('caches.keys()');
+      for (const f of ['page.js', 'sw.js']) {
+        for (const suffix of ['.br', '.gz']) fs.rmSync(path.join(copy, f + suffix), { force: true });
+      }
+      fs.appendFileSync(path.join(copy, 'page.js'), '\nwindow.cratefallSecondVersion = true;\n');
+      const worker = fs.readFileSync(path.join(copy, 'sw.js'), 'utf8');
+      fs.writeFileSync(path.join(copy, 'sw.js'), worker.replace(/const version = '([^']*)'/, "const version = '$1-2'"));
+      await load(updated, '?seed=1');
+      await updated.until('navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting))', 60000,
+                          'the second version waiting');
+      const during = await updated.eval('window.cratefallSecondVersion === true');
+      await load(updated, '?seed=1');
+      await updated.until('window.cratefallSecondVersion === true', 60000, 'the second version running');
+      await framesPass(updated, 30);
+      const after = await updated.eval('caches.keys()');
+      check(before.length === 1 && !during && after.length === 1 && after[0] !== before[0],
+            `a new version replaces the offline copy at the next start (${before} -> ${after})`);
+      await updated.close();
+      await send('Target.disposeBrowserContext', { browserContextId: again });
+      siteRoot = path.resolve(options.site);
+      fs.rmSync(copy, { recursive: true, force: true });
+    }
   }
 } catch (error) {
   check(false, `${error.message}`);
@@ -433,16 +606,16 @@ try {
   }
 }
 
-// The download, as a server that compresses would send it.
+// The download the page makes, as the site's precompressed copies (brotli) send it.
 let raw = 0;
 let packed = 0;
-for (const name of fs.readdirSync(options.site)) {
-  const data = fs.readFileSync(path.join(options.site, name));
-  raw += data.length;
-  packed += zlib.gzipSync(data, { level: 9 }).length;
+for (const name of ['index.html', 'page.js', 'page.css', 'cratefall.js', 'cratefall.wasm', 'cratefall.data']) {
+  const file = path.join(options.site, name);
+  raw += fs.statSync(file).size;
+  packed += fs.existsSync(file + '.br') ? fs.statSync(file + '.br').size : zlib.brotliCompressSync(fs.readFileSync(file)).length;
 }
 const mb = (n) => (n / 1e6).toFixed(2);
 const took = ((Date.now() - started) / 1000).toFixed(0);
-console.log(`download: ${mb(raw)} MB, ${mb(packed)} MB gzipped; checks took ${took} s`);
+console.log(`download: ${mb(raw)} MB, ${mb(packed)} MB with brotli; checks took ${took} s`);
 console.log(`browser: ${passes} passed, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -34,7 +34,7 @@
 namespace engine {
 
 namespace {
-// The bars beside a letterboxed picture: a calm dark slate that suits every level's sky.
+// Behind an interface with no world: a calm dark slate that suits every level's sky.
 constexpr Color BarColor{0.07f, 0.08f, 0.11f, 1.0f};
 
 int PixelSize(float px) {
@@ -167,7 +167,11 @@ Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resiza
     if (verbose) {
         std::fprintf(stderr, "cratefall: %s\n", opened.choice.c_str());
     }
+#ifndef __EMSCRIPTEN__
+    // In a browser the page's size is the window's, whatever it is: a minimum there would draw a larger
+    // picture than the page shows (an upright phone is narrower than the minimum).
     SDL_SetWindowMinimumSize(window, CanvasMetrics::MinimumWindowWidth, CanvasMetrics::MinimumWindowHeight);
+#endif
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver == nullptr || std::string(driver) != "offscreen") {
         SetWindowIcon(window, "art/app_icon.svg");
@@ -330,9 +334,8 @@ void Renderer::DrawOnce() {
         cam = Camera::Main();
         m.camera = cam;
     }
-    const CanvasMetrics::Area area = CanvasMetrics::AreaFor(width, height);
-    if (cam == nullptr || area.w != width || area.h != height) {
-        // Letterbox bars: the part of the window that neither the world nor the interface covers.
+    if (cam == nullptr) {
+        // No world to draw: the interface alone, on a plain ground.
         m.list.ClearTarget({Channel(BarColor.r), Channel(BarColor.g), Channel(BarColor.b), 255});
     }
     if (cam != nullptr) {
@@ -393,7 +396,7 @@ void Renderer::Impl::DrawWorld(Camera& cam, int width, int height) {
     list.Clip(nullptr);
 }
 
-// The UI shares the world's letterboxed viewport, so the HUD sits on the level at any window shape.
+// The UI covers the whole window as the world does, so the HUD sits on the level at any window shape.
 void Renderer::Impl::DrawUi(int width, int height) {
     UiElement::DrawOrder(ui);
     const CanvasMetrics::Area area = CanvasMetrics::AreaFor(width, height);

@@ -10,20 +10,19 @@
 namespace engine {
 
 CanvasMetrics::Area CanvasMetrics::AreaFor(int windowW, int windowH) {
-    // Rounded as the camera rounds its viewport, so the interface and the world line up.
-    const int ww = std::max(1, windowW);
-    const int wh = std::max(1, windowH);
-    const float aspect = ReferenceWidth / ReferenceHeight;
-    if (static_cast<float>(ww) / static_cast<float>(wh) > aspect) {
-        const int w = static_cast<int>(std::lround(static_cast<float>(wh) * aspect));
-        return {(ww - w) / 2, 0, w, wh};
-    }
-    const int h = static_cast<int>(std::lround(static_cast<float>(ww) / aspect));
-    return {0, (wh - h) / 2, ww, h};
+    return {0, 0, std::max(1, windowW), std::max(1, windowH)};
 }
 
-Vec2 CanvasMetrics::CanvasSize(int, int) {
-    return {ReferenceWidth, ReferenceHeight};
+Vec2 CanvasMetrics::CanvasSize(int windowW, int windowH) {
+    // The reference resolution grows along the window's longer side, so that controls anchored to
+    // an edge sit at the window's edge and the scale stays that of the reference's fit.
+    const float w = static_cast<float>(std::max(1, windowW));
+    const float h = static_cast<float>(std::max(1, windowH));
+    const float aspect = ReferenceWidth / ReferenceHeight;
+    if (w / h > aspect) {
+        return {ReferenceHeight * w / h, ReferenceHeight};
+    }
+    return {ReferenceWidth, ReferenceWidth * h / w};
 }
 
 float CanvasMetrics::Scale(int windowW, int windowH) {

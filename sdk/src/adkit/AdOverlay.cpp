@@ -45,7 +45,7 @@ unsigned nextHouseAd = 0; // main thread only
 
 // The layer's parts, in reference pixels (the art and the close button; the backdrop fills the window).
 constexpr engine::Vec2 ArtSize{1040.0f, 520.0f};
-constexpr engine::Vec2 CloseSize{70.0f, 70.0f};
+constexpr engine::Vec2 CloseSize{86.0f, 86.0f}; // a fingertip on a phone
 // One opaque colour: the renderer fills it unblended, and it needs no picture held in memory.
 constexpr engine::Color Backdrop{0.07f, 0.06f, 0.12f, 1.0f};
 constexpr const char* CloseArt = "sdk/close.svg";
@@ -104,7 +104,7 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
         &Text(Ui(root, "Countdown", {1.0f, 1.0f}, {-290.0f, -40.0f}, {330.0f, 46.0f}), "", 30.0f, Light);
     self->countdown->align = engine::TextAlign::Right;
 
-    engine::GameObject& close = Ui(root, CloseButtonName, {1.0f, 1.0f}, {-62.0f, -42.0f}, CloseSize);
+    engine::GameObject& close = Ui(root, CloseButtonName, {1.0f, 1.0f}, {-62.0f, -50.0f}, CloseSize);
     close.AddComponent<engine::Image>(CloseArt);
     close.AddComponent<engine::Button>([h = engine::Handle<AdOverlay>(self)] {
         if (AdOverlay* o = h.Get()) {

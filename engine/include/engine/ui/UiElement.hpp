@@ -38,9 +38,9 @@ public:
     static void DrawOrder(std::vector<UiElement*>& out);
 };
 
-/// The canvas: the reference resolution, shown in the largest part of the window with its
-/// proportions (the same letterboxed viewport as the camera's), with bars on the other sides.
-/// Layout, drawing and hit-testing all map through here, so a press lands where a control is drawn.
+/// The canvas: the whole window, at the scale that fits the reference resolution into it; the
+/// canvas is the reference resolution widened (or heightened) to the window's shape, so nothing has
+/// bars. Layout, drawing and hit-testing all map through here, so a press lands where a control is drawn.
 struct CanvasMetrics {
     /// Width of the canvas in reference pixels.
     static constexpr float ReferenceWidth = 1280.0f;
@@ -55,7 +55,8 @@ struct CanvasMetrics {
     };
     /// The canvas area of a window of windowW x windowH pixels.
     static Area AreaFor(int windowW, int windowH);
-    /// Canvas size in reference pixels (the reference resolution, whatever the window).
+    /// Canvas size in reference pixels: the reference resolution, widened or heightened to the window's
+    /// shape.
     static Vec2 CanvasSize(int windowW, int windowH);
     /// Window pixels per reference pixel.
     static float Scale(int windowW, int windowH);

@@ -1,0 +1,79 @@
+#include "game/objects/OffscreenMarkers.hpp"
+
+#include "engine/core/Engine.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
+#include "game/objects/GameConstants.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace game {
+
+void OffscreenMarkers::OnUpdate() {
+    auto* camera = Object().GetComponent<engine::Camera>();
+    engine::Engine& e = engine::Engine::Current();
+    engine::Scene* scene = e.Scenes().Active();
+    if (camera == nullptr || scene == nullptr) {
+        return;
+    }
+    const engine::Camera::Viewport vp =
+        camera->ViewportFor(e.GetRenderer().Width(), e.GetRenderer().Height());
+    const engine::Vec2 half = camera->ShownHalfSize(vp);
+    const engine::Vec2 centre = camera->ShownCentre();
+    const float left = centre.x - half.x;
+    const float right = centre.x + half.x;
+    const float low = centre.y - half.y + size;
+    const float high = centre.y + half.y - size;
+
+    // What is out of sight first: the markers made below join the scene's roots.
+    struct Mark {
+        const std::string* image;
+        engine::Vec3 at;
+    };
+    std::vector<Mark> marks;
+    for (const auto& root : scene->Roots()) {
+        const engine::GameObject& o = *root;
+        if (o.IsDestroyed() || !o.ActiveInHierarchy() ||
+            !(o.CompareTag(tags::NormalBox) || o.CompareTag(tags::Bomb) || o.CompareTag(tags::Bonus))) {
+            continue;
+        }
+        const auto* look = o.GetComponent<engine::Sprite>();
+        const engine::Vec3 at = e.Physics().DrawPosition(o.GetTransform());
+        if (look != nullptr && look->visible && (at.x < left || at.x > right)) {
+            marks.push_back({&look->image, at});
+        }
+    }
+    int used = 0;
+    for (const Mark& m : marks) {
+        if (used == static_cast<int>(pool.size())) {
+            pool.emplace_back();
+        }
+        engine::GameObject* marker = pool[used].Get();
+        if (marker == nullptr) { // new, or destroyed with the rest of a level's objects
+            marker = &scene->CreateObject("Offscreen Marker");
+            marker->AddComponent<engine::Sprite>("", engine::Vec2{size, size}, "Effects", 0);
+            pool[used] = marker;
+        }
+        ++used;
+        const bool onLeft = m.at.x < left;
+        const float x = onLeft ? left + margin + size * 0.5f : right - margin - size * 0.5f;
+        marker->GetTransform().SetLocalPosition({x, std::clamp(m.at.y, low, std::max(low, high)), 0.0f});
+        auto* s = marker->GetComponent<engine::Sprite>();
+        s->image = *m.image;
+        s->visible = true;
+        s->color = {1.0f, 1.0f, 1.0f, 0.85f};
+    }
+    for (int i = used; i < static_cast<int>(pool.size()); ++i) {
+        if (engine::GameObject* marker = pool[i].Get()) {
+            marker->GetComponent<engine::Sprite>()->visible = false;
+        }
+    }
+    shown = used;
+}
+
+} // namespace game

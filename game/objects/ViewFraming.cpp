@@ -1,0 +1,112 @@
+#include "game/objects/ViewFraming.hpp"
+
+#include "engine/core/Engine.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
+#include "game/character/CharacterController.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+engine::Vec2 ViewFraming::CoverSize(engine::Vec2 art, engine::Vec2 shownHalf) {
+    if (art.x <= 0.0f || art.y <= 0.0f) {
+        return art;
+    }
+    const float k = std::max({1.0f, 2.0f * shownHalf.x / art.x, 2.0f * shownHalf.y / art.y});
+    return {art.x * k, art.y * k};
+}
+
+namespace {
+// The highest drawn point of an object and everything it carries.
+float StackTop(const engine::GameObject& o) {
+    float top = -1.0e6f;
+    if (const auto* s = o.GetComponent<engine::Sprite>(); s != nullptr && s->visible) {
+        const engine::Vec3 at = engine::Engine::Current().Physics().DrawPosition(o.GetTransform());
+        const engine::Vec3 scale = o.GetTransform().LossyScale();
+        top = at.y + s->size.y * std::abs(scale.y) * (1.0f - s->pivot.y);
+    }
+    for (const engine::Transform* child : o.GetTransform().Children()) {
+        top = std::max(top, StackTop(child->Object()));
+    }
+    return top;
+}
+} // namespace
+
+void ViewFraming::OnStart() {
+    // The scenery's design sizes and places, which every frame's fit starts from.
+    if (engine::GameObject* b = Background.Get()) {
+        if (const auto* s = b->GetComponent<engine::Sprite>()) {
+            backgroundSize = s->size;
+        }
+        backgroundAt = b->GetTransform().LocalPosition();
+    }
+    if (engine::GameObject* g = Ground.Get()) {
+        if (const auto* s = g->GetComponent<engine::Sprite>()) {
+            groundSize = s->size;
+        }
+        groundAt = g->GetTransform().LocalPosition();
+    }
+    Frame();
+}
+
+void ViewFraming::OnUpdate() {
+    Frame();
+}
+
+void ViewFraming::Frame() {
+    auto* camera = Object().GetComponent<engine::Camera>();
+    if (camera == nullptr) {
+        return;
+    }
+    engine::Engine& e = engine::Engine::Current();
+    const engine::Camera::Viewport vp =
+        camera->ViewportFor(e.GetRenderer().Width(), e.GetRenderer().Height());
+    const engine::Vec2 half = camera->ShownHalfSize(vp);
+    const engine::Vec3 eye = GetTransform().Position();
+
+    const CharacterController* me = CharacterController::Instance();
+    engine::Vec2 shift{};
+    const float slack = fieldHalfWidth - half.x;
+    if (slack > 0.0f && me != nullptr) {
+        const float x = e.Physics().DrawPosition(me->GetTransform()).x; // where it is drawn this frame
+        shift.x = std::clamp(x - eye.x, -slack, slack);
+    }
+    if (half.y < camera->halfHeight) {
+        const float bottom = groundTop - groundShare * 2.0f * half.y;
+        shift.y = bottom + half.y - eye.y;
+        // A tall stack lifts the picture so that its top crate stays in sight.
+        if (me != nullptr) {
+            const float over = StackTop(me->Object()) + 0.25f - (eye.y + shift.y + half.y);
+            const float room = camera->halfHeight - half.y - shift.y; // up to the design view's top
+            shift.y += std::clamp(over, 0.0f, std::max(0.0f, room));
+        }
+    }
+    camera->shift = shift;
+
+    const engine::Vec2 centre{eye.x + shift.x, eye.y + shift.y};
+    if (engine::GameObject* b = Background.Get()) {
+        if (auto* s = b->GetComponent<engine::Sprite>()) {
+            s->size = CoverSize(backgroundSize, half);
+            // At its design size the backdrop stays put; grown, it is centred on the picture.
+            const bool grown = s->size.x > backgroundSize.x;
+            b->GetTransform().SetLocalPosition(grown ? engine::Vec3{centre.x, centre.y, backgroundAt.z}
+                                                     : backgroundAt);
+        }
+    }
+    if (engine::GameObject* g = Ground.Get()) {
+        if (auto* s = g->GetComponent<engine::Sprite>()) {
+            const float top = groundAt.y + groundSize.y * 0.5f;
+            const float bottom = std::min(top - groundSize.y, centre.y - half.y - 0.05f);
+            const float width = std::max(groundSize.x, 2.0f * half.x + 0.1f);
+            const float x = width > groundSize.x ? centre.x : groundAt.x;
+            s->size = {width, top - bottom};
+            g->GetTransform().SetLocalPosition({x, (top + bottom) * 0.5f, groundAt.z});
+        }
+    }
+}
+
+} // namespace game

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/core/Component.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
+#include "engine/core/Math.hpp"
+
+namespace game {
+
+/// On a camera's object: frames the picture for the window's shape, and grows the scenery so that
+/// it reaches every edge. Only the picture moves (the camera's shift); the world and the design view
+/// stay where they are, so the game plays the same at every shape.
+/// - When the window shows less than `fieldHalfWidth` at each side of the camera, the picture
+///   follows the character, never past the field's edges.
+/// - When it shows less than the design view's height, the picture's bottom sits so that the ground
+///   under the grass line takes `groundShare` of its height.
+/// - `Background` is scaled (keeping its proportions) to cover the picture; `Ground` is widened and
+///   lengthened down to the picture's edges, its top staying at `groundTop`.
+class ViewFraming final : public engine::Component {
+public:
+    engine::Handle<engine::GameObject> Background; ///< a sprite at the design view's size, or none
+    engine::Handle<engine::GameObject> Ground;     ///< a sprite whose top is the grass line, or none
+    float fieldHalfWidth = 1.0e6f;                 ///< half the width that must be reachable, world units
+    float groundTop = 0.0f;                        ///< world height of the grass line
+    float groundShare = 0.16f;                     ///< share of a closer picture's height below the grass
+
+    /// The size a picture of `art` takes to cover a view of `shownHalf`, never smaller than `art`.
+    static engine::Vec2 CoverSize(engine::Vec2 art, engine::Vec2 shownHalf);
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    void Frame();
+    engine::Vec2 backgroundSize{};
+    engine::Vec3 backgroundAt{};
+    engine::Vec2 groundSize{};
+    engine::Vec3 groundAt{};
+};
+
+} // namespace game

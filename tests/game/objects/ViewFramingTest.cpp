@@ -1,0 +1,110 @@
+// The level's picture on a phone held sideways (844 x 390): a closer view that follows the character
+// along the field without showing past its ends, and markers at the picture's edges for what falls
+// out of sight. Only the picture moves: the camera's object, which the built-in player's sight reads,
+// stays where the level put it.
+
+#include "engine/core/Engine.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/platform/Locale.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
+#include "game/character/CharacterController.hpp"
+#include "game/objects/OffscreenMarkers.hpp"
+#include "game/scenes/GameScenes.hpp"
+#include "game/scenes/SceneBuilders.hpp"
+
+#include <gtest/gtest.h>
+
+namespace game::test {
+namespace {
+
+class PhonePictureTest : public ::testing::Test {
+protected:
+    PhonePictureTest() : engine(Def()) {
+        engine::Locale::SetCurrent("en_US");
+        RegisterScenes(engine.Scenes());
+        SessionSettings settings;
+        settings.pressPlay = true;
+        OpenStartupScene(engine.Scenes(), settings);
+        for (int i = 0; i < 120 && CharacterController::Instance() == nullptr; ++i) {
+            engine.Step();
+        }
+        engine.Step();
+    }
+    static engine::EngineDef Def() {
+        engine::EngineDef def;
+        def.headless = true;
+        def.fixedFrameTime = 1.0 / 60.0;
+        def.windowWidth = 844;
+        def.windowHeight = 390;
+        return def;
+    }
+    engine::Camera::Viewport View() { return camera().ViewportFor(844, 390); }
+    engine::Camera& camera() { return *engine::Camera::Main(); }
+    void Walk(engine::Key key, int frames) {
+        engine.GetInput().KeyDown(key);
+        for (int i = 0; i < frames; ++i) {
+            engine.Step();
+        }
+        engine.GetInput().KeyUp(key);
+        engine.Step();
+    }
+    engine::Engine engine;
+};
+
+TEST_F(PhonePictureTest, ThePictureFollowsTheCharacterButNeverPastTheFieldsEnds) {
+    ASSERT_NE(CharacterController::Instance(), nullptr);
+    const engine::Vec3 eye = camera().GetTransform().Position();
+    const engine::Vec2 half = camera().ShownHalfSize(View());
+    ASSERT_LT(half.x, layout::ViewHalfWidth) << "the closer view shows only part of the field";
+    for (const engine::Key key : {engine::Key::Right, engine::Key::Left}) {
+        Walk(key, 240); // all the way to the wall
+        const float x = CharacterController::Instance()->GetTransform().Position().x;
+        const engine::Vec2 centre = camera().ShownCentre();
+        EXPECT_GT(std::abs(x), layout::ViewHalfWidth - 0.6f) << "at the wall";
+        EXPECT_LE(centre.x + half.x, layout::ViewHalfWidth + 0.001f) << "never past the right end";
+        EXPECT_GE(centre.x - half.x, -layout::ViewHalfWidth - 0.001f) << "never past the left end";
+        EXPECT_LT(std::abs(x - centre.x), half.x) << "the character in sight";
+        EXPECT_EQ(camera().GetTransform().Position().x, eye.x) << "the camera's object stays put";
+        EXPECT_EQ(camera().GetTransform().Position().y, eye.y);
+    }
+}
+
+TEST_F(PhonePictureTest, ADropOutOfSightIsMarkedAtThatEdgeAtItsHeight) {
+    ASSERT_NE(CharacterController::Instance(), nullptr);
+    engine::Time::SetTimeScale(0.0f); // what falls stays where it is put
+    auto* markers = camera().Object().GetComponent<OffscreenMarkers>();
+    ASSERT_NE(markers, nullptr);
+    const engine::Vec2 half = camera().ShownHalfSize(View());
+    const engine::Vec2 centre = camera().ShownCentre();
+    engine::GameObject& bomb =
+        engine::Instantiate(BombTemplate(), {centre.x + half.x + 1.0f, centre.y + 0.3f, 0.0f});
+    engine.Step();
+    ASSERT_EQ(markers->Shown(), 1);
+    const engine::GameObject* marker = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        if (root->name == "Offscreen Marker") {
+            marker = root.get();
+        }
+    }
+    ASSERT_NE(marker, nullptr);
+    const auto* look = marker->GetComponent<engine::Sprite>();
+    EXPECT_TRUE(look->visible);
+    EXPECT_EQ(look->image, bomb.GetComponent<engine::Sprite>()->image) << "it shows what is coming";
+    const engine::Vec3 at = marker->GetTransform().Position();
+    EXPECT_GT(at.x, centre.x + half.x - 0.4f) << "at the right edge";
+    EXPECT_LT(at.x, centre.x + half.x);
+    EXPECT_NEAR(at.y, centre.y + 0.3f, 0.001f) << "at its height";
+
+    bomb.GetTransform().SetLocalPosition({centre.x, centre.y + 0.3f, 0.0f}); // into sight
+    engine.Step();
+    EXPECT_EQ(markers->Shown(), 0);
+    EXPECT_FALSE(look->visible);
+}
+
+} // namespace
+} // namespace game::test
