@@ -6,6 +6,7 @@
 #include "engine/platform/Random.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/character/CharacterSpawner.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -50,6 +51,15 @@ ReplayPlayback::ReplayPlayback(const ReplayData& replay, const std::string& loca
     engine = std::make_unique<engine::Engine>(std::move(def));
     engine->GetInput().replayOnly = true; // a watcher's clicks and keys must not change the run
     engine->Prefs().SetInt(CharacterSpawner::CurrentCharacterString, replay.header.character);
+    // The recorded character was the player's to play (a bought one, say); the playback's fresh store
+    // owns it too, or the menu would put the free one in its place.
+    if (replay.header.character > 1) { // the first two are everyone's
+        SavedData owned;
+        SavedCharacter bought;
+        bought.id = replay.header.character;
+        owned.Characters.push_back(bought);
+        engine->Prefs().SetString(DataSaver::SAVEDDATA, engine::WriteRecord(owned));
+    }
     ReplayDesk::Play(replay);
     RegisterScenes(engine->Scenes());
     SessionSettings settings;

@@ -38,7 +38,7 @@ TEST(ReplayFixtureTest, EveryKeptRunVerifies) {
         int level;
         int character;
         bool firstRun;
-        long rewardsPaid; // -1: any number
+        long rewardsPaid;  // -1: any number
         long readyAnswers; // at least this many answers of the ad front at a game over
     } cases[] = {
         {"first-run-summer", 0, 0, true, -1, 0},
@@ -62,8 +62,8 @@ TEST(ReplayFixtureTest, EveryKeptRunVerifies) {
             EXPECT_EQ(Count(run, game::ReplayEventKind::RewardPaid), c.rewardsPaid) << c.file << Remake;
         }
         EXPECT_GE(Count(run, game::ReplayEventKind::RewardedReady), c.readyAnswers) << c.file << Remake;
-        const app::test::Outcome played =
-            app::test::RunCratefall(dir / "empty", "--headless --locale en_US --replay " + file.string(), dir);
+        const app::test::Outcome played = app::test::RunCratefall(
+            dir / "empty", "--headless --locale en_US --replay " + file.string(), dir);
         EXPECT_EQ(played.status, 0) << c.file << ": " << played.out << played.err << Remake;
         EXPECT_NE(played.out.find(": verified"), std::string::npos) << c.file << ": " << played.out << Remake;
     }
