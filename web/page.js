@@ -66,7 +66,7 @@
   if (query.has('play')) args.push('--play');
   // ?headless simulates without drawing, as fast as the page allows (the browser check's long runs).
   if (query.has('headless')) args.push('--headless');
-  for (const name of ['seed', 'seconds', 'frames', 'locale']) {
+  for (const name of ['seed', 'seconds', 'frames', 'locale', 'level']) {
     const value = query.get(name);
     if (value !== null && /^[A-Za-z0-9_.-]{1,32}$/.test(value)) args.push('--' + name, value);
   }

@@ -14,8 +14,8 @@
 //  6. replays across the two builds: the browser records a run of the built-in player and the Linux
 //     build (--linux) plays it back to the same state; the browser plays back a run the Linux build
 //     recorded (--fixture) and says it verified;
-//  7. with --series N, the same for N seeds of --series-seconds of game time each: both builds play the
-//     seed, print the same summary and keep byte-identical recordings (every state hash, every input),
+//  7. with --series N, the same for N seeds of --series-seconds of game time each, the levels in turn: both
+//     builds play the seed, print the same summary and keep byte-identical recordings (every state hash, every input),
 //     and the Linux build verifies the browser's.
 // Prints the time to the first frame and the gzipped download size.
 //
@@ -515,8 +515,10 @@ try {
       let agreed = 0;
       for (let seed = 1; seed <= Number(options.series); ++seed) {
         const t0 = Date.now();
-        const args = ['--headless', '--autoplay', '--seed', String(seed), '--seconds', String(seconds), '--locale', 'en_US'];
-        const summary = await browserRun(tab, `?headless&autoplay&seed=${seed}&seconds=${seconds}&locale=en_US`,
+        const level = (seed - 1) % 4;  // every level in turn
+        const args = ['--headless', '--autoplay', '--seed', String(seed), '--seconds', String(seconds), '--locale', 'en_US',
+                      '--level', String(level)];
+        const summary = await browserRun(tab, `?headless&autoplay&seed=${seed}&seconds=${seconds}&locale=en_US&level=${level}`,
                                          'autoplay:', seconds + 120);
         const browserKept = await browserReplays(tab);
         const browserSeconds = (Date.now() - t0) / 1000;
