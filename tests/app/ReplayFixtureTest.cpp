@@ -39,7 +39,7 @@ TEST(ReplayFixtureTest, EveryKeptRunVerifies) {
         int character;
         bool firstRun;
         long rewardsPaid;  // -1: any number
-        long readyAnswers; // at least this many answers of the ad front at a game over
+        long readyAnswers; // at least this many game overs with a rewarded ad ready
     } cases[] = {
         {"first-run-summer", 0, 0, true, -1, 0},
         {"summer-two-continues", 0, 0, true, 2, 2},
@@ -61,7 +61,11 @@ TEST(ReplayFixtureTest, EveryKeptRunVerifies) {
         if (c.rewardsPaid >= 0) {
             EXPECT_EQ(Count(run, game::ReplayEventKind::RewardPaid), c.rewardsPaid) << c.file << Remake;
         }
-        EXPECT_GE(Count(run, game::ReplayEventKind::RewardedReady), c.readyAnswers) << c.file << Remake;
+        const long ready =
+            std::count_if(run.events.begin(), run.events.end(), [](const game::ReplayEvent& e) {
+                return e.kind == game::ReplayEventKind::RewardedReady && e.arg == 1;
+            });
+        EXPECT_GE(ready, c.readyAnswers) << c.file << Remake;
         const app::test::Outcome played = app::test::RunCratefall(
             dir / "empty", "--headless --locale en_US --replay " + file.string(), dir);
         EXPECT_EQ(played.status, 0) << c.file << ": " << played.out << played.err << Remake;
