@@ -64,13 +64,21 @@ namespace app {
 
 #ifdef __EMSCRIPTEN__
 namespace {
+// A run paced by nothing (headless, simulated) takes the frames that fit in a slice of an animation
+// frame, then lets the page go on; one frame per animation frame would hold it to the screen's rate.
+constexpr double FastSliceMilliseconds = 12.0;
+
 void BrowserFrame(void* arg) {
     auto* loop = static_cast<FrameLoop*>(arg);
-    if (!loop->frame()) {
-        emscripten_cancel_main_loop();
-        loop->done();
-        delete loop;
-    }
+    const double until = loop->wait ? 0.0 : emscripten_get_now() + FastSliceMilliseconds;
+    do {
+        if (!loop->frame()) {
+            emscripten_cancel_main_loop();
+            loop->done();
+            delete loop;
+            return;
+        }
+    } while (emscripten_get_now() < until);
 }
 } // namespace
 

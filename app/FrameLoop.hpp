@@ -9,7 +9,7 @@ namespace app {
 
 struct FrameLoop {
     std::function<bool()> frame; ///< runs one frame; false ends the run
-    std::function<void()> wait;  ///< desktop only: sleeps what is left of the frame
+    std::function<void()> wait;  ///< sleeps what is left of the frame; empty: as fast as possible
     std::function<void()> done;  ///< once, after the last frame
 };
 

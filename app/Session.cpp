@@ -317,7 +317,9 @@ struct Run {
         if (offscreen && !engine->GetRenderer().SaveScreenshot(options.screenshot)) {
             status = 1;
         }
-        engine.reset(); // the level's run is handed over to be kept
+        // The run in play ends here, and with it its recording, which is kept as it goes. In a browser
+        // nothing else would end it: the page goes on and the frames' functions hold the run.
+        engine.reset();
         game::ReplayDesk::WaitSaved();
     }
 };

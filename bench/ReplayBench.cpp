@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,13 @@ const game::ReplayData& RecordedRun() {
         game::ReplayDesk::Stop();
     }
     return *run;
+}
+
+// The share of a 60 fps frame (16.7 ms) that one iteration took, in percent, from the processor time
+// the timed loop used since `started`.
+void BudgetShare(benchmark::State& state, std::clock_t started) {
+    const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    state.counters["percent_of_frame"] = seconds / static_cast<double>(state.iterations()) * 60.0 * 100.0;
 }
 
 void BM_ReplayPlaybackHeadless(benchmark::State& state) {
@@ -94,9 +102,11 @@ void BM_AutoplayFrame(benchmark::State& state) {
         for (int i = 0; i < 60 * 20; ++i) {
             engine.Step();
         }
+        const std::clock_t started = std::clock();
         for (auto _ : state) {
             engine.Step();
         }
+        BudgetShare(state, started);
     }
     game::ReplayDesk::Stop();
 }
@@ -109,11 +119,35 @@ void BM_StateHash(benchmark::State& state) {
     for (int i = 0; i < 60 * 20; ++i) {
         engine.Step();
     }
+    const std::clock_t started = std::clock();
     for (auto _ : state) {
         benchmark::DoNotOptimize(game::StateHash::Now());
     }
+    BudgetShare(state, started);
 }
 BENCHMARK(BM_StateHash)->Unit(benchmark::kMicrosecond);
+
+// What the recorder adds to a frame besides the hash: the frame's time and the frame's inputs
+// appended to a run as long as the first autoplayed one.
+void BM_RecordFrameAppend(benchmark::State& state) {
+    const game::ReplayData& run = RecordedRun();
+    game::ReplayData copy;
+    std::size_t i = 0;
+    const std::clock_t started = std::clock();
+    for (auto _ : state) {
+        if (i == run.frameBits.size()) {
+            state.PauseTiming();
+            copy = game::ReplayData();
+            i = 0;
+            state.ResumeTiming();
+        }
+        copy.frameBits.push_back(run.frameBits[i]);
+        ++i;
+        benchmark::DoNotOptimize(copy.frameBits.data());
+    }
+    BudgetShare(state, started);
+}
+BENCHMARK(BM_RecordFrameAppend)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

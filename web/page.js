@@ -153,11 +153,19 @@
   const args = ['--data-dir', saveFolder];
   if (query.has('autoplay')) args.push('--autoplay');
   if (query.has('play')) args.push('--play');
-  for (const name of ['seed', 'seconds', 'frames', 'locale']) {
+  // ?headless simulates without drawing, as fast as the page allows (the browser check's long runs).
+  if (query.has('headless')) args.push('--headless');
+  for (const name of ['seed', 'seconds', 'frames', 'locale', 'level']) {
     const value = query.get(name);
     if (value !== null && /^[A-Za-z0-9_.-]{1,32}$/.test(value)) args.push('--' + name, value);
   }
   if (query.has('seconds') || query.has('frames') || query.has('steady')) args.push('--steady');
+  // ?replay=NAME.cfreplay plays back a recorded run fetched from beside the page (with ?headless: as
+  // fast as possible, then the summary line says whether it verified).
+  const replayName = query.get('replay');
+  const replayFile = '/replay.cfreplay';
+  const playsReplay = replayName !== null && /^[A-Za-z0-9_.-]{1,64}\.cfreplay$/.test(replayName);
+  if (playsReplay) args.push('--replay', replayFile);
 
   // --- saved progress: the preferences database lives in the browser's IndexedDB -------------------
   let savesLoaded = false;
@@ -255,6 +263,19 @@
       Module.FS.mkdir(saveFolder);
       Module.FS.mount(Module.IDBFS, {}, saveFolder);
       Module.addRunDependency('saved-progress');
+      if (playsReplay) {
+        Module.addRunDependency('replay');
+        fetch(replayName).then(function (response) {
+          if (!response.ok) throw new Error('HTTP ' + response.status);
+          return response.arrayBuffer();
+        }).then(function (bytes) {
+          Module.FS.writeFile(replayFile, new Uint8Array(bytes));
+        }).catch(function (error) {
+          console.error('cratefall: the replay could not be fetched: ' + error);
+        }).finally(function () {
+          Module.removeRunDependency('replay');
+        });
+      }
       Module.FS.syncfs(true, function (error) {
         if (error) console.error('cratefall: reading saved progress failed: ' + error);
         savesLoaded = true;

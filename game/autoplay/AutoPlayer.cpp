@@ -400,7 +400,7 @@ void AutoPlayer::InLevel() {
         if (std::abs(target - aimedAt) > 0.3f) {
             aimOffset = engine::Random::Range(-skill.aimError, skill.aimError);
         } else {
-            aimOffset *= std::exp(-engine::Time::DeltaTime() / AimSettleSeconds);
+            aimOffset *= static_cast<float>(engine::SteadyExp(-engine::Time::DeltaTime() / AimSettleSeconds));
         }
         aimedAt = target;
         target = std::clamp(target + aimOffset, view.minX, view.maxX);

@@ -6,6 +6,7 @@
 #include "engine/platform/Random.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/character/CharacterSpawner.hpp"
+#include "game/flow/DataSaver.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -54,6 +55,15 @@ ReplayPlayback::ReplayPlayback(const ReplayData& replay, const std::string& loca
         // The store is fresh, so it would take every run for a first start's and show its teaching
         // hint; the run itself follows the header either way.
         engine->Prefs().SetInt(GameManager::FIRSTTIME, 1);
+    }
+    // The recorded character was the player's to play (a bought one, say); the playback's fresh store
+    // owns it too, or the menu would put the free one in its place.
+    if (replay.header.character > 1) { // the first two are everyone's
+        SavedData owned;
+        SavedCharacter bought;
+        bought.id = replay.header.character;
+        owned.Characters.push_back(bought);
+        engine->Prefs().SetString(DataSaver::SAVEDDATA, engine::WriteRecord(owned));
     }
     ReplayDesk::Play(replay);
     RegisterScenes(engine->Scenes());

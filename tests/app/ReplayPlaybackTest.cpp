@@ -62,7 +62,8 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
     } cases[] = {
         {"Summer with two continues", 0, 0, "--seed 2 --seconds 300", "Game"},
         {"Winter with the second character", 1, 1, "--seed 2 --seconds 120", "Winter"},
-        {"Dawn with rewarded ads that fail", 3, 0, "--seed 1 --seconds 200 --ads fail-show=1", "Dawn"},
+        // The first run ends with a rewarded ad ready that then fails to show.
+        {"Dawn with rewarded ads that fail", 3, 0, "--seed 2 --seconds 300 --ads fill=1,fail-show=1", "Dawn"},
         // Play Again starts the next run from the game over of the one before, not from the menu.
         {"runs begun by Play Again, ads failing half the time", 0, 0,
          "--seed 4 --seconds 700 --ads fill=1,fail-show=0.5", "Game"},
@@ -90,8 +91,11 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
         2);
     game::ReplayData dawn;
     ASSERT_TRUE(game::ReplayFile::Load(
-        Record(3, 0, "--seed 1 --seconds 200 --ads fail-show=1") / "last-Dawn.cfreplay", dawn, error))
+        Record(3, 0, "--seed 2 --seconds 300 --ads fill=1,fail-show=1") / "best-Dawn.cfreplay", dawn, error))
         << error;
+    EXPECT_TRUE(std::any_of(dawn.events.begin(), dawn.events.end(), [](const game::ReplayEvent& e) {
+        return e.kind == game::ReplayEventKind::RewardedReady && e.arg == 1;
+    }));
     EXPECT_EQ(
         std::count_if(dawn.events.begin(), dawn.events.end(),
                       [](const game::ReplayEvent& e) { return e.kind == game::ReplayEventKind::RewardPaid; }),

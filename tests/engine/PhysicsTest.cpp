@@ -4,6 +4,8 @@
 #include "engine/physics/Body.hpp"
 #include "engine/physics/Collider.hpp"
 
+#include <box2d/box2d.h>
+
 #include <string>
 #include <vector>
 
@@ -128,6 +130,81 @@ TEST_F(PhysicsTest, ABodyUnderAMovingBodyFollowsItAndKeepsItsOwnMotion) {
     EXPECT_NEAR(carrierMoved.x, 3.0f, 0.1f);
     EXPECT_NEAR(textMoved.x, carrierMoved.x, 1e-3f) << "left behind by the carrier";
     EXPECT_NEAR(textMoved.y, 0.6f, 0.05f) << "its own rise";
+}
+
+// A pile of boxes falling onto a floor and onto each other: its result depends on the order in
+// which Box2D meets and solves its contacts.
+void BuildPile(Scene& s) {
+    GameObject& floor = s.CreateObject("Floor");
+    floor.GetTransform().SetLocalPosition({0, -1, 0});
+    floor.AddComponent<Collider>(ColliderDef{ColliderShape::Box, {20, 1}, {}, false, 0.6f});
+    for (int i = 0; i < 12; ++i) {
+        GameObject& box = s.CreateObject("Box" + std::to_string(i));
+        box.GetTransform().SetLocalPosition(
+            {0.13f * static_cast<float>(i % 5) - 0.3f, 1.1f * static_cast<float>(i), 0});
+        box.AddComponent<Body>();
+        box.AddComponent<Collider>(ColliderDef{ColliderShape::Box, {1, 1}, {}, false, 0.6f});
+    }
+}
+
+// Many bodies made and a part of them destroyed: what a level in play leaves in Box2D's lists.
+void BuildChurn(Scene& s) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 40; ++i) {
+        GameObject& o = s.CreateObject("Churn" + std::to_string(i));
+        o.GetTransform().SetLocalPosition(
+            {0.7f * static_cast<float>(i % 8), 1.3f * static_cast<float>(i / 8), 0});
+        o.AddComponent<Body>();
+        o.AddComponent<Collider>(ColliderDef{ColliderShape::Box, {0.5f, 0.5f}, {}, false, 0.3f});
+        made.push_back(&o);
+    }
+    // Bodies go in another order than they came, as caught crates and landed bombs do.
+    for (std::size_t i = 0; i < made.size(); i += 3) {
+        GameObject::Destroy(made[(i * 7) % made.size()]);
+    }
+}
+
+// Where the pile's boxes are 150 frames after it was loaded in place of `before`.
+std::vector<Vec3> PileAfter(Engine& engine, const std::string& before) {
+    engine.Scenes().LoadScene(before);
+    for (int i = 0; i < 90; ++i) {
+        engine.Step();
+    }
+    engine.Scenes().LoadScene("Pile");
+    for (int i = 0; i < 150; ++i) {
+        engine.Step();
+    }
+    std::vector<Vec3> at;
+    for (int i = 0; i < 12; ++i) {
+        at.push_back(engine.Scenes().Active()->Find("Box" + std::to_string(i))->GetTransform().Position());
+    }
+    return at;
+}
+
+class PhysicsLevelsTest : public EngineTestFixture {};
+
+TEST_F(PhysicsLevelsTest, ALevelRunsTheSameWhateverLevelCameBefore) {
+    // A replay is played back in a fresh program; the level it recorded may have followed others.
+    engine.Scenes().Register("Pile", BuildPile);
+    engine.Scenes().Register("Churn", BuildChurn);
+    engine.Scenes().Register("Empty", [](Scene&) {});
+    OpenScene([](Scene&) {}, "Start");
+    const std::vector<Vec3> fresh = PileAfter(engine, "Empty");
+    const std::vector<Vec3> afterChurn = PileAfter(engine, "Churn");
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(fresh[i], afterChurn[i]) << "box " << i;
+    }
+    // Box2D's lists, tree and free lists carry no trace of the level before: the pile has a world
+    // of its own, which holds its bodies alone.
+    const b2World* churned = nullptr;
+    engine.Scenes().LoadScene("Churn");
+    engine.Step();
+    churned = ActiveScene().Find("Churn1")->GetComponent<Body>()->Native()->GetWorld();
+    engine.Scenes().LoadScene("Pile");
+    engine.Step();
+    const b2World* pile = ActiveScene().Find("Box0")->GetComponent<Body>()->Native()->GetWorld();
+    EXPECT_NE(pile, churned);
+    EXPECT_EQ(pile->GetBodyCount(), 13);
 }
 
 } // namespace

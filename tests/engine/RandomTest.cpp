@@ -1,10 +1,13 @@
 #include "engine/platform/Random.hpp"
+#include "platform/MersenneTwister64.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace engine {
@@ -123,6 +126,46 @@ TEST(RandomStateTest, ARestoredStateDrawsTheSameAndABadOneIsRefused) {
          {std::string(), std::string("1 2 3"), state + " 7", std::string("x") + state}) {
         EXPECT_FALSE(Random::Restore(bad)) << bad.substr(0, 20);
         EXPECT_EQ(Random::State(), before);
+    }
+}
+
+// The generator is our own so that its state text is the same in every build; its numbers are the
+// standard's, and its text the one the replays written on Linux so far hold.
+TEST(RandomStateTest, TheGeneratorIsTheStandardOneWithOneStateTextEverywhere) {
+    std::mt19937_64 standard(1234);
+    MersenneTwister64 ours(1234);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(ours(), standard()) << i;
+    }
+#ifdef __GLIBCXX__
+    std::ostringstream gnu;
+    gnu << standard;
+    EXPECT_EQ(ours.State(), gnu.str());
+#endif
+    // The standard's form (LLVM's library writes it): the last 312 words, oldest first. After a whole
+    // batch it is the words themselves.
+    MersenneTwister64 batch(99);
+    for (std::size_t i = 0; i < MersenneTwister64::Words; ++i) {
+        batch();
+    }
+    const std::string state = batch.State();
+    const std::string words = state.substr(0, state.rfind(' '));
+    MersenneTwister64 fromWords;
+    ASSERT_TRUE(fromWords.Restore(words));
+    MersenneTwister64 fromState;
+    ASSERT_TRUE(fromState.Restore(state));
+    for (int i = 0; i < 700; ++i) {
+        const uint64_t want = batch();
+        ASSERT_EQ(fromWords(), want) << i;
+        ASSERT_EQ(fromState(), want) << i;
+    }
+    // A place past the words, a negative number, a sign, or one number too few are no state.
+    const std::string nearly = state.substr(0, state.find(' '));
+    for (const std::string& bad : {words + " 313", words + " -1", "+" + state,
+                                   words.substr(words.find(' ') + 1), state + " 1 2", nearly}) {
+        MersenneTwister64 g(5);
+        EXPECT_FALSE(g.Restore(bad)) << bad.substr(0, 20) << "..." << bad.substr(bad.size() - 10);
+        EXPECT_EQ(g(), MersenneTwister64(5)());
     }
 }
 

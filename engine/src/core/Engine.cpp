@@ -50,6 +50,7 @@ Engine::Engine(EngineDef def)
     }
     routines = std::make_unique<RoutineScheduler>();
     physics = std::make_unique<PhysicsWorld>();
+    scenes.betweenScenes = [this] { physics->StartOver(); };
     input = std::make_unique<Input>();
     renderer = std::make_unique<Renderer>(def.headless, def.windowWidth, def.windowHeight, def.fullscreen,
                                           def.resizable, def.title, def.renderer, def.verbose,

@@ -103,6 +103,9 @@ bool SceneManager::ApplyPending() {
         active->DestroyAll();
         active.reset();
     }
+    if (betweenScenes) {
+        SafeCall("scene swap", betweenScenes);
+    }
     active = Build(name);
     active->MakeLive();
     if (op) {

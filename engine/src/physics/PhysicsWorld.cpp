@@ -43,6 +43,16 @@ PhysicsWorld::~PhysicsWorld() {
     world->SetContactListener(nullptr);
 }
 
+void PhysicsWorld::StartOver() {
+    if (world->GetBodyCount() != 0 || world->GetJointCount() != 0) {
+        return; // something kept across scenes still has a body here
+    }
+    world->SetContactListener(nullptr);
+    world = std::make_unique<b2World>(b2Vec2(0.0f, -9.81f));
+    world->SetContactListener(listener.get());
+    pending.clear();
+}
+
 void PhysicsWorld::Register(Body& b) {
     bodies.push_back(&b);
 }

@@ -1,5 +1,6 @@
 #include "engine/platform/Random.hpp"
 
+#include "platform/MersenneTwister64.hpp"
 #include "platform/PlatformState.hpp"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <mutex>
 #include <random>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -25,7 +25,7 @@ uint64_t SystemSeed() {
 
 struct Generator {
     std::mutex mutex;
-    std::mt19937_64 engine{SystemSeed()};
+    MersenneTwister64 engine{SystemSeed()};
 };
 
 Generator generator;
@@ -34,32 +34,22 @@ Generator generator;
 
 void platform::ResetRandom() {
     const std::lock_guard lock(generator.mutex);
-    generator.engine.seed(SystemSeed());
+    generator.engine.Seed(SystemSeed());
 }
 
 void Random::Seed(uint64_t seed) {
     const std::lock_guard lock(generator.mutex);
-    generator.engine.seed(seed);
+    generator.engine.Seed(seed);
 }
 
 std::string Random::State() {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
     const std::lock_guard lock(generator.mutex);
-    text << generator.engine;
-    return text.str();
+    return generator.engine.State();
 }
 
 bool Random::Restore(const std::string& state) {
-    std::istringstream text(state);
-    text.imbue(std::locale::classic());
-    std::mt19937_64 restored;
-    text >> restored;
-    if (text.fail()) {
-        return false;
-    }
-    text >> std::ws;
-    if (!text.eof()) {
+    MersenneTwister64 restored;
+    if (!restored.Restore(state)) {
         return false;
     }
     const std::lock_guard lock(generator.mutex);

@@ -17,6 +17,34 @@ template <class To, class From> To BitCast(const From& from) {
     return to;
 }
 
+/// e to the power `x`, from additions, multiplications and an exact scaling only, so that every
+/// build and every processor rounds it alike: a C library's exp may differ in its last bit from
+/// another's, or choose a fused-multiply-add version on the processors that have one. For the
+/// simulation and whatever steers it; within 2 ulp of the exact value.
+inline double SteadyExp(double x) {
+    if (!(x == x)) {
+        return x; // NaN
+    }
+    if (x > 709.0) {
+        return HUGE_VAL;
+    }
+    if (x < -745.0) {
+        return 0.0;
+    }
+    // x = k ln 2 + r with |r| <= ln 2 / 2; ln 2 in two parts so that k ln2hi is exact.
+    constexpr double Ln2Hi = 6.93147180369123816490e-01;
+    constexpr double Ln2Lo = 1.90821492927058770002e-10;
+    constexpr double InvLn2 = 1.44269504088896338700e+00;
+    const double k = std::floor(x * InvLn2 + 0.5);
+    const double r = (x - k * Ln2Hi) - k * Ln2Lo;
+    // The Taylor series to r^13 / 13!: below 1e-17 relative for |r| <= 0.35.
+    double sum = 1.0;
+    for (int n = 13; n >= 1; --n) {
+        sum = 1.0 + sum * r / static_cast<double>(n);
+    }
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
 /// A 2D vector in world units or reference pixels, depending on use.
 struct Vec2 {
     float x = 0.0f; ///< right is positive

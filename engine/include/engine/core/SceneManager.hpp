@@ -66,6 +66,9 @@ public:
 
     /// Frame phase 5: performs a pending swap. Answers true when a scene was swapped.
     bool ApplyPending();
+    /// Called by a swap once the old scene is gone and before the new one is built (the engine
+    /// starts the physics world over here).
+    std::function<void()> betweenScenes;
     /// Destroys every scene (program end).
     void Shutdown();
 

@@ -45,6 +45,11 @@ private:
     /// One fixed step of `seconds` game time: push moved transforms, step, pull body positions, dispatch
     /// contacts. The engine calls it with Time::FixedDeltaTime.
     void Step(float seconds);
+    /// Between two scenes: a fresh Box2D world when no body is left in the old one. Box2D keeps the
+    /// order of its bodies, its proxy tree and its free lists from one level to the next, and the
+    /// solver follows that order; a level started in a fresh program (a replay played back) would
+    /// otherwise start from another one than the level it was recorded in.
+    void StartOver();
     /// Set by the engine after its fixed steps.
     void SetStepFraction(float fraction);
     /// The Box2D world. Owned here; valid as long as the engine is.
