@@ -12,9 +12,11 @@
 #include "engine/platform/OutsideFile.hpp"
 #include "engine/platform/OutsideText.hpp"
 #include "engine/platform/Random.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
+#include "game/flow/GameManager.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "sdk/adkit/AdSettings.hpp"
@@ -345,6 +347,9 @@ int RunSession(const Options& options) {
         engine.GetRenderer().SetDrawEveryFrame(false); // only the picture at the end is drawn
     }
 
+    // The command line's language wins; else the one chosen in the settings, else the system's.
+    engine::Translation::Start(options.locale);
+    engine::Translation::Follow(engine.Prefs().GetString(game::GameManager::LANGUAGE));
     game::RegisterScenes(engine.Scenes());
     game::ReplayDesk::Record({options.dataDir / "replays", seed, options.ads, CRATEFALL_VERSION});
     run->settings.pressPlay = options.play;

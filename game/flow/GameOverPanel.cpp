@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
@@ -40,7 +41,7 @@ void GameOverPanel::ShowPanel() {
     // Decided against the old high score, before SaveScore raises it.
     SetActive(NewHighScore, score > highScore);
     if (engine::Label* label = ScoreText.Get()) {
-        label->text = "Score : " + engine::Locale::FormatN0(score);
+        label->text = engine::Fill(engine::Tr("Score : {0}"), {engine::Locale::FormatN0(score)});
     }
     if (scores != nullptr) {
         scores->SaveScore();

@@ -1,6 +1,7 @@
 #include "engine/physics/Body.hpp"
 #include "engine/physics/Collider.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
@@ -169,7 +170,8 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
 
     // Speed, top centre.
     GameObject& speed = kit::MakeUi(canvas, "SpeedText", {0.5f, 1.0f}, {0.0f, -50.0f}, {360.0f, 56.0f});
-    score.SpeedText = &kit::AddLabel(speed, "Speed : 1X", 38.0f, kit::Cream);
+    score.SpeedText =
+        &kit::AddLabel(speed, engine::Fill(engine::Tr("Speed : {0}X"), {"1"}), 38.0f, kit::Cream);
 
     // Hearts, top right, left of the pause button.
     for (int i = 0; i < 3; ++i) {
@@ -212,7 +214,7 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
 void BuildFirstRunHint(GameObject& canvas) {
     GameObject& panel = kit::MakeUi(canvas, "FirstRunHint", {0.5f, 0.0f}, {35.0f, 64.0f}, {760.0f, 120.0f});
     kit::AddImage(panel, "art/bar_back.svg", {1, 1, 1, 0.9f}).preserveAspect = false;
-    auto row = [&](float y, std::vector<const char*> icons, const char* text) {
+    auto row = [&](float y, std::vector<const char*> icons, const std::string& text) {
         float x = -340.0f;
         for (const char* icon : icons) {
             GameObject& i = kit::MakeUi(panel, "HintIcon", {0.5f, 0.5f}, {x, y}, {50.0f, 50.0f});
@@ -225,8 +227,8 @@ void BuildFirstRunHint(GameObject& canvas) {
         kit::AddLabel(line, text, 23.0f, kit::Cream).align = engine::TextAlign::Left;
     };
     row(27.0f, {"art/icon_left.svg", "art/icon_right.svg"},
-        "Hold to walk, catch the crates (keys A D or arrows)");
-    row(-27.0f, {"art/icon_deposit.svg"}, "At the chest, put your stack in (key Space)");
+        engine::Tr("Hold to walk, catch the crates (keys A D or arrows)"));
+    row(-27.0f, {"art/icon_deposit.svg"}, engine::Tr("At the chest, put your stack in (key Space)"));
     panel.SetActive(false);
     canvas.AddComponent<FirstRunHint>().Panel = &panel;
 }
@@ -251,16 +253,16 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     GameObject& panel = Panel(canvas, "PausePanel", {620.0f, 440.0f});
     GameObject& box = *panel.FindChild(ui::PanelBox);
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -80.0f}, {500.0f, 80.0f});
-    kit::AddLabel(title, "PAUSED", 64.0f, kit::Gold);
+    kit::AddLabel(title, engine::Tr("PAUSED"), 64.0f, kit::Gold);
     GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
-                                         "art/button_green.svg", "RESUME",
+                                         "art/button_green.svg", engine::Tr("RESUME"),
                                          kit::Bind(pause, &PauseControl::ResumeGame), "art/icon_play.svg");
     // The focus opens on Resume (the first control), so Enter and Space resume as the keyboard
     // focus presses; Escape resumes through PauseControl.
     Focusable(resume);
     Focusable(kit::MakeButton(
-        box, ui::MenuButton, {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
-        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"));
+        box, ui::MenuButton, {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg",
+        engine::Tr("MENU"), [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"));
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
     Focusable(*toggles.FindChild("SoundToggle"));
@@ -276,26 +278,26 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& panel = Panel(canvas, "GameOverPanel", {700.0f, 500.0f});
     GameObject& box = *panel.FindChild(ui::PanelBox);
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -78.0f}, {600.0f, 84.0f});
-    kit::AddLabel(title, "GAME OVER", 66.0f, {1.0f, 0.45f, 0.35f, 1.0f});
+    kit::AddLabel(title, engine::Tr("GAME OVER"), 66.0f, {1.0f, 0.45f, 0.35f, 1.0f});
     GameObject& score = kit::MakeUi(box, "ScoreText", {0.5f, 0.5f}, {0.0f, 50.0f}, {600.0f, 70.0f});
-    over.ScoreText = &kit::AddLabel(score, "Score : 0", 50.0f, kit::Cream);
+    over.ScoreText = &kit::AddLabel(score, engine::Fill(engine::Tr("Score : {0}"), {"0"}), 50.0f, kit::Cream);
 
     // The badge sits on the panel's top edge, clear of the continue offer beside the panel.
     GameObject& best = kit::MakeUi(box, "NewHighScore", {1.0f, 1.0f}, {-100.0f, 6.0f}, {200.0f, 100.0f});
     kit::AddImage(best, "art/badge_new.svg");
     GameObject& bestText = kit::MakeUi(best, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {170.0f, 60.0f});
-    kit::AddLabel(bestText, "NEW BEST!", 28.0f, kit::White);
+    kit::AddLabel(bestText, engine::Tr("NEW BEST!"), 28.0f, kit::White);
     best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
     best.SetActive(false);
 
     // Enter presses the focused button: Play Again, the first one, unless the continue offer is up.
     // Escape leaves for the menu.
     Focusable(kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
-                              "art/button_green.svg", "PLAY AGAIN",
+                              "art/button_green.svg", engine::Tr("PLAY AGAIN"),
                               kit::Bind(over, &GameOverPanel::PlayAgain), "art/icon_replay.svg"));
     Focusable(kit::MakeButton(
                   box, ui::MenuButton, {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f}, "art/button_blue.svg",
-                  "MENU", [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"))
+                  engine::Tr("MENU"), [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"))
         .AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
     // The mission notice sits in the panel between the score and the buttons, its sentence on two
@@ -322,7 +324,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& offer = kit::MakeUi(canvas, "WatchAdPanel", {0.5f, 0.5f}, {490.0f, 0.0f}, {260.0f, 430.0f});
     kit::AddImage(offer, "art/panel.svg").preserveAspect = false;
     GameObject& ask = kit::MakeUi(offer, "Ask", {0.5f, 1.0f}, {0.0f, -50.0f}, {240.0f, 50.0f});
-    kit::AddLabel(ask, "Continue?", 36.0f, kit::Gold);
+    kit::AddLabel(ask, engine::Tr("Continue?"), 36.0f, kit::Gold);
     GameObject& ring = kit::MakeUi(offer, "Ring", {0.5f, 0.5f}, {0.0f, 45.0f}, {140.0f, 140.0f});
     kit::AddImage(ring, "art/ring_back.svg");
     GameObject& ringFill = kit::MakeUi(ring, "Fill", {0.5f, 0.5f}, {0, 0}, {140.0f, 140.0f});
@@ -338,7 +340,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
     Focusable(watch);
     Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 50.0f}, {200.0f, 66.0f},
-                              "art/button_red.svg", "NO THANKS",
+                              "art/button_red.svg", engine::Tr("NO THANKS"),
                               kit::Bind(over, &GameOverPanel::HideAdPanel)));
     offer.SetActive(false);
 
@@ -422,7 +424,8 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.FirstRun = ReplayDesk::FirstRun(gm != nullptr && gm->FirstTime());
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
-        shown->text = "Speed : " + engine::Locale::FormatGeneral(level.tuning.fallSpeed) + "X";
+        shown->text =
+            engine::Fill(engine::Tr("Speed : {0}X"), {engine::Locale::FormatGeneral(level.tuning.fallSpeed)});
     }
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();
