@@ -3,6 +3,7 @@
 // read, and a wrapped sentence keeps every word.
 
 #include "tests/game/GameTestFixture.hpp"
+#include "tests/game/LabelFit.hpp"
 
 #include "engine/core/Transform.hpp"
 #include "engine/platform/Translation.hpp"
@@ -29,10 +30,6 @@
 namespace game::test {
 namespace {
 
-/// A label drawn below this share of its designed size would be hard to read: the translation needs
-/// a shorter wording.
-constexpr float ReadableShare = 0.7f;
-
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
@@ -51,16 +48,13 @@ protected:
     ~TranslatedLayoutTest() override { engine::Translation::SetFolder({}); }
 
     // Every label of the tree, shown or not yet shown, that would be drawn too small to fit its box.
-    void Measure(engine::GameObject& o, const std::string& where) {
-        const auto* label = o.GetComponent<engine::Label>();
-        const auto* element = o.GetComponent<engine::UiElement>();
-        if (label != nullptr && element != nullptr && !label->text.empty() && label->color.a > 0.0f) {
-            ++measured;
-            const float room = element->CanvasRect().size.x;
-            const float drawn = engine.Metrics().FittedSize(label->text, label->fontSize, room);
-            EXPECT_GE(drawn, label->fontSize * ReadableShare)
-                << where << ": \"" << label->text << "\" needs " << drawn << " of its " << label->fontSize
-                << " px to fit " << room << " px";
+    void Measure(engine::GameObject& o, const std::string& where, const engine::GameObject* root) {
+        if (&o == root) {
+            std::vector<std::string> found;
+            TooSmallLabels(o, engine.Metrics(), false, found, measured);
+            for (const std::string& line : found) {
+                ADD_FAILURE() << where << ": " << line;
+            }
         }
         if (const auto* wrapped = o.GetComponent<WrappedText>(); wrapped != nullptr && wrapped->IsActive()) {
             std::string shown;
@@ -70,13 +64,13 @@ protected:
             EXPECT_EQ(Words(shown), Words(wrapped->source->text)) << where << ": every word on its lines";
         }
         for (engine::Transform* child : o.GetTransform().Children()) {
-            Measure(child->Object(), where);
+            Measure(child->Object(), where, root);
         }
     }
     void MeasureScene(const std::string& where) {
         for (engine::Scene* scene : {&ActiveScene(), &engine.Scenes().Persistent()}) {
             for (const auto& root : scene->Roots()) {
-                Measure(*root, where);
+                Measure(*root, where, root.get());
             }
         }
     }
