@@ -46,7 +46,8 @@ std::filesystem::path FindFolder() {
         const std::filesystem::path exe(base);
         SDL_free(base);
         for (const auto& candidate : {exe / "locale", exe / ".." / "share" / "locale"}) {
-            if (std::filesystem::is_directory(candidate / "de" / "LC_MESSAGES", ec)) {
+            // Other programs' catalogs share the system's folder: look for one of ours.
+            if (std::filesystem::is_regular_file(candidate / "de" / "LC_MESSAGES" / "cratefall.mo", ec)) {
                 return candidate;
             }
         }
