@@ -40,7 +40,7 @@ function(cratefall_web_program target)
     -lidbfs.js
     # SDL's audio: resumes the browser's audio context on the first touch or key, and calls back with dynCall.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json
-    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency]
+    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ENV,addRunDependency,removeRunDependency]
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${CRATEFALL_WEB_FONT}@${CRATEFALL_FONT_FILE}"
     "SHELL:--preload-file ${CRATEFALL_CATALOG_DIR}@/locale")

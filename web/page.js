@@ -164,6 +164,10 @@
     print: function (text) { lines.push(text); console.log(text); },
     printErr: function (text) { console.warn(text); },
     preRun: [function () {
+      // The game reads its language as gettext does: the browser's whole list of languages, in order.
+      if (Module.ENV && navigator.languages && navigator.languages.length) {
+        Module.ENV.LANGUAGE = navigator.languages.map(function (l) { return l.replace('-', '_'); }).join(':');
+      }
       Module.FS.mkdir(saveFolder);
       Module.FS.mount(Module.IDBFS, {}, saveFolder);
       Module.addRunDependency('saved-progress');

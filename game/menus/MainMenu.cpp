@@ -16,6 +16,7 @@
 #include "game/menus/Mission.hpp"
 #include "game/menus/MissionsManager.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -161,6 +162,21 @@ void MainMenu::ShowUnlockPanel(const std::string& itemname, int32_t itemToUnlock
     Locked = locked;
     SetText(UnlockPanelText, engine::Fill(engine::Tr("are you sure you want to unlock {0} ?"), {itemname}));
     SetActive(UnlockPanel, true);
+}
+
+bool MainMenu::ChangeLanguage(const std::string& language) {
+    const auto& spoken = engine::Translation::Languages();
+    if (!language.empty() && std::find(spoken.begin(), spoken.end(), language) == spoken.end()) {
+        std::fprintf(stderr, "cratefall: \"%s\" is not a language the game speaks; the language stays\n",
+                     language.c_str());
+        return false;
+    }
+    if (!Prefs().TrySetString(GameManager::LANGUAGE, language)) {
+        return false;
+    }
+    // Every text of the menu was chosen when it was built: built again, it reads in the new language.
+    Scenes().LoadScene("MainMenu");
+    return true;
 }
 
 void MainMenu::UnlockItem() {

@@ -71,6 +71,10 @@ public:
 
     void PlayGame();
     void Tutorial();
+    /// The settings' Language row: stores `language` ("" follows the system, else one of
+    /// engine::Translation::Languages()) and builds the menu again in it at the next frame. A language the
+    /// game does not speak changes nothing; answers whether it was taken.
+    bool ChangeLanguage(const std::string& language);
     // The games-service buttons, the sign-in request and its wait are MainMenuSignIn's, beside the menu.
 
 private:

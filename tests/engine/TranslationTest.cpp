@@ -144,6 +144,11 @@ TEST_F(TranslationCatalogTest, FollowingTheSettingsStartsWithTheGameAndEndsWithT
     EXPECT_EQ(Tr("Close"), "Schließen");
     Translation::Follow("");
     EXPECT_EQ(Translation::Current(), "en") << "\"\" follows the system again";
+    ::testing::internal::CaptureStderr();
+    Translation::Follow("klingon");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("stored language \"klingon\" is not one"),
+              std::string::npos);
+    EXPECT_EQ(Translation::Current(), "en") << "an odd stored name follows the system";
     Translation::Start("ru");
     Translation::Follow("de");
     EXPECT_EQ(Translation::Current(), "ru") << "the command line wins for the whole run";

@@ -27,7 +27,7 @@ struct TranslationState {
     uint64_t revision = 0;
     bool started = false;
     std::string commandLine; // the language the command line asked for, if any
-    std::string followed;    // what Follow last asked for: a catalog that failed is not read again
+    std::string followed; // the preference and language Follow last had: a failed catalog is not read again
 };
 
 TranslationState state;
@@ -163,12 +163,20 @@ void Translation::Follow(std::string_view preference) {
     const std::string wanted = Choose(commandLine, preference);
     {
         const std::lock_guard lock(state.mutex);
-        if (wanted == state.followed) {
+        const std::string asked = std::string(preference) + '\n' + wanted;
+        if (asked == state.followed) {
             return;
         }
-        state.followed = wanted;
+        state.followed = asked;
     }
-    Use(wanted);
+    if (!preference.empty() && !Match(preference)) {
+        std::fprintf(stderr,
+                     "cratefall: the stored language \"%.*s\" is not one the game speaks; using \"%s\"\n",
+                     static_cast<int>(preference.size()), preference.data(), wanted.c_str());
+    }
+    if (wanted != Current()) {
+        Use(wanted);
+    }
 }
 
 bool Translation::Use(const std::string& language) {
