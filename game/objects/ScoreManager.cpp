@@ -98,7 +98,7 @@ void ScoreManager::SetScore(int64_t value) {
     }
     score = MaxScore;
     if (engine::Label* label = ScoreText.Get()) {
-        label->text = "999,999,999";
+        label->text = engine::Locale::FormatN0(MaxScore);
     }
 }
 
