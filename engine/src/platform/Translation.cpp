@@ -116,8 +116,7 @@ std::string Translation::FromEnvironment() {
     if (plain.empty() || plain == "C" || plain == "POSIX") {
         return English;
     }
-    std::string_view list = Environment("LANGUAGE");
-    std::string languages(list);
+    const std::string languages = Environment("LANGUAGE");
     for (size_t start = 0; start <= languages.size();) {
         const size_t end = std::min(languages.find(':', start), languages.size());
         if (const auto spoken = Match(std::string_view(languages).substr(start, end - start))) {
