@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,12 +36,14 @@ std::vector<std::string> TemplateTexts() {
     return texts;
 }
 
+// The {0}, {1}... that engine::Fill replaces.
 std::set<std::string> Placeholders(const std::string& text) {
-    static const std::regex placeholder(R"(\{[0-9]\})");
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator();
-         ++it) {
-        found.insert(it->str());
+    for (size_t at = text.find('{'); at != std::string::npos && at + 2 < text.size();
+         at = text.find('{', at + 1)) {
+        if (text[at + 1] >= '0' && text[at + 1] <= '9' && text[at + 2] == '}') {
+            found.insert(text.substr(at, 3));
+        }
     }
     return found;
 }
