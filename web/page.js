@@ -11,6 +11,29 @@
   const problem = document.getElementById('problem');
   const saveFolder = '/save';
 
+  // The page's own texts in the browser's language, from the game's catalogs (texts.js, made by
+  // scripts/translations); the first of the browser's languages that the game speaks wins.
+  const spoken = (function () {
+    const all = window.cratefallTexts || {};
+    for (const asked of navigator.languages || [navigator.language || 'en']) {
+      const name = String(asked).replace('-', '_');
+      const language = name.split('_')[0].toLowerCase();
+      if (language === 'en') return null;
+      if (all[name]) return all[name];
+      if (all[language]) return all[language];
+      if (language === 'pt' && all.pt_BR) return all.pt_BR;
+    }
+    return null;
+  })();
+  function tr(text) {
+    return spoken && spoken[text] ? spoken[text] : text;
+  }
+  function fill(pattern, value) {
+    return pattern.replace('{0}', function () { return String(value); });
+  }
+  statusText.textContent = tr('Loading…');
+  turn.lastChild.textContent = tr('Turn your phone sideways to play');
+
   function fail(text) {
     problem.textContent = text;
     problem.hidden = false;
@@ -20,14 +43,14 @@
 
   // --- what this browser must have -------------------------------------------------------------------
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    fail('Cratefall needs WebAssembly, which this browser does not have or has switched off. ' +
-         'A current Chrome, Firefox, Safari or Edge runs it.');
+    fail(tr('Cratefall needs WebAssembly, which this browser does not have or has switched off. ' +
+            'A current Chrome, Firefox, Safari or Edge runs it.'));
     return;
   }
   const probe = document.createElement('canvas');
   if (!(probe.getContext('webgl') || probe.getContext('experimental-webgl'))) {
-    fail('Cratefall needs WebGL to draw, which this browser does not have or has switched off. ' +
-         'Turning on hardware acceleration in the browser settings usually brings it back.');
+    fail(tr('Cratefall needs WebGL to draw, which this browser does not have or has switched off. ' +
+            'Turning on hardware acceleration in the browser settings usually brings it back.'));
     return;
   }
 
@@ -151,7 +174,7 @@
     const all = parts.wasm[1] + parts.data[1];
     const share = all > 0 ? (parts.wasm[0] + parts.data[0]) / all : 0;
     progress.style.width = (100 * share).toFixed(1) + '%';
-    statusText.textContent = share < 1 ? 'Loading… ' + Math.floor(100 * share) + '%' : 'Starting…';
+    statusText.textContent = share < 1 ? fill(tr('Loading… {0}%'), Math.floor(100 * share)) : tr('Starting…');
   }
 
   // --- the program -----------------------------------------------------------------------------------
@@ -184,7 +207,7 @@
       if (m) {
         downloaded('data', Number(m[1]), Number(m[2]));
       } else if (text) {
-        statusText.textContent = 'Starting…';
+        statusText.textContent = tr('Starting…');
       }
     },
     // The program itself is the larger part of the download: counted as it streams in, and compiled
@@ -213,7 +236,7 @@
       }).then(function (result) {
         receive(result.instance, result.module);
       }).catch(function (error) {
-        fail('The game could not be downloaded (' + error + '). Check the connection and reload.');
+        fail(fill(tr('The game could not be downloaded ({0}). Check the connection and reload.'), error));
       });
       return {};
     },
@@ -227,12 +250,12 @@
         canvas.focus();
       }
     },
-    onAbort: function (what) { fail('Cratefall stopped: ' + what); },
+    onAbort: function (what) { fail(fill(tr('Cratefall stopped: {0}'), what)); },
   };
 
   const script = document.createElement('script');
   script.src = 'cratefall.js';
   script.async = true;
-  script.onerror = function () { fail('The game could not be downloaded. Check the connection and reload.'); };
+  script.onerror = function () { fail(tr('The game could not be downloaded. Check the connection and reload.')); };
   document.body.appendChild(script);
 })();
