@@ -16,6 +16,7 @@
 //   node tests/web/browser-check.mjs --site build/web/site --out build/web/check \
 //        [--seed 3] [--seconds 20] [--expect "autoplay: ..."] [--screenshots] [--url http://127.0.0.1:8000/]
 //        [--steps 1,3]                               only these of the checks above
+//        [--lang ru]                                 the browser's language (the page's and the game's)
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -25,7 +26,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5' };
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5',
+                  lang: '' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
@@ -71,6 +73,7 @@ const browser = spawn(options.chromium, [
   '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`, '--no-first-run',
   '--no-default-browser-check', '--mute-audio', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
   ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+  ...(options.lang ? [`--lang=${options.lang}`, `--accept-lang=${options.lang}`] : []),
   'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
 let browserLog = '';
 browser.stderr.on('data', (d) => { browserLog += d; });
