@@ -64,6 +64,14 @@ TEST(TranslationTest, MatchesLocaleNamesToTheLanguagesSpoken) {
     }
 }
 
+TEST(TranslationTest, EveryLanguageHasItsOwnName) {
+    for (const std::string& language : Translation::Languages()) {
+        EXPECT_FALSE(Translation::NativeName(language).empty()) << language;
+    }
+    EXPECT_EQ(Translation::NativeName("ru"), "Русский");
+    EXPECT_EQ(Translation::NativeName("pt"), "") << "codes, not locale names";
+}
+
 TEST(TranslationTest, TheSystemsLanguageIsReadAsGettextReadsIt) {
     struct Case {
         std::map<std::string, std::string> env;

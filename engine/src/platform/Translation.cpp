@@ -83,6 +83,20 @@ const std::vector<std::string>& Translation::Languages() {
     return languages;
 }
 
+std::string Translation::NativeName(std::string_view language) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"en", "English"},    {"de", "Deutsch"},  {"fr", "Français"},
+        {"es", "Español"},    {"it", "Italiano"}, {"pt_BR", "Português (Brasil)"},
+        {"nl", "Nederlands"}, {"pl", "Polski"},   {"ru", "Русский"},
+    };
+    for (const auto& [code, name] : names) {
+        if (language == code) {
+            return name;
+        }
+    }
+    return "";
+}
+
 std::optional<std::string> Translation::Match(std::string_view name) {
     name = name.substr(0, name.find_first_of(".@"));
     const size_t split = name.find_first_of("_-");

@@ -20,6 +20,9 @@ public:
 
     /// The languages the game speaks, English first: en de fr es it pt_BR nl pl ru.
     static const std::vector<std::string>& Languages();
+    /// A language's own name for itself, as a list of languages shows it whatever the current one:
+    /// "Deutsch", "Русский", "Português (Brasil)"; "" for a name not in Languages().
+    static std::string NativeName(std::string_view language);
     /// One of Languages() for a locale or language name ("de_AT.UTF-8" -> "de", "pt-BR" -> "pt_BR",
     /// "pt" -> "pt_BR", "en_GB" -> "en"); std::nullopt for a language the game does not speak.
     static std::optional<std::string> Match(std::string_view name);
