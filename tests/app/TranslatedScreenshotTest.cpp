@@ -3,6 +3,9 @@
 // phone. Each picture is written next to the test binary (screenshots/); every label on it is measured.
 
 #include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Scene.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/platform/Translation.hpp"
@@ -92,9 +95,17 @@ TEST_P(TranslatedScreenshotTest, TheMenuALevelAndThePanelsFitTheirTexts) {
     Steps(30);
     Picture level = Shot("level");
     EXPECT_GT(level.Share(0.0, 0.75, 1.0, 0.82, Grass), 0.3) << "the grass line";
-    GameManager::Instance()->Pause();
+    // The pause button, as a finger presses it.
+    engine::GameObject* pause = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        pause = pause != nullptr ? pause : root->FindInSubtree("PauseButton");
+    }
+    ASSERT_NE(pause, nullptr);
+    engine.GetInput().ClickControl(*pause);
     Steps(2);
-    Shot("pause");
+    ASSERT_EQ(GameManager::Instance()->GameState(), GameManager::PAUSE);
+    Picture paused = Shot("pause");
+    EXPECT_GT(paused.Share(0.4, 0.45, 0.6, 0.6, Grass), 0.3) << "the green Resume button";
     GameManager::Instance()->Resume();
     Steps(2);
     GameOverPanel::Instance->ShowPanel();
