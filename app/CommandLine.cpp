@@ -155,7 +155,7 @@ void NameValues(CLI::App& cli) {
     const std::pair<const char*, std::string> values[] = {
         {"--data-dir", "DIR"},
         {"--seed", "N"},
-        {"--locale", "NAME"},
+        {"--locale", "CODE"},
         {"--width", "W"},
         {"--height", "H"},
         {"--frames", "N"},
@@ -190,7 +190,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.add_option("--data-dir", options.dataDir,
                    "Folder for saved progress (default $XDG_DATA_HOME/cratefall)");
     cli.add_option("--seed", options.seed, SeedHelp)->check(WholeFrom<uint64_t>(0));
-    cli.add_option("--locale", options.locale, "Locale for numbers shown, e.g. en_US or de_DE");
+    cli.add_option("--locale", options.locale,
+                   "Language and number format, e.g. de or ru_RU (default: the settings, else the system); "
+                   "the game speaks en, de, fr, es, it, pt_BR, nl, pl and ru");
     cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
     // The window cannot be made smaller than this either (the interface would be too small to touch).
     cli.add_option("--width", options.width, "Window width in pixels")

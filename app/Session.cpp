@@ -12,9 +12,12 @@
 #include "engine/platform/OutsideFile.hpp"
 #include "engine/platform/OutsideText.hpp"
 #include "engine/platform/Random.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayWatch.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -189,6 +192,9 @@ struct Run {
         SetUpAds(options, seed);
         StartGamesService(options, seed);
         engine = std::make_unique<engine::Engine>(MakeEngineDef(options, simulated));
+        // The command line's language wins; else the one chosen in the settings, else the system's.
+        engine::Translation::Start(options.locale);
+        engine::Translation::Follow(engine->Prefs().GetString(game::Settings::LANGUAGE));
         game::RegisterScenes(engine->Scenes());
         game::ReplayDesk::Record({options.dataDir / "replays", seed, options.ads, CRATEFALL_VERSION});
         game::SessionSettings start = settings;

@@ -40,11 +40,13 @@ function(cratefall_web_program target)
     -lidbfs.js
     # SDL's audio: resumes the browser's audio context on the first touch or key, and calls back with dynCall.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json
-    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,UTF8ToString]
+    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ENV,addRunDependency,removeRunDependency,UTF8ToString]
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${CRATEFALL_WEB_FONT}@${CRATEFALL_FONT_FILE}")
+    "SHELL:--preload-file ${CRATEFALL_WEB_FONT}@${CRATEFALL_FONT_FILE}"
+    "SHELL:--preload-file ${CRATEFALL_CATALOG_DIR}@/locale")
   file(GLOB_RECURSE bundled CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-  list(APPEND bundled ${CRATEFALL_WEB_FONT} ${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json)
+  list(APPEND bundled ${CRATEFALL_WEB_FONT} ${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json
+       ${CRATEFALL_CATALOGS})
   set_target_properties(${target} PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${CRATEFALL_WEB_SITE}

@@ -16,6 +16,29 @@
 
   window.cratefall = { lines: [], firstFrame: 0, frames: 0, data: null };
 
+  // The page's own texts in the browser's language, from the game's catalogs (texts.js, made by
+  // scripts/translations); the first of the browser's languages that the game speaks wins.
+  const spoken = (function () {
+    const all = window.cratefallTexts || {};
+    for (const asked of navigator.languages || [navigator.language || 'en']) {
+      const name = String(asked).replace('-', '_');
+      const language = name.split('_')[0].toLowerCase();
+      if (language === 'en') return null;
+      if (all[name]) return all[name];
+      if (all[language]) return all[language];
+      if (language === 'pt' && all.pt_BR) return all.pt_BR;
+    }
+    return null;
+  })();
+  function tr(text) {
+    return spoken && spoken[text] ? spoken[text] : text;
+  }
+  function fill(pattern, value) {
+    return pattern.replace('{0}', function () { return String(value); });
+  }
+  statusText.textContent = tr('Loading…');
+  turn.lastChild.textContent = tr('Turn your phone sideways to play');
+
   function fail(text) {
     problem.textContent = text;
     problem.hidden = false;
@@ -25,8 +48,8 @@
 
   // --- what this browser must have -------------------------------------------------------------------
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    fail('Cratefall needs WebAssembly, which this browser does not have or has switched off. ' +
-         'A current Chrome, Firefox, Safari or Edge runs it.');
+    fail(tr('Cratefall needs WebAssembly, which this browser does not have or has switched off. ' +
+            'A current Chrome, Firefox, Safari or Edge runs it.'));
     return;
   }
   // The download starts at once, while the page checks the rest: the program compiles as it streams in
@@ -72,8 +95,8 @@
   const probe = document.createElement('canvas');
   if (!(probe.getContext('webgl') || probe.getContext('experimental-webgl'))) {
     if (stop) stop.abort();
-    fail('Cratefall needs WebGL to draw, which this browser does not have or has switched off. ' +
-         'Turning on hardware acceleration in the browser settings usually brings it back.');
+    fail(tr('Cratefall needs WebGL to draw, which this browser does not have or has switched off. ' +
+            'Turning on hardware acceleration in the browser settings usually brings it back.'));
     return;
   }
 
@@ -247,7 +270,7 @@
     const all = parts.wasm[1] + parts.data[1];
     const share = all > 0 ? (parts.wasm[0] + parts.data[0]) / all : 0;
     progress.style.width = (100 * share).toFixed(1) + '%';
-    statusText.textContent = share < 1 ? 'Loading… ' + Math.floor(100 * share) + '%' : 'Starting…';
+    statusText.textContent = share < 1 ? fill(tr('Loading… {0}%'), Math.floor(100 * share)) : tr('Starting…');
   }
 
   // --- the program -----------------------------------------------------------------------------------
@@ -260,6 +283,10 @@
     print: function (text) { lines.push(text); console.log(text); },
     printErr: function (text) { console.warn(text); },
     preRun: [function () {
+      // The game reads its language as gettext does: the browser's whole list of languages, in order.
+      if (Module.ENV && navigator.languages && navigator.languages.length) {
+        Module.ENV.LANGUAGE = navigator.languages.map(function (l) { return l.replace('-', '_'); }).join(':');
+      }
       Module.FS.mkdir(saveFolder);
       Module.FS.mount(Module.IDBFS, {}, saveFolder);
       Module.addRunDependency('saved-progress');
@@ -284,7 +311,7 @@
       });
     }],
     setStatus: function (text) {
-      if (text) statusText.textContent = 'Starting…';
+      if (text) statusText.textContent = tr('Starting…');
     },
     // The data bundle was fetched by the page (see above), before the program's script was added.
     getPreloadedPackage: function () {
@@ -296,7 +323,7 @@
       wasmModule.then(function (module) {
         return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
       }).catch(function (error) {
-        fail('The game could not be downloaded (' + error + '). Check the connection and reload.');
+        fail(fill(tr('The game could not be downloaded ({0}). Check the connection and reload.'), error));
       });
       return {};
     },
@@ -311,7 +338,7 @@
         canvas.focus();
       }
     },
-    onAbort: function (what) { fail('Cratefall stopped: ' + what); },
+    onAbort: function (what) { fail(fill(tr('Cratefall stopped: {0}'), what)); },
   };
 
   // The program's script (already on its way, see the page's head) runs once the data is here, since
@@ -321,9 +348,9 @@
     const script = document.createElement('script');
     script.src = 'cratefall.js';
     script.async = true;
-    script.onerror = function () { fail('The game could not be downloaded. Check the connection and reload.'); };
+    script.onerror = function () { fail(tr('The game could not be downloaded. Check the connection and reload.')); };
     document.body.appendChild(script);
   }).catch(function (error) {
-    fail('The game could not be downloaded (' + error + '). Check the connection and reload.');
+    fail(fill(tr('The game could not be downloaded ({0}). Check the connection and reload.'), error));
   });
 })();

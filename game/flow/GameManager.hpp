@@ -30,6 +30,8 @@ public:
     static constexpr int32_t MAXINTERSTITIALADSPERDAY = 5;
     /// Key of the flag that tells whether a run has ever ended.
     static constexpr const char* FIRSTTIME = "FirstTime";
+    /// The player's language: "" follows the system, else one of engine::Translation::Languages().
+    static constexpr const char* LANGUAGE = "language";
 
     /// Singleton accessor.
     static GameManager* Instance();

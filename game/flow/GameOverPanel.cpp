@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
@@ -47,7 +48,7 @@ void GameOverPanel::ShowPanel() {
     const bool newBest = score > highScore && score > 0;
     SetActive(NewHighScore, score > highScore);
     if (engine::Label* label = ScoreText.Get()) {
-        label->text = "Score : " + engine::Locale::FormatN0(score);
+        label->text = engine::Fill(engine::Tr("Score : {0}"), {engine::Locale::FormatN0(score)});
     }
     if (scores != nullptr) {
         scores->SaveScore();

@@ -1,5 +1,6 @@
 #include "game/menus/CharacterDetails.hpp"
 
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/character/CharacterController.hpp"
@@ -43,7 +44,7 @@ void CharacterDetails::SelectThisCharacter() {
     if (CharacterNumber > 1 && lock != nullptr && lock->ActiveSelf()) {
         if (DataSaver::LoadProgress().Gold < Price) {
             if (InformationPanel* info = InformationPanel::Instance()) {
-                info->SetText("not enough gold");
+                info->SetText(engine::Tr("not enough gold"));
                 info->Show();
             }
             return;

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
@@ -19,6 +20,7 @@
 #include "game/objects/CoinBurst.hpp"
 #include "game/replay/ReplayWatch.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -127,12 +129,13 @@ void MainMenu::ShowMission() {
     const MissionsManager* missions = MissionsManager::Instance();
     const Mission* current = missions != nullptr ? missions->GetCurrentMission() : nullptr;
     if (current == nullptr) {
-        SetText(MissionDescriptionText, AllMissionsDone);
+        SetText(MissionDescriptionText, engine::Tr(AllMissionsDone));
         SetText(MissionRewardText, "");
         return;
     }
-    SetText(MissionDescriptionText, current->Description());
-    SetText(MissionRewardText, "Reward: " + engine::Locale::FormatN0(current->Reward()));
+    SetText(MissionDescriptionText, engine::Tr(current->Description()));
+    SetText(MissionRewardText,
+            engine::Fill(engine::Tr("Reward: {0}"), {engine::Locale::FormatN0(current->Reward())}));
 }
 
 void MainMenu::SelectLevel(int32_t level) {
@@ -148,7 +151,10 @@ void MainMenu::SetLevel() {
     const int32_t level = manager != nullptr ? manager->currentLevel : 0;
     // The level's name in brackets; nothing for a number that is not a level.
     const std::string name = manager != nullptr ? manager->LevelName(level) : std::string();
-    const std::string label = name.empty() ? std::string() : "(" + name + ")";
+    // TRANSLATORS: the chosen level's name under the Play and Level buttons, e.g. "(Summer)".
+
+    const std::string label =
+        name.empty() ? std::string() : engine::Fill(engine::Tr("({0})"), {engine::Tr(name)});
     for (const auto& text : PlayButtonText) {
         SetText(text, label);
     }
@@ -195,8 +201,23 @@ void MainMenu::ShowUnlockPanel(const std::string& itemname, int32_t itemToUnlock
     ItemToUnlock = itemToUnlock;
     Price = price;
     Locked = locked;
-    SetText(UnlockPanelText, "are you sure you want to unlock " + itemname + " ?");
+    SetText(UnlockPanelText, engine::Fill(engine::Tr("are you sure you want to unlock {0} ?"), {itemname}));
     SetActive(UnlockPanel, true);
+}
+
+bool MainMenu::ChangeLanguage(const std::string& language) {
+    const auto& spoken = engine::Translation::Languages();
+    if (!language.empty() && std::find(spoken.begin(), spoken.end(), language) == spoken.end()) {
+        std::fprintf(stderr, "cratefall: \"%s\" is not a language the game speaks; the language stays\n",
+                     language.c_str());
+        return false;
+    }
+    if (!Prefs().TrySetString(GameManager::LANGUAGE, language)) {
+        return false;
+    }
+    // Every text of the menu was chosen when it was built: built again, it reads in the new language.
+    Scenes().LoadScene("MainMenu");
+    return true;
 }
 
 void MainMenu::UnlockItem() {
@@ -222,7 +243,7 @@ void MainMenu::UnlockItem() {
         return true;
     });
     if (!enough) {
-        Tell("not enough gold");
+        Tell(engine::Tr("not enough gold"));
         return;
     }
     if (!saved) {

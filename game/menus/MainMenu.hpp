@@ -3,6 +3,7 @@
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
+#include "engine/platform/Translation.hpp"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +23,7 @@ public:
     /// Preferences key of the chosen level.
     static constexpr const char* CURRENTLEVEL = "CurrentLevel";
     /// What the mission area says once every mission is done.
-    static constexpr const char* AllMissionsDone = "All missions done!";
+    static constexpr const char* AllMissionsDone = engine::TrLater("All missions done!");
 
     /// The live menu, or null (cached; found again after a scene load).
     static MainMenu* Instance();
@@ -76,6 +77,10 @@ public:
     /// Daily button: today's daily challenge.
     void PlayDaily();
     void Tutorial();
+    /// The settings' Language row: stores `language` ("" follows the system, else one of
+    /// engine::Translation::Languages()) and builds the menu again in it at the next frame. A language the
+    /// game does not speak changes nothing; answers whether it was taken.
+    bool ChangeLanguage(const std::string& language);
     // The games-service buttons, the sign-in request and its wait are MainMenuSignIn's, beside the menu.
 
 private:

@@ -1,6 +1,7 @@
 #include "game/menus/MainMenuSignIn.hpp"
 
 #include "engine/core/Singleton.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/menus/InformationPanel.hpp"
@@ -97,7 +98,7 @@ engine::Routine MainMenuSignIn::WaitForSignIn() {
         ShowButtons(FlagSignedIn());
         if (WithInfoPanel && ours) {
             if (InformationPanel* info = InformationPanel::Instance()) {
-                info->SetText(SIGNINFAILED);
+                info->SetText(engine::Tr(SIGNINFAILED));
                 info->Show();
             }
         }
@@ -118,7 +119,7 @@ void MainMenuSignIn::SignOut() {
 
 void MainMenuSignIn::ShowSignInConfirmationPanel(int32_t id) {
     if (engine::Label* text = SignInConfirmationText.Get()) {
-        text->text = id == 0 ? LEADERBOARDTEXT : ACHIEVEMENTSTEXT;
+        text->text = engine::Tr(id == 0 ? LEADERBOARDTEXT : ACHIEVEMENTSTEXT);
     }
     SetActive(SignInConfirmationPanel, true);
 }

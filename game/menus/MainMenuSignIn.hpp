@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
 #include "engine/core/Routine.hpp"
+#include "engine/platform/Translation.hpp"
 
 #include <cstdint>
 
@@ -21,13 +22,14 @@ class AuthenticationController;
 class MainMenuSignIn final : public engine::Component {
 public:
     /// The request panel's texts: any id but 0, and 0.
-    static constexpr const char* ACHIEVEMENTSTEXT =
+    static constexpr const char* ACHIEVEMENTSTEXT = engine::TrLater(
         "you must sign in to play games in order to view Achievements Please sign in by clicking the button "
-        "below";
-    static constexpr const char* LEADERBOARDTEXT = "you must sign in to play games in order to view "
-                                                   "leaderboard Please sign in by clicking the button below";
+        "below");
+    static constexpr const char* LEADERBOARDTEXT =
+        engine::TrLater("you must sign in to play games in order to view "
+                        "leaderboard Please sign in by clicking the button below");
     /// The information overlay's text after a failed interactive attempt.
-    static constexpr const char* SIGNINFAILED = "Sign In failed Please try again";
+    static constexpr const char* SIGNINFAILED = engine::TrLater("Sign In failed Please try again");
 
     /// The live menu's sign-in piece, or null (cached; found again after a scene load).
     static MainMenuSignIn* Instance();

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "game/flow/DataSaver.hpp"
 #include "game/menus/Mission.hpp"
 
@@ -178,11 +179,12 @@ int64_t MissionsManager::AddGold(int64_t gold, int64_t reward) {
 }
 
 std::string MissionsManager::RewardMessage(int64_t reward) {
-    return "Congratulations you have earned " + std::to_string(reward) + " gold on completing mission";
+    return engine::Fill(engine::Tr("Congratulations you have earned {0} gold on completing mission"),
+                        {std::to_string(reward)});
 }
 
 std::string MissionsManager::MenuRewardMessage(int64_t reward) {
-    return "you have earned " + engine::Locale::FormatN0(reward) + " gold";
+    return engine::Fill(engine::Tr("you have earned {0} gold"), {engine::Locale::FormatN0(reward)});
 }
 
 } // namespace game

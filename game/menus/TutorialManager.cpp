@@ -1,6 +1,7 @@
 #include "game/menus/TutorialManager.hpp"
 
 #include "engine/core/Engine.hpp"
+#include "engine/platform/Translation.hpp"
 
 namespace game {
 
@@ -27,7 +28,7 @@ void TutorialManager::Next() {
     SetActive(Images, currentImage - 1, false);
     if (currentImage == slides - 1) {
         if (engine::Label* label = NextButtonText.Get()) {
-            label->text = PlayText;
+            label->text = engine::Tr(PlayText);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
     void SkippAll();
 
     /// The text the next button shows on the last slide.
-    static constexpr const char* PlayText = "Play!";
+    static constexpr const char* PlayText = engine::TrLater("Play!");
 };
 
 } // namespace game

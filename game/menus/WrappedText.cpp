@@ -4,6 +4,7 @@
 #include "engine/render/TextMetrics.hpp"
 #include "engine/ui/Label.hpp"
 
+#include <algorithm>
 #include <sstream>
 
 namespace game {
@@ -36,12 +37,25 @@ void WrappedText::OnUpdate() {
     }
     first = false;
     shown = from->text;
-    const engine::Label* firstLine = lines.front().Get();
-    const std::vector<std::string> broken =
-        Wrap(shown, firstLine != nullptr ? firstLine->fontSize : 32.0f, width);
+    if (designed <= 0.0f) {
+        const engine::Label* firstLine = lines.front().Get();
+        designed = firstLine != nullptr ? firstLine->fontSize : 32.0f;
+    }
+    float size = designed;
+    std::vector<std::string> broken = Wrap(shown, size, width);
+    // Each step sets the text a tenth smaller; at the smallest the last line takes what is left.
+    while (broken.size() > lines.size() && size > designed * SmallestShare) {
+        size = std::max(size * 0.9f, designed * SmallestShare);
+        broken = Wrap(shown, size, width);
+    }
+    while (broken.size() > lines.size() && broken.size() >= 2) {
+        broken[broken.size() - 2] += " " + broken.back();
+        broken.pop_back();
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         if (engine::Label* line = lines[i].Get()) {
             line->text = i < broken.size() ? broken[i] : "";
+            line->fontSize = size;
         }
     }
 }

@@ -13,7 +13,8 @@ class Label;
 namespace game {
 
 /// Shows a long text label on several lines: the source label holds the whole text (and is not
-/// drawn); the line labels show it broken between words to fit `width` reference pixels.
+/// drawn); the line labels show it broken between words to fit `width` reference pixels. A text that
+/// needs more lines than there are (a longer translation) is set smaller until it fits, never cut.
 class WrappedText final : public engine::Component {
 public:
     engine::Handle<engine::Label> source;             ///< holds the text; drawn fully transparent
@@ -26,9 +27,13 @@ public:
 
     void OnUpdate() override;
 
+    /// The smallest share of the lines' own size a text is set at to fit them all.
+    static constexpr float SmallestShare = 0.6f;
+
 private:
     std::string shown;
     bool first = true;
+    float designed = 0.0f; // the lines' font size as built
 };
 
 } // namespace game

@@ -4,6 +4,7 @@
 #include "engine/core/Transform.hpp"
 #include "engine/physics/Body.hpp"
 #include "engine/physics/Collider.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/render/WorldText.hpp"
 #include "game/audio/SoundManager.hpp"
@@ -69,7 +70,7 @@ void Box::OnTriggerBegin(engine::Collider& other) {
         return;
     }
     if (character->GetTotalObjects() >= character->GetLiftCapacity()) {
-        SpawnText("FULL");
+        SpawnText(engine::Tr("FULL"));
         return;
     }
     if (otherObject.CompareTag(tags::NormalBox)) {
@@ -170,7 +171,7 @@ void Box::Catch(engine::GameObject& caught, bool isBonus) {
 void Box::CreditCatch(CharacterController& character, engine::GameObject& caught, bool isBonus,
                       int32_t speedFactor) {
     if (Box* caughtBox = caught.GetComponent<Box>()) {
-        caughtBox->SpawnText(isBonus ? std::string("1 Life") : std::to_string(speedFactor * BoxPoints));
+        caughtBox->SpawnText(isBonus ? engine::Tr("1 Life") : std::to_string(speedFactor * BoxPoints));
     }
     if (SoundManager* sounds = SoundManager::Instance()) {
         sounds->PlayCollectSound();

@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.hpp"
 #include "engine/core/Transform.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
@@ -97,13 +98,13 @@ void ScoreManager::SetScore(int64_t value) {
     }
     score = MaxScore;
     if (engine::Label* label = ScoreText.Get()) {
-        label->text = "999,999,999";
+        label->text = engine::Locale::FormatN0(MaxScore);
     }
 }
 
 void ScoreManager::SetSpeed(const std::string& speedText) {
     if (engine::Label* label = SpeedText.Get()) {
-        label->text = "Speed : " + speedText + "X";
+        label->text = engine::Fill(engine::Tr("Speed : {0}X"), {speedText});
     }
     StartRoutine(SpeedTextAnimation());
 }

@@ -1,5 +1,6 @@
 #include "engine/physics/Body.hpp"
 #include "engine/physics/Collider.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/render/Sprite.hpp"
 #include "game/character/CharacterController.hpp"
@@ -125,14 +126,22 @@ struct RosterLine {
 // cheaper: no character is slower and weaker than one that costs less (the roster test holds this).
 // Prices rise so that the mission rewards pay for the next one every few runs.
 const RosterLine Roster[] = {
-    {.look = {.name = "Sleepy", .art = "sleepy", .maxSpeed = 4.0f, .liftCapacity = 10}, .price = 0},
-    {.look = {.name = "Penguin", .art = "penguin", .maxSpeed = 4.5f, .liftCapacity = 8}, .price = 0},
-    {.look = {.name = "Robot", .art = "robot", .maxSpeed = 4.25f, .liftCapacity = 10}, .price = 600},
-    {.look = {.name = "Rocket", .art = "rocket", .maxSpeed = 5.0f, .liftCapacity = 8}, .price = 900},
-    {.look = {.name = "Foxy", .art = "foxy", .maxSpeed = 4.5f, .liftCapacity = 10}, .price = 1200},
-    {.look = {.name = "Bunny", .art = "bunny", .maxSpeed = 5.0f, .liftCapacity = 9}, .price = 1600},
-    {.look = {.name = "Owl", .art = "owl", .maxSpeed = 4.75f, .liftCapacity = 10}, .price = 2000},
-    {.look = {.name = "Dragon", .art = "dragon", .maxSpeed = 5.0f, .liftCapacity = 10}, .price = 2500},
+    {.look = {.name = engine::TrLater("Sleepy"), .art = "sleepy", .maxSpeed = 4.0f, .liftCapacity = 10},
+     .price = 0},
+    {.look = {.name = engine::TrLater("Penguin"), .art = "penguin", .maxSpeed = 4.5f, .liftCapacity = 8},
+     .price = 0},
+    {.look = {.name = engine::TrLater("Robot"), .art = "robot", .maxSpeed = 4.25f, .liftCapacity = 10},
+     .price = 600},
+    {.look = {.name = engine::TrLater("Rocket"), .art = "rocket", .maxSpeed = 5.0f, .liftCapacity = 8},
+     .price = 900},
+    {.look = {.name = engine::TrLater("Foxy"), .art = "foxy", .maxSpeed = 4.5f, .liftCapacity = 10},
+     .price = 1200},
+    {.look = {.name = engine::TrLater("Bunny"), .art = "bunny", .maxSpeed = 5.0f, .liftCapacity = 9},
+     .price = 1600},
+    {.look = {.name = engine::TrLater("Owl"), .art = "owl", .maxSpeed = 4.75f, .liftCapacity = 10},
+     .price = 2000},
+    {.look = {.name = engine::TrLater("Dragon"), .art = "dragon", .maxSpeed = 5.0f, .liftCapacity = 10},
+     .price = 2500},
 };
 
 } // namespace

@@ -13,17 +13,36 @@
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/flow/Prefs.hpp"
 
 #include <cstdio>
 
 namespace game {
 
+namespace {
+// A language chosen in the settings shows from the next screen on: every scene is built in the
+// language the stored preference names at that moment.
+void FollowLanguagePreference() {
+    engine::Translation::Follow(Prefs().GetString(GameManager::LANGUAGE));
+}
+
+template <class Build> engine::SceneManager::Builder InLanguage(Build build) {
+    return [build](engine::Scene& scene) {
+        FollowLanguagePreference();
+        build(scene);
+    };
+}
+} // namespace
+
 void RegisterScenes(engine::SceneManager& scenes) {
-    scenes.Register("MainMenu", BuildMainMenuScene);
-    scenes.Register("Tutorial", BuildTutorialScene);
+    scenes.Register("MainMenu", InLanguage(BuildMainMenuScene));
+    scenes.Register("Tutorial", InLanguage(BuildTutorialScene));
     for (const LevelDefinition& level : Levels()) {
-        scenes.Register(level.sceneName, [&level](engine::Scene& scene) { BuildLevelScene(scene, level); });
+        scenes.Register(level.sceneName,
+                        InLanguage([&level](engine::Scene& scene) { BuildLevelScene(scene, level); }));
     }
 }
 
@@ -79,7 +98,7 @@ bool ShowScreen(const std::string& name) {
     }
     if (name == "info") {
         if (InformationPanel* info = InformationPanel::Instance()) {
-            info->SetText("not enough gold");
+            info->SetText(engine::Tr("not enough gold"));
             info->Show();
         }
         return true;

@@ -1,6 +1,7 @@
 #include "engine/physics/Body.hpp"
 #include "engine/physics/Collider.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
@@ -192,7 +193,8 @@ void BuildHud(GameObject& canvas, ScoreManager& score) {
 
     // Speed, top centre.
     GameObject& speed = kit::MakeUi(canvas, "SpeedText", {0.5f, 1.0f}, {0.0f, -50.0f}, {460.0f, 72.0f});
-    score.SpeedText = &kit::AddLabel(speed, "Speed : 1X", 56.0f, kit::Cream);
+    score.SpeedText =
+        &kit::AddLabel(speed, engine::Fill(engine::Tr("Speed : {0}X"), {"1"}), 56.0f, kit::Cream);
 
     // Hearts, top right, left of the pause button.
     for (int i = 0; i < 3; ++i) {
@@ -258,10 +260,10 @@ void BuildFirstRunHint(GameObject& canvas) {
         return Settings::ShownKey(keys.keys[static_cast<std::size_t>(a)]);
     };
     row(27.0f, {"art/icon_left.svg", "art/icon_right.svg"},
-        "Hold to walk, catch the crates (keys " + shown(BoundAction::Left) + " " + shown(BoundAction::Right) +
-            " or arrows)");
+        engine::Fill(engine::Tr("Hold to walk, catch the crates (keys {0} {1} or arrows)"),
+                     {shown(BoundAction::Left), shown(BoundAction::Right)}));
     row(-27.0f, {"art/icon_deposit.svg"},
-        "At the chest, put your stack in (key " + shown(BoundAction::Deposit) + ")");
+        engine::Fill(engine::Tr("At the chest, put your stack in (key {0})"), {shown(BoundAction::Deposit)}));
     panel.SetActive(false);
     canvas.AddComponent<FirstRunHint>().Panel = &panel;
 }
@@ -286,16 +288,16 @@ void BuildPause(GameObject& canvas, PauseControl& pause) {
     GameObject& panel = Panel(canvas, "PausePanel", {620.0f, 440.0f});
     GameObject& box = *panel.FindChild(ui::PanelBox);
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -80.0f}, {500.0f, 80.0f});
-    kit::AddLabel(title, "PAUSED", 64.0f, kit::Gold);
+    kit::AddLabel(title, engine::Tr("PAUSED"), 64.0f, kit::Gold);
     GameObject& resume = kit::MakeButton(box, "ResumeButton", {0.5f, 0.5f}, {0.0f, 10.0f}, {320.0f, 104.0f},
-                                         "art/button_green.svg", "RESUME",
+                                         "art/button_green.svg", engine::Tr("RESUME"),
                                          kit::Bind(pause, &PauseControl::ResumeGame), "art/icon_play.svg");
     // The focus opens on Resume (the first control), so Enter and Space resume as the keyboard
     // focus presses; Escape resumes through PauseControl.
     Focusable(resume);
     Focusable(kit::MakeButton(
-        box, ui::MenuButton, {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg", "MENU",
-        [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"));
+        box, ui::MenuButton, {0.5f, 0.0f}, {-80.0f, 90.0f}, {260.0f, 90.0f}, "art/button_blue.svg",
+        engine::Tr("MENU"), [] { Call(&GameManager::ExitMatch); }, "art/icon_home.svg"));
     GameObject& toggles = kit::MakeUi(box, "Toggles", {0.5f, 0.0f}, {150.0f, 90.0f}, {200.0f, 90.0f});
     BuildSoundToggles(toggles, {0.5f, 0.5f}, {-47.0f, 0.0f}, 94.0f);
     Focusable(*toggles.FindChild("SoundToggle"));
@@ -318,15 +320,15 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& panel = Panel(canvas, "GameOverPanel", {700.0f, 500.0f});
     GameObject& box = *panel.FindChild(ui::PanelBox);
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -78.0f}, {600.0f, 84.0f});
-    kit::AddLabel(title, "GAME OVER", 66.0f, {1.0f, 0.45f, 0.35f, 1.0f});
+    kit::AddLabel(title, engine::Tr("GAME OVER"), 66.0f, {1.0f, 0.45f, 0.35f, 1.0f});
     GameObject& score = kit::MakeUi(box, "ScoreText", {0.5f, 0.5f}, {0.0f, 50.0f}, {600.0f, 70.0f});
-    over.ScoreText = &kit::AddLabel(score, "Score : 0", 50.0f, kit::Cream);
+    over.ScoreText = &kit::AddLabel(score, engine::Fill(engine::Tr("Score : {0}"), {"0"}), 50.0f, kit::Cream);
 
     // The badge sits on the panel's top edge, clear of the continue offer beside the panel.
     GameObject& best = kit::MakeUi(box, "NewHighScore", {1.0f, 1.0f}, {-100.0f, 6.0f}, {200.0f, 100.0f});
     kit::AddImage(best, "art/badge_new.svg");
     GameObject& bestText = kit::MakeUi(best, "Text", {0.5f, 0.5f}, {0.0f, 2.0f}, {170.0f, 60.0f});
-    kit::AddLabel(bestText, "NEW BEST!", 28.0f, kit::White);
+    kit::AddLabel(bestText, engine::Tr("NEW BEST!"), 28.0f, kit::White);
     best.GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
     best.AddComponent<PopIn>();
     best.SetActive(false);
@@ -344,14 +346,15 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     // Enter presses the focused button: Play Again, the first one, unless the continue offer is up.
     // Escape leaves for the menu.
     Focusable(kit::MakeButton(box, ui::PlayAgainButton, {0.5f, 0.0f}, {-170.0f, 95.0f}, {300.0f, 104.0f},
-                              "art/button_green.svg", "PLAY AGAIN",
+                              "art/button_green.svg", engine::Tr("PLAY AGAIN"),
                               kit::Bind(over, &GameOverPanel::PlayAgain), "art/icon_replay.svg"));
     // Watch plays the run just lost back, then brings the player back to these choices.
     Focusable(kit::MakeButton(box, ui::WatchReplayButton, {0.5f, 0.0f}, {75.0f, 95.0f}, {170.0f, 104.0f},
-                              "art/button_orange.svg", "WATCH",
+                              "art/button_orange.svg", engine::Tr("WATCH"),
                               [] { ReplayWatch::WatchThisRun(ReplayWatch::Back::GameOver); }));
     Focusable(kit::MakeButton(box, ui::MenuButton, {0.5f, 0.0f}, {245.0f, 95.0f}, {150.0f, 104.0f},
-                              "art/button_blue.svg", "MENU", [] { Call(&GameManager::ExitMatch); }))
+                              "art/button_blue.svg", engine::Tr("MENU"),
+                              [] { Call(&GameManager::ExitMatch); }))
         .AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
     // The mission notice sits in the panel between the score and the buttons, its sentence on two
@@ -379,7 +382,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     GameObject& offer = kit::MakeUi(canvas, "WatchAdPanel", {0.5f, 0.5f}, {490.0f, 0.0f}, {260.0f, 430.0f});
     kit::AddImage(offer, "art/panel.svg").preserveAspect = false;
     GameObject& ask = kit::MakeUi(offer, "Ask", {0.5f, 1.0f}, {0.0f, -50.0f}, {240.0f, 50.0f});
-    kit::AddLabel(ask, "Continue?", 36.0f, kit::Gold);
+    kit::AddLabel(ask, engine::Tr("Continue?"), 36.0f, kit::Gold);
     GameObject& ring = kit::MakeUi(offer, "Ring", {0.5f, 0.5f}, {0.0f, 45.0f}, {140.0f, 140.0f});
     kit::AddImage(ring, "art/ring_back.svg");
     GameObject& ringFill = kit::MakeUi(ring, "Fill", {0.5f, 0.5f}, {0, 0}, {140.0f, 140.0f});
@@ -395,7 +398,7 @@ void BuildGameOver(GameObject& canvas, GameOverPanel& over, float continueOfferS
     watch.GetComponent<engine::Button>()->OnClick(kit::Bind(rewarded, &PlayRewarded::PlayRewardedAd, 0));
     Focusable(watch);
     Focusable(kit::MakeButton(offer, ui::NoThanksButton, {0.5f, 0.0f}, {0.0f, 52.0f}, {230.0f, 86.0f},
-                              "art/button_red.svg", "NO THANKS",
+                              "art/button_red.svg", engine::Tr("NO THANKS"),
                               kit::Bind(over, &GameOverPanel::HideAdPanel)));
     offer.SetActive(false);
 
@@ -493,7 +496,8 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.FirstRun = ReplayDesk::FirstRun(gm != nullptr && gm->FirstTime());
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
-        shown->text = "Speed : " + engine::Locale::FormatGeneral(level.tuning.fallSpeed) + "X";
+        shown->text =
+            engine::Fill(engine::Tr("Speed : {0}X"), {engine::Locale::FormatGeneral(level.tuning.fallSpeed)});
     }
     spawner.NormalBox = NormalBoxTemplate();
     spawner.BonusItem = BonusItemTemplate();

@@ -1,5 +1,6 @@
 #include "game/scenes/LevelDefinition.hpp"
 
+#include "engine/platform/Translation.hpp"
 #include "game/flow/GameManager.hpp"
 
 namespace game {
@@ -23,7 +24,7 @@ constexpr LevelTuning Tuning{.fallSpeed = 0.8f,
 constexpr LevelDefinition Definitions[] = {
     {
         .sceneName = "Game",
-        .displayName = "Summer",
+        .displayName = engine::TrLater("Summer"),
         .art = {.background = "art/background_summer.svg",
                 .ground = "art/ground_summer.svg",
                 .chestClosed = "art/chest_closed.svg",
@@ -41,7 +42,7 @@ constexpr LevelDefinition Definitions[] = {
     },
     {
         .sceneName = "Winter",
-        .displayName = "Winter",
+        .displayName = engine::TrLater("Winter"),
         .art = {.background = "art/background_winter.svg",
                 .ground = "art/ground_winter.svg",
                 .chestClosed = "art/chest_closed_winter.svg",
@@ -59,7 +60,7 @@ constexpr LevelDefinition Definitions[] = {
     },
     {
         .sceneName = "Autumn",
-        .displayName = "Autumn",
+        .displayName = engine::TrLater("Autumn"),
         .art = {.background = "art/background_autumn.svg",
                 .ground = "art/ground_autumn.svg",
                 .chestClosed = "art/chest_closed_autumn.svg",
@@ -77,7 +78,7 @@ constexpr LevelDefinition Definitions[] = {
     },
     {
         .sceneName = "Dawn",
-        .displayName = "Dawn",
+        .displayName = engine::TrLater("Dawn"),
         .art = {.background = "art/background_dawn.svg",
                 .ground = "art/ground_dawn.svg",
                 .chestClosed = "art/chest_closed_dawn.svg",

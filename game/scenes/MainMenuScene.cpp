@@ -1,5 +1,6 @@
 #include "engine/core/Engine.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Focusable.hpp"
@@ -175,7 +176,7 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
     GameObject& closeButton =
         kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-60.0f, -54.0f}, {172.0f, 86.0f},
-                        "art/button_red.svg", "Close", std::move(close));
+                        "art/button_red.svg", engine::Tr("Close"), std::move(close));
     closeButton.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(closeButton);
     return box;
@@ -189,7 +190,8 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
     const std::function<void()> close = Close(a, "hSelectLevel", c);
     const std::span<const LevelDefinition> levels = Levels();
     const float count = static_cast<float>(levels.size());
-    GameObject& box = PanelBox(root, "Choose a level", {LevelCardSpacing * count + 20.0f, 460.0f}, close);
+    GameObject& box =
+        PanelBox(root, engine::Tr("Choose a level"), {LevelCardSpacing * count + 20.0f, 460.0f}, close);
     for (int level = 0; level < static_cast<int>(levels.size()); ++level) {
         const LevelDefinition& shown = levels[static_cast<std::size_t>(level)];
         const float x = LevelCardSpacing * (static_cast<float>(level) - 0.5f * (count - 1.0f));
@@ -205,7 +207,7 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
         GameObject& picture =
             Picture(card, "Picture", shown.art.background, {0.5f, 1.0f}, {0.0f, -78.0f}, {212.0f, 120.0f});
         picture.GetComponent<engine::Image>()->preserveAspect = false;
-        Text(card, "Name", shown.displayName, {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White,
+        Text(card, "Name", engine::Tr(shown.displayName), {0.0f, 62.0f}, {220.0f, 50.0f}, 40.0f, kit::White,
              {0.5f, 0.0f});
         GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
                                      {-14.0f, -14.0f}, {64.0f, 64.0f});
@@ -236,7 +238,7 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
     GameObject& root = kit::MakeStretched(canvas, ui::SelectCharacterPanel);
     root.GetComponent<engine::UiElement>()->order = PanelOrder;
     const engine::Handle<MainMenuAnimations> a(&anims);
-    GameObject& box = PanelBox(root, "Choose a character", {1220.0f, 660.0f},
+    GameObject& box = PanelBox(root, engine::Tr("Choose a character"), {1220.0f, 660.0f},
                                Close(a, "hSelectCharacter", engine::Handle<GameObject>(&canvas)));
     const std::vector<RosterCard> roster = RosterCards();
     for (size_t i = 0; i < roster.size(); ++i) {
@@ -254,8 +256,8 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
             kit::Bind(details, &CharacterDetails::SelectThisCharacter));
         Picture(card, "Picture", std::string("art/char_") + info.art + "_idle.svg", {0.5f, 1.0f},
                 {0.0f, -70.0f}, {92.0f, 120.0f});
-        details.CharacterName = &Text(card, ui::CardName, info.name, {0.0f, 100.0f}, {240.0f, 44.0f}, 36.0f,
-                                      kit::White, {0.5f, 0.0f});
+        details.CharacterName = &Text(card, ui::CardName, engine::Tr(info.name), {0.0f, 100.0f},
+                                      {240.0f, 44.0f}, 36.0f, kit::White, {0.5f, 0.0f});
         Bar(card, "Speed", "art/speed_icon.svg", 58.0f, details.SpeedFillImage);
         Bar(card, "Capacity", "art/crate_icon.svg", 24.0f, details.LifeCapacityFillImage);
         GameObject& marker = Picture(card, "Selected", "art/select_marker.svg", {1.0f, 1.0f},
@@ -292,10 +294,11 @@ void BuildUnlockPanel(GameObject& canvas, MainMenu& menu) {
     menu.UnlockPanelText = &Text(box, "Question", "", {0.0f, 50.0f}, {860.0f, 80.0f}, 36.0f, kit::Cream);
     GameObject& confirm =
         kit::MakeButton(box, ui::ConfirmButton, {0.5f, 0.0f}, {-160.0f, 78.0f}, {260.0f, 92.0f},
-                        "art/button_green.svg", "Unlock", OnMenu(&MainMenu::UnlockItem));
+                        "art/button_green.svg", engine::Tr("Unlock"), OnMenu(&MainMenu::UnlockItem));
     Focusable(confirm);
-    GameObject& cancel = kit::MakeButton(box, "CancelButton", {0.5f, 0.0f}, {160.0f, 78.0f}, {260.0f, 92.0f},
-                                         "art/button_red.svg", "Cancel", OnMenu(&MainMenu::CancelUnlock));
+    GameObject& cancel =
+        kit::MakeButton(box, "CancelButton", {0.5f, 0.0f}, {160.0f, 78.0f}, {260.0f, 92.0f},
+                        "art/button_red.svg", engine::Tr("Cancel"), OnMenu(&MainMenu::CancelUnlock));
     cancel.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(cancel);
     kit::ShareCaptionSize(box);
@@ -320,7 +323,8 @@ void BuildMission(GameObject& canvas, MainMenu& menu) {
     GameObject& card = kit::MakeUi(canvas, "Mission", {0.5f, 0.5f}, {0.0f, 40.0f}, {720.0f, 190.0f});
     kit::AddImage(card, "art/panel.svg").preserveAspect = false;
     Decoration(card);
-    Text(card, "Heading", "Mission", {0.0f, -34.0f}, {400.0f, 44.0f}, 36.0f, kit::Gold, {0.5f, 1.0f});
+    Text(card, "Heading", engine::Tr("Mission"), {0.0f, -34.0f}, {400.0f, 44.0f}, 36.0f, kit::Gold,
+         {0.5f, 1.0f});
     menu.MissionDescriptionText =
         &Text(card, ui::MissionDescription, "", {0.0f, 0.0f}, {660.0f, 48.0f}, 33.0f, kit::Cream);
     menu.MissionRewardText =
@@ -332,9 +336,9 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     const engine::Handle<MainMenuAnimations> a(&anims);
     const engine::Handle<GameObject> c(&canvas);
     // Play: the chosen level's name under its caption.
-    GameObject& play =
-        kit::MakeButton(canvas, ui::PlayButton, {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
-                        "art/button_green.svg", "PLAY", OnMenu(&MainMenu::PlayGame), "art/icon_play.svg");
+    GameObject& play = kit::MakeButton(canvas, ui::PlayButton, {0.5f, 0.0f}, {0.0f, 118.0f}, {360.0f, 150.0f},
+                                       "art/button_green.svg", engine::Tr("PLAY"),
+                                       OnMenu(&MainMenu::PlayGame), "art/icon_play.svg");
     Focusable(play);
     if (GameObject* caption = play.FindChild("Caption")) {
         Vec3 p = caption->GetTransform().LocalPosition();
@@ -344,7 +348,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
         &Text(play, "LevelName", "", {30.0f, 34.0f}, {220.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
 
     GameObject& level = kit::MakeButton(canvas, "LevelButton", {0.5f, 0.0f}, {-375.0f, 112.0f},
-                                        {300.0f, 124.0f}, "art/button_orange.svg", "Level", {});
+                                        {300.0f, 124.0f}, "art/button_orange.svg", engine::Tr("Level"), {});
     level.GetComponent<engine::Button>()->OnClick(
         OpenOnChoice(a, "sSelectLevel", anims.SelectLevelPanel, c, cards.levels, [] {
             const GameManager* gm = GameManager::Instance();
@@ -358,8 +362,9 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     menu.PlayButtonText.emplace_back(
         &Text(level, "LevelName", "", {0.0f, 30.0f}, {240.0f, 36.0f}, 32.0f, kit::Cream, {0.5f, 0.0f}));
 
-    GameObject& characters = kit::MakeButton(canvas, ui::CharacterButton, {0.5f, 0.0f}, {375.0f, 112.0f},
-                                             {300.0f, 124.0f}, "art/button_orange.svg", "Characters", {});
+    GameObject& characters =
+        kit::MakeButton(canvas, ui::CharacterButton, {0.5f, 0.0f}, {375.0f, 112.0f}, {300.0f, 124.0f},
+                        "art/button_orange.svg", engine::Tr("Characters"), {});
     characters.GetComponent<engine::Button>()->OnClick(
         OpenOnChoice(a, "sSelectCharacter", anims.SelectCharacterPanel, c, cards.characters, [] {
             const MainMenu* m = MainMenu::Instance();
@@ -376,7 +381,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 
     GameObject& tutorial =
         kit::MakeButton(canvas, "TutorialButton", {0.0f, 0.0f}, {150.0f, 230.0f}, {250.0f, 86.0f},
-                        "art/button_blue.svg", "How to play", OnMenu(&MainMenu::Tutorial));
+                        "art/button_blue.svg", engine::Tr("How to play"), OnMenu(&MainMenu::Tutorial));
     Focusable(tutorial);
 
     // Today's daily challenge, with what it pays or that it was played.
@@ -393,13 +398,15 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 
     // Games service.
     GameObject& signIn = kit::MakeButton(canvas, ui::SignInButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
-                                         {250.0f, 86.0f}, "art/button_blue.svg", "Sign In", {});
+                                         {250.0f, 86.0f}, "art/button_blue.svg", engine::Tr("Sign In"), {});
     GameObject& signOut = kit::MakeButton(canvas, ui::SignOutButton, {1.0f, 0.5f}, {-150.0f, 110.0f},
-                                          {250.0f, 86.0f}, "art/button_blue.svg", "Sign Out", {});
-    GameObject& achievements = kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f},
-                                               {250.0f, 86.0f}, "art/button_blue.svg", "Achievements", {});
-    GameObject& leaderboard = kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f},
-                                              {250.0f, 86.0f}, "art/button_blue.svg", "Leaderboard", {});
+                                          {250.0f, 86.0f}, "art/button_blue.svg", engine::Tr("Sign Out"), {});
+    GameObject& achievements =
+        kit::MakeButton(canvas, "AchievementsButton", {1.0f, 0.5f}, {-150.0f, 20.0f}, {250.0f, 86.0f},
+                        "art/button_blue.svg", engine::Tr("Achievements"), {});
+    GameObject& leaderboard =
+        kit::MakeButton(canvas, "LeaderboardButton", {1.0f, 0.5f}, {-150.0f, -70.0f}, {250.0f, 86.0f},
+                        "art/button_blue.svg", engine::Tr("Leaderboard"), {});
     WireSignInButtons(piece, signIn, signOut, achievements, leaderboard);
     for (GameObject* b : {&signIn, &signOut, &achievements, &leaderboard}) {
         Focusable(*b);

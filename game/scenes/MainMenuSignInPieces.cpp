@@ -1,3 +1,4 @@
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
@@ -39,11 +40,11 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     signIn.SignInConfirmationText = &source;
 
     kit::MakeButton(box, "SignInConfirmationButton", {0.5f, 0.0f}, {130.0f, 70.0f}, {240.0f, 88.0f},
-                    "art/button_green.svg", "SIGN IN",
+                    "art/button_green.svg", engine::Tr("SIGN IN"),
                     kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
-    GameObject& close =
-        kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f}, {240.0f, 88.0f},
-                        "art/button_red.svg", "LATER", kit::Bind(panel, &GameObject::SetActive, false));
+    GameObject& close = kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f},
+                                        {240.0f, 88.0f}, "art/button_red.svg", engine::Tr("LATER"),
+                                        kit::Bind(panel, &GameObject::SetActive, false));
     close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     panel.SetActive(false);
     signIn.SignInConfirmationPanel = &panel;

@@ -1,3 +1,4 @@
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/KeyShortcut.hpp"
@@ -73,7 +74,7 @@ void BuildLoadingOverlay(GameObject& canvas) {
     GameObject& spinner = kit::MakeUi(box, "Spinner", {0.5f, 0.5f}, {0.0f, 30.0f}, {110.0f, 110.0f});
     kit::AddImage(spinner, "art/loading_crate.svg");
     GameObject& text = kit::MakeUi(box, "LoadingText", {0.5f, 0.0f}, {0.0f, 52.0f}, {360.0f, 50.0f});
-    loading.LoadingText = &kit::AddLabel(text, "Please wait", 34.0f, kit::Cream);
+    loading.LoadingText = &kit::AddLabel(text, engine::Tr("Please wait"), 34.0f, kit::Cream);
     auto& anim = box.AddComponent<engine::Animator>();
     AddPopAnimations(anim);
     overlay.SetActive(false);
@@ -89,8 +90,9 @@ void BuildInformationOverlay(GameObject& canvas) {
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     GameObject& text = kit::MakeUi(box, "InfoText", {0.5f, 0.5f}, {0.0f, 45.0f}, {560.0f, 90.0f});
     info.InfoText = &kit::AddLabel(text, "", 40.0f, kit::Cream);
-    GameObject& ok = kit::MakeButton(box, ui::CloseButton, {0.5f, 0.0f}, {0.0f, 72.0f}, {220.0f, 88.0f},
-                                     "art/button_green.svg", "OK", kit::Bind(info, &InformationPanel::Hide));
+    GameObject& ok =
+        kit::MakeButton(box, ui::CloseButton, {0.5f, 0.0f}, {0.0f, 72.0f}, {220.0f, 88.0f},
+                        "art/button_green.svg", engine::Tr("OK"), kit::Bind(info, &InformationPanel::Hide));
     ok.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Enter, engine::Key::Escape});
     overlay.SetActive(false);
     info.InfoPanel = &overlay;

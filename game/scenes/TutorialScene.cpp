@@ -1,4 +1,5 @@
 #include "engine/core/Engine.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/TextMetrics.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/KeyShortcut.hpp"
@@ -144,26 +145,31 @@ void BuildTutorialScene(engine::Scene& scene) {
         void (*draw)(GameObject& card);
     };
     const Page pages[] = {
-        {"Move", "Hold the arrow buttons to walk left and right", MoveSlide},
-        {"Catch and stack", "Catch the falling crates and stack them up high", CatchSlide},
-        {"Bombs and hearts", "Dodge bombs and don't drop crates: each costs a heart", BombSlide},
-        {"Deposit for a combo", "At the chest, press deposit: more crates, bigger combo!", DepositSlide},
+        {engine::TrLater("Move"), engine::TrLater("Hold the arrow buttons to walk left and right"),
+         MoveSlide},
+        {engine::TrLater("Catch and stack"),
+         engine::TrLater("Catch the falling crates and stack them up high"), CatchSlide},
+        {engine::TrLater("Bombs and hearts"),
+         engine::TrLater("Dodge bombs and don't drop crates: each costs a heart"), BombSlide},
+        {engine::TrLater("Deposit for a combo"),
+         engine::TrLater("At the chest, press deposit: more crates, bigger combo!"), DepositSlide},
     };
     const int count = static_cast<int>(std::size(pages));
     for (int i = 0; i < count; ++i) {
-        GameObject& slide = Slide(canvas, i + 1, count, pages[i].title, pages[i].text);
+        GameObject& slide =
+            Slide(canvas, i + 1, count, engine::Tr(pages[i].title), engine::Tr(pages[i].text));
         pages[i].draw(Card(slide));
         slide.SetActive(i == 0);
         tutorial.Images.emplace_back(&slide);
     }
 
     using Keys = std::vector<engine::Key>;
-    GameObject& skip =
-        kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 86.0f},
-                        "art/button_red.svg", "SKIP", kit::Bind(tutorial, &TutorialManager::SkippAll));
+    GameObject& skip = kit::MakeButton(canvas, "SkipButton", {0.0f, 0.0f}, {150.0f, 56.0f}, {230.0f, 86.0f},
+                                       "art/button_red.svg", engine::Tr("SKIP"),
+                                       kit::Bind(tutorial, &TutorialManager::SkippAll));
     skip.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Escape});
     GameObject& next = kit::MakeButton(canvas, "NextButton", {1.0f, 0.0f}, {-160.0f, 56.0f}, {250.0f, 88.0f},
-                                       "art/button_green.svg", "NEXT",
+                                       "art/button_green.svg", engine::Tr("NEXT"),
                                        kit::Bind(tutorial, &TutorialManager::Next), "art/icon_play.svg");
     next.AddComponent<engine::KeyShortcut>(Keys{engine::Key::Enter, engine::Key::Space, engine::Key::Right});
     tutorial.NextButtonText = next.FindChild("Caption")->GetComponent<engine::Label>();

@@ -28,6 +28,7 @@
 //        [--steps 1,7]                               only these of the checks above
 //        [--linux build/release/cratefall] [--fixture FILE.cfreplay] [--keep-replay FILE.cfreplay]
 //        [--series 20 --series-seconds 600]
+//        [--lang ru]                                 the browser's language (the page's and the game's)
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -39,7 +40,7 @@ import zlib from 'node:zlib';
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
                   measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8',
                   linux: 'build/release/cratefall', fixture: 'tests/fixtures/replays/summer-two-continues.cfreplay',
-                  'keep-replay': '', series: '0', 'series-seconds': '600' };
+                  'keep-replay': '', series: '0', 'series-seconds': '600', lang: '' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
@@ -126,6 +127,7 @@ const browser = spawn(options.chromium, [
   '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`, '--no-first-run',
   '--no-default-browser-check', '--mute-audio', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
   ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+  ...(options.lang ? [`--lang=${options.lang}`, `--accept-lang=${options.lang}`] : []),
   'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
 let browserLog = '';
 browser.stderr.on('data', (d) => { browserLog += d; });

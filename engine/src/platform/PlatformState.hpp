@@ -3,8 +3,8 @@
 #error                                                                                                       \
     "engine/src/platform/PlatformState.hpp is internal to the engine; include a public header under engine/include/engine/ instead"
 #endif
-// The platform services (random numbers, number formatting, network reachability) answer through
-// static functions, so their state lives at file scope. An engine that ends puts each back to its
+// The platform services (random numbers, number formatting, the language, network reachability) answer
+// through static functions, so their state lives at file scope. An engine that ends puts each back to its
 // start-up state, so nothing one engine (or one test) set carries over into the next.
 
 namespace engine::platform {
@@ -13,6 +13,8 @@ namespace engine::platform {
 void ResetRandom();
 /// The fallback locale, as before the first Locale::SetCurrent.
 void ResetLocale();
+/// English, as before the first Translation::Use.
+void ResetTranslation();
 /// No forced answer: Network::Current() looks at the interfaces again.
 void ResetNetwork();
 
@@ -20,6 +22,7 @@ void ResetNetwork();
 inline void ResetAll() {
     ResetRandom();
     ResetLocale();
+    ResetTranslation();
     ResetNetwork();
 }
 

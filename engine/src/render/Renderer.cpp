@@ -86,7 +86,8 @@ struct Renderer::Impl {
 
     // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
     void DrawText(const std::string& s, float cx, float cy, float linePx, Color fill, Color outline,
-                  TextAlign align, float boxW, float scaleX = 1.0f, float scaleY = 1.0f) {
+                  TextAlign align, float boxW, float scaleX = 1.0f, float scaleY = 1.0f,
+                  bool fitBox = false) {
         if (linePx < 1.0f || fill.a <= 0.0f) {
             return;
         }
@@ -94,6 +95,18 @@ struct Renderer::Impl {
         TextCache::Text* t = texts.Get(s, px, outline.a > 0.0f);
         if (t == nullptr || t->fill == nullptr) {
             return;
+        }
+        // A label never runs out of its box: a text longer than the box (a translation, a large number)
+        // is drawn smaller until it fits, outline included.
+        if (fitBox && boxW > 0.0f) {
+            const float drawn =
+                (static_cast<float>(t->w) + (t->outline != nullptr ? 2.0f * t->outlinePx : 0.0f)) * linePx /
+                static_cast<float>(t->px) * scaleX;
+            if (drawn > boxW) {
+                DrawText(s, cx, cy, std::floor(linePx * boxW / drawn), fill, outline, align, boxW, scaleX,
+                         scaleY);
+                return;
+            }
         }
         // A text at rest is copied pixel for pixel on whole pixels: a scaled copy costs the software
         // renderer a great deal, and the half pixel of height given up for it cannot be seen. A
@@ -424,7 +437,7 @@ void Renderer::Impl::DrawUi(int width, int height) {
             const float base = std::max(std::abs(s.y), 0.0001f);
             DrawText(label->text, centre.x, centre.y, label->fontSize * k * base,
                      Multiply(label->color, tint), label->outline, label->align, w, std::abs(s.x) / base,
-                     1.0f);
+                     1.0f, true);
         }
     }
     list.Clip(nullptr);

@@ -9,7 +9,9 @@
 #include "engine/core/Scene.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/render/TextMetrics.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
@@ -38,8 +40,8 @@ struct HouseAd {
     const char* headline;
 };
 constexpr HouseAd HouseAds[] = {
-    {"sdk/house_ad_winter.svg", "Snow is falling on the crates: play the Winter level!"},
-    {"sdk/house_ad_friends.svg", "New friends to carry your stack: unlock them with gold!"},
+    {"sdk/house_ad_winter.svg", engine::TrLater("Snow is falling on the crates: play the Winter level!")},
+    {"sdk/house_ad_friends.svg", engine::TrLater("New friends to carry your stack: unlock them with gold!")},
 };
 unsigned nextHouseAd = 0; // main thread only
 
@@ -77,23 +79,32 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -40.0f}, ArtSize);
     art.AddComponent<engine::Image>(ad.art);
     art.GetComponent<engine::UiElement>()->raycastTarget = false;
-    Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -108.0f}, {1000.0f, 50.0f}), ad.headline, 36.0f, Light);
+    Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -108.0f}, {1000.0f, 50.0f}), engine::Tr(ad.headline),
+         36.0f, Light);
 
-    engine::GameObject& mark = Ui(root, "AdMark", {0.0f, 1.0f}, {62.0f, -40.0f}, {84.0f, 46.0f});
+    // The marks grow with their words ("Ad" is longer in most languages), from the top left corner on.
+    engine::TextMetrics& metrics = engine::Engine::Current().Metrics();
+    const std::string adWord = engine::Tr("Ad");
+    const float markWidth = std::max(84.0f, metrics.Width(adWord, 32.0f) + 24.0f);
+    engine::GameObject& mark =
+        Ui(root, "AdMark", {0.0f, 1.0f}, {20.0f + markWidth * 0.5f, -40.0f}, {markWidth, 46.0f});
     auto& markBack = mark.AddComponent<engine::Image>();
     markBack.color = MarkYellow;
     markBack.preserveAspect = false;
     mark.GetComponent<engine::UiElement>()->raycastTarget = false;
-    Text(Ui(mark, "Text", {0.5f, 0.5f}, {0.0f, 1.0f}, {84.0f, 46.0f}), "Ad", 32.0f, Dark).outline = {0, 0, 0,
-                                                                                                     0};
+    Text(Ui(mark, "Text", {0.5f, 0.5f}, {0.0f, 1.0f}, {markWidth, 46.0f}), adWord, 32.0f, Dark).outline = {
+        0, 0, 0, 0};
     if (content.testAd) {
-        Text(Ui(root, "TestMark", {0.0f, 1.0f}, {190.0f, -40.0f}, {160.0f, 40.0f}), "test ad", 26.0f,
-             MarkYellow);
+        const std::string testWord = engine::Tr("test ad");
+        const float testWidth = std::max(160.0f, metrics.OutlinedWidth(testWord, 26.0f) + 8.0f);
+        Text(Ui(root, "TestMark", {0.0f, 1.0f}, {markWidth + 28.0f + testWidth * 0.5f, -40.0f},
+                {testWidth, 40.0f}),
+             testWord, 26.0f, MarkYellow);
     }
 
     if (!content.network.empty()) {
-        Text(Ui(root, "Network", {0.0f, 0.0f}, {200.0f, 28.0f}, {360.0f, 32.0f}), "ads by " + content.network,
-             22.0f, {0.75f, 0.75f, 0.85f, 1.0f})
+        Text(Ui(root, "Network", {0.0f, 0.0f}, {200.0f, 28.0f}, {360.0f, 32.0f}),
+             engine::Fill(engine::Tr("ads by {0}"), {content.network}), 22.0f, {0.75f, 0.75f, 0.85f, 1.0f})
             .align = engine::TextAlign::Left;
     }
 
@@ -221,7 +232,8 @@ void AdOverlay::Refresh() {
     }
     const int seconds = static_cast<int>(std::ceil(Remaining()));
     if (content.rewarded) {
-        label->text = WatchedToEnd() ? "Reward earned" : "Reward in " + std::to_string(seconds) + " s";
+        label->text = WatchedToEnd() ? engine::Tr("Reward earned")
+                                     : engine::Fill(engine::Tr("Reward in {0} s"), {std::to_string(seconds)});
     } else {
         label->text = WatchedToEnd() ? "" : std::to_string(seconds);
     }

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Scene.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
@@ -27,13 +28,14 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
     const auto [self, card] = kit::OpenScreen<AchievementsScreen>(ObjectName, CardSize);
     const engine::Handle<AchievementsScreen> me(&self);
 
-    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
-              kit::Accent);
-    kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -40.0f}, {600.0f, 50.0f}, "Achievements", 42.0f, kit::Ink);
-    self.summary = &kit::Text(card, "Summary", {0.5f, 1.0f}, {0.0f, -82.0f}, {600.0f, 30.0f}, "Loading...",
-                              24.0f, kit::Muted);
-    kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f}, "Close", kit::Accent,
-                {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
+    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, engine::Tr("Games service"),
+              24.0f, kit::Accent);
+    kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -40.0f}, {600.0f, 50.0f}, engine::Tr("Achievements"), 42.0f,
+              kit::Ink);
+    self.summary = &kit::Text(card, "Summary", {0.5f, 1.0f}, {0.0f, -82.0f}, {600.0f, 30.0f},
+                              engine::Tr("Loading..."), 24.0f, kit::Muted);
+    kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f}, engine::Tr("Close"),
+                kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
                     if (AchievementsScreen* s = me.Get()) {
                         s->Close();
                     }
@@ -50,12 +52,12 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
         auto& picture = icon.AddComponent<engine::Image>(a.icon);
         picture.color = LockedTint;
         icon.GetComponent<engine::UiElement>()->raycastTarget = false;
-        kit::Text(row, "Name", {0.0f, 1.0f}, {330.0f, -26.0f}, {420.0f, 34.0f}, a.name, 30.0f, kit::Ink,
-                  engine::TextAlign::Left);
-        kit::Text(row, "Description", {0.0f, 0.5f}, {330.0f, -2.0f}, {420.0f, 28.0f}, a.description, 22.0f,
-                  kit::Muted, engine::TextAlign::Left);
+        kit::Text(row, "Name", {0.0f, 1.0f}, {330.0f, -26.0f}, {420.0f, 34.0f}, engine::Tr(a.name), 30.0f,
+                  kit::Ink, engine::TextAlign::Left);
+        kit::Text(row, "Description", {0.0f, 0.5f}, {330.0f, -2.0f}, {420.0f, 28.0f},
+                  engine::Tr(a.description), 22.0f, kit::Muted, engine::TextAlign::Left);
         engine::Label& status = kit::Text(row, "Status", {0.0f, 0.0f}, {330.0f, 22.0f}, {420.0f, 26.0f},
-                                          "Locked", 22.0f, kit::Muted, engine::TextAlign::Left);
+                                          engine::Tr("Locked"), 22.0f, kit::Muted, engine::TextAlign::Left);
         self.rows.push_back({a.id, &icon, &status});
     }
     return self;
@@ -82,13 +84,14 @@ void AchievementsScreen::Fill(const std::vector<ServiceStore::Unlocked>& unlocke
             icon->GetComponent<engine::Image>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
         }
         if (engine::Label* status = row.status.Get()) {
-            status->text = "Unlocked " + Day(mine->when);
+            status->text = engine::Fill(engine::Tr("Unlocked {0}"), {Day(mine->when)});
             status->color = kit::Accent;
         }
     }
     if (engine::Label* s = summary.Get()) {
-        s->text = ok ? std::to_string(unlockedShown) + " of " + std::to_string(rows.size()) + " unlocked"
-                     : "The service could not be reached";
+        s->text = ok ? engine::Fill(engine::Tr("{0} of {1} unlocked"),
+                                    {std::to_string(unlockedShown), std::to_string(rows.size())})
+                     : engine::Tr("The service could not be reached");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
 #include "gameservice/ShownName.hpp"
@@ -23,20 +24,21 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
     const auto [self, card] = kit::OpenScreen<LeaderboardScreen>(ObjectName, CardSize);
     const engine::Handle<LeaderboardScreen> me(&self);
 
-    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, "Games service", 24.0f,
-              kit::Accent);
-    kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -40.0f}, {500.0f, 50.0f}, PlayerName::Clean(title), 42.0f,
-              kit::Ink);
-    kit::Text(card, "Span", {0.5f, 1.0f}, {0.0f, -82.0f}, {500.0f, 30.0f}, "All time", 24.0f, kit::Muted);
-    kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f}, "Close", kit::Accent,
-                {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
+    kit::Text(card, "Service", {0.0f, 1.0f}, {150.0f, -34.0f}, {260.0f, 30.0f}, engine::Tr("Games service"),
+              24.0f, kit::Accent);
+    kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -40.0f}, {500.0f, 50.0f},
+              engine::Tr(PlayerName::Clean(title)), 42.0f, kit::Ink);
+    kit::Text(card, "Span", {0.5f, 1.0f}, {0.0f, -82.0f}, {500.0f, 30.0f}, engine::Tr("All time"), 24.0f,
+              kit::Muted);
+    kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f}, engine::Tr("Close"),
+                kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
                     if (LeaderboardScreen* s = me.Get()) {
                         s->Close();
                     }
                 });
     self.list = &kit::Ui(card, "Rows", {0.5f, 1.0f}, {0.0f, -130.0f}, {RowWidth, 10.0f});
-    self.status = &kit::Text(card, "Status", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 40.0f}, "Loading...", 30.0f,
-                             kit::Muted);
+    self.status = &kit::Text(card, "Status", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 40.0f},
+                             engine::Tr("Loading..."), 30.0f, kit::Muted);
     return self;
 }
 
@@ -56,7 +58,8 @@ void LeaderboardScreen::AddRow(const ServiceStore::Entry& entry, float y, bool o
     kit::Text(row, "Rank", {0.0f, 0.5f}, {60.0f, 0.0f}, {100.0f, 40.0f}, "#" + std::to_string(entry.rank),
               28.0f, kit::Ink);
     const ShownName::Fitted shown =
-        ShownName::Fit(ShownName::Readable(own ? name + " (you)" : name), 420.0f, 28.0f, 20.0f);
+        ShownName::Fit(ShownName::Readable(own ? engine::Fill(engine::Tr("{0} (you)"), {name}) : name),
+                       420.0f, 28.0f, 20.0f);
     kit::Text(row, "Name", {0.0f, 0.5f}, {340.0f, 0.0f}, {420.0f, 40.0f}, shown.text, shown.fontSize,
               kit::Ink, engine::TextAlign::Left);
     kit::Text(row, "Score", {1.0f, 0.5f}, {-120.0f, 0.0f}, {220.0f, 40.0f},
@@ -74,7 +77,7 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
     engine::Label* s = status.Get();
     if (!ok) {
         if (s != nullptr) {
-            s->text = "The service could not be reached";
+            s->text = engine::Tr("The service could not be reached");
         }
         return;
     }
@@ -95,7 +98,8 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
         AddRow(*mine, y, true);
     }
     if (s != nullptr) {
-        s->text = top.empty() ? "No scores yet" : (mine ? "" : "You have no score here yet");
+        s->text = top.empty() ? engine::Tr("No scores yet")
+                              : (mine ? "" : engine::Tr("You have no score here yet"));
         if (!top.empty() && !mine) {
             s->Object().GetTransform().SetLocalPosition({0.0f, -300.0f, 0.0f});
         }

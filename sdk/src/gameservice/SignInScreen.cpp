@@ -6,6 +6,7 @@
 #include "engine/core/Scene.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
 #include "gameservice/ShownName.hpp"
@@ -21,20 +22,22 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
     self.onClosed = std::move(onClosed);
     const engine::Handle<SignInScreen> me(&self);
 
-    kit::Text(card, "Service", {0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, 34.0f}, "Games service", 26.0f,
-              kit::Accent);
+    kit::Text(card, "Service", {0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, 34.0f}, engine::Tr("Games service"),
+              26.0f, kit::Accent);
     kit::Text(card, "Title", {0.5f, 1.0f}, {0.0f, -88.0f}, {700.0f, 50.0f},
-              "Sign in to keep your achievements", 36.0f, kit::Ink);
+              engine::Tr("Sign in to keep your achievements"), 36.0f, kit::Ink);
 
     names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.empty(); }),
                 names.end());
     if (!names.empty()) {
-        kit::Text(card, "Pick", {0.5f, 1.0f}, {0.0f, -140.0f}, {700.0f, 30.0f}, "Choose a player", 26.0f,
-                  kit::Muted);
+        kit::Text(card, "Pick", {0.5f, 1.0f}, {0.0f, -140.0f}, {700.0f, 30.0f}, engine::Tr("Choose a player"),
+                  26.0f, kit::Muted);
         self.AddChoices(card, names);
     }
     kit::Text(card, "Type", {0.5f, 1.0f}, {0.0f, -314.0f}, {700.0f, 30.0f},
-              names.empty() ? "Your player name" : "or type a new player name", 26.0f, kit::Muted);
+              engine::Tr(names.empty() ? engine::TrLater("Your player name")
+                                       : engine::TrLater("or type a new player name")),
+              26.0f, kit::Muted);
     engine::GameObject& box = kit::Ui(card, "NameField", {0.5f, 1.0f}, {0.0f, -372.0f}, {560.0f, 72.0f});
     kit::Fill(box, {1.0f, 1.0f, 1.0f, 1.0f});
     engine::GameObject& edge = kit::Ui(box, "Underline", {0.5f, 0.0f}, {0.0f, 2.0f}, {560.0f, 4.0f});
@@ -43,14 +46,14 @@ SignInScreen& SignInScreen::Open(std::vector<std::string> names, std::string sug
     self.hint =
         &kit::Text(card, "Hint", {0.5f, 1.0f}, {0.0f, -430.0f}, {700.0f, 30.0f}, "", 24.0f, kit::Warning);
 
-    kit::Button(card, CancelButtonName, {0.5f, 0.0f}, {-150.0f, 70.0f}, {240.0f, 80.0f}, "Cancel",
+    kit::Button(card, CancelButtonName, {0.5f, 0.0f}, {-150.0f, 70.0f}, {240.0f, 80.0f}, engine::Tr("Cancel"),
                 kit::RowShade, kit::Ink, [me] {
                     if (SignInScreen* s = me.Get()) {
                         s->Cancel();
                     }
                 });
-    kit::Button(card, ConfirmButtonName, {0.5f, 0.0f}, {150.0f, 70.0f}, {240.0f, 80.0f}, "Sign in",
-                kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
+    kit::Button(card, ConfirmButtonName, {0.5f, 0.0f}, {150.0f, 70.0f}, {240.0f, 80.0f},
+                engine::Tr("Sign in"), kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
                     if (SignInScreen* s = me.Get()) {
                         s->Confirm();
                     }
@@ -138,7 +141,7 @@ void SignInScreen::Confirm() {
     const std::string chosen = PlayerName::Clean(name);
     if (chosen.empty()) {
         if (engine::Label* h = hint.Get()) {
-            h->text = "Type a player name first";
+            h->text = engine::Tr("Type a player name first");
         }
         return;
     }

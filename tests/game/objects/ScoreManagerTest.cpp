@@ -1,5 +1,7 @@
 #include "tests/game/GameTestFixture.hpp"
 
+#include "engine/platform/Locale.hpp"
+
 #include "engine/core/Time.hpp"
 #include "engine/core/Transform.hpp"
 #include "engine/physics/Body.hpp"
@@ -70,6 +72,12 @@ TEST_F(ScoreManagerTest, ScoreIsCappedAndShownWithGroupSeparators) {
     // Callers add to what they read, so an addition past the cap starts from the cap.
     scores->SetScore(scores->Score() + 80);
     EXPECT_EQ(scores->Score(), 999'999'999);
+    // The capped score is grouped as the locale groups any other.
+    engine::Locale::SetCurrent("de_DE");
+    scores->SetScore(999'999'998);
+    EXPECT_EQ(Label(scores->ScoreText), "999.999.998");
+    scores->SetScore(5'000'000'000);
+    EXPECT_EQ(Label(scores->ScoreText), "999.999.999");
 }
 
 TEST_F(ScoreManagerTest, HeartsFollowTheIndexOfTheLastHeartShown) {

@@ -31,6 +31,13 @@ public:
         return Width(text, fontSize) + 2.0f * OutlineWidth(fontSize);
     }
 
+    /// The line height a label of `text` designed at `fontSize` is drawn at in a box `room` wide: the
+    /// designed size, or smaller when the outlined text would run out of the box (as the renderer draws it).
+    float FittedSize(const std::string& text, float fontSize, float room) {
+        const float width = OutlinedWidth(text, fontSize);
+        return width <= room || width <= 0.0f ? fontSize : fontSize * room / width;
+    }
+
 private:
     bool Open();
     TTF_Font* font = nullptr; // owned; opened at the first measure
