@@ -72,9 +72,22 @@ protected:
 fs::path* VerifyTest::folder = nullptr;
 std::string* VerifyTest::recorded = nullptr;
 
-TEST_F(VerifyTest, ARecordedRunIsOnTheBoardWithTheScoreItsPlaybackComputed) {
-    TestDatabase db("sqlite");
-    ServerProcess program({"--db", db.Url()});
+// The checks that go through a real server process, once on each store.
+class VerifyStoreTest : public VerifyTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        VerifyTest::SetUp();
+        db = std::make_unique<TestDatabase>(GetParam());
+        if (!db->Available()) {
+            GTEST_SKIP()
+                << "no PostgreSQL for this run: CRATEFALL_TEST_POSTGRES is not set (scripts/test sets it)";
+        }
+    }
+    std::unique_ptr<TestDatabase> db;
+};
+
+TEST_P(VerifyStoreTest, ARecordedRunIsOnTheBoardWithTheScoreItsPlaybackComputed) {
+    ServerProcess program({"--db", db->Url()});
     ASSERT_GT(program.Port(), 0);
     Api api(program.Port());
     const std::string token = api.Register("Ann")["token"];
@@ -111,7 +124,7 @@ TEST_F(VerifyTest, ARecordedRunIsOnTheBoardWithTheScoreItsPlaybackComputed) {
     EXPECT_EQ(again->status, 409) << again->body;
 }
 
-TEST_F(VerifyTest, AForgedRunIsRefusedWithItsReason) {
+TEST_P(VerifyStoreTest, AForgedRunIsRefusedWithItsReason) {
     const struct {
         const char* name;
         std::function<std::string(game::ReplayData)> forge;
@@ -193,8 +206,7 @@ TEST_F(VerifyTest, AForgedRunIsRefusedWithItsReason) {
          },
          422, "a character this game does not have"},
     };
-    TestDatabase db("sqlite");
-    ServerProcess program({"--db", db.Url(), "--submit-per-minute", "600"});
+    ServerProcess program({"--db", db->Url(), "--submit-per-minute", "600"});
     ASSERT_GT(program.Port(), 0);
     Api api(program.Port());
     const std::string token = api.Register("Ann")["token"];
@@ -218,6 +230,9 @@ TEST_F(VerifyTest, AForgedRunIsRefusedWithItsReason) {
     EXPECT_FALSE(longer.verified);
     EXPECT_EQ(longer.reason, "the run is longer than 60 seconds");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, VerifyStoreTest, ::testing::ValuesIn(StoreKinds),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(VerifyTest, RunsCheckedAtOnceEachGetTheirOwnPlayback) {
     const ChildVerifier verifier(CRATEFALL_SERVER_BINARY);
