@@ -38,6 +38,10 @@ struct ServerLimits final {
     /// Runs and achievement unlocks one account may submit per minute, and the burst.
     double submitPerMinute = 30.0;
     double submitBurst = 10.0;
+    /// Renames one account may make per hour, and the burst: a name is shown to everyone, so changing
+    /// it often is a way to spam the boards.
+    double renamePerHour = 6.0;
+    double renameBurst = 3.0;
     /// Most entries a board page returns.
     size_t maxBoardEntries = 100;
     /// Most rows above and below the player on the page around them.
