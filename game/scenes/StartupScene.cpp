@@ -52,12 +52,19 @@ Sounds MakeSounds() {
     sounds.explode = effect("explode");
     sounds.collect2 = effect("collect2");
     const std::filesystem::path music = engine::Assets::Path("sounds/music.recipe");
+    // Levelling the music costs about as much as the rest of a headless run; with nothing to hear,
+    // only its length is needed.
+    const bool heard = !engine::Engine::Current().Headless();
     sounds.music = std::make_shared<engine::AudioClip>(
-        "music", engine::Threads::RunAside([music, effects = std::move(effects)]() mutable {
+        "music", engine::Threads::RunAside([music, heard, effects = std::move(effects)]() mutable {
             for (Task& task : effects) {
                 task();
             }
-            return engine::Synth::Stream::FromFile(music);
+            std::unique_ptr<engine::Synth::Stream> stream = engine::Synth::Stream::FromFile(music);
+            if (heard) {
+                stream->Level();
+            }
+            return stream;
         }));
     return sounds;
 }

@@ -110,8 +110,8 @@ public:
     static Pcm RenderFile(const std::filesystem::path& path);
 
     /// A sound made as it is played instead of held whole in memory: the samples come out exactly
-    /// as Render makes them, a stretch of about 0.7 s at a time. Making it finds the loudest sample
-    /// first, which costs about one rendering; reading costs about one more, spread over the play.
+    /// as Render makes them, a stretch of about 0.7 s at a time. Finding the loudest sample (Level)
+    /// costs about one rendering; reading costs about one more, spread over the play.
     /// Music loops round for ever; an effect is followed by silence. Use it from one thread at a time.
     class Stream {
     public:
@@ -125,6 +125,9 @@ public:
         /// the caller owns the stream.
         static std::unique_ptr<Stream> FromFile(const std::filesystem::path& path);
 
+        /// Finds the loudest sample, which the first Read needs; call it before playing starts, so that
+        /// the work is not done where the sound is mixed. Only what is heard needs it.
+        void Level();
         /// Length of one pass in frames (44100 per second).
         int64_t Frames() const;
         /// True for music, which wraps round at its end.
