@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -86,7 +87,16 @@ bool Engine::HasCurrent() {
     return current != nullptr;
 }
 
+namespace {
+std::atomic<unsigned long long> errorsReported{0};
+} // namespace
+
+unsigned long long Engine::ErrorsReported() {
+    return errorsReported.load();
+}
+
 void Engine::ReportError(const char* where, const std::exception* error) {
+    ++errorsReported;
     std::fprintf(stderr, "cratefall: error in %s: %s\n", where,
                  error != nullptr ? error->what() : "unknown error");
 }
