@@ -27,6 +27,9 @@ struct ServerLimits final {
     std::chrono::seconds keepAlive{5};
     /// Verification workers (threads); runs beyond them wait in the queue.
     size_t verifyWorkers = 2;
+    /// Address space one check may map on top of the program's own; past it the check fails (a
+    /// refusal, never a pass). A three-minute run needs well under a tenth of it.
+    uint64_t verifyMemoryBytes = uint64_t{512} << 20;
     /// Runs that may wait for a worker; one more is refused with 503.
     size_t verifyQueue = 64;
     /// Requests per second one address may make, and the burst it may spend at once.

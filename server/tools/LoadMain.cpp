@@ -6,9 +6,13 @@
 //                         [--seconds N] [--players N]
 // "reads" reads boards. "submits" sends runs whose check is a stand-in that reads the score from the
 // file: it measures the HTTP, queue and store path, not the playback.
+//   cratefall-server-load --mode checks --replay FILE [--clients N] [--requests N] [--seconds N]
+// "checks" plays FILE back as the server does (a forked check per run), from N workers at once, and
+// reports checks per second and the CPU time each took (the server's and its children's together).
 
 #include "ApiServer.hpp"
 #include "BoardKeys.hpp"
+#include "ChildVerifier.hpp"
 #include "SecretToken.hpp"
 #include "Store.hpp"
 
@@ -17,9 +21,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <httplib.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -27,6 +34,7 @@ namespace {
 struct Settings {
     std::string mode = "reads";
     std::string db;
+    std::string replay;
     int clients = 8;
     long requests = 20000;
     double seconds = 20;
@@ -38,8 +46,10 @@ bool Parse(int argc, char** argv, Settings& s) {
         const std::string flag = argv[i];
         const std::string text = argv[i + 1];
         const double v = std::atof(text.c_str());
-        if (flag == "--mode" && (text == "reads" || text == "submits")) {
+        if (flag == "--mode" && (text == "reads" || text == "submits" || text == "checks")) {
             s.mode = text;
+        } else if (flag == "--replay") {
+            s.replay = text;
         } else if (flag == "--db" && text.starts_with("postgresql://")) {
             s.db = text;
         } else if (flag == "--clients") {
@@ -68,6 +78,58 @@ public:
         return v;
     }
 };
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Plays one replay back over and over from `s.clients` workers, as the server's pool does.
+int Checks(const Settings& s) {
+    std::ifstream in(s.replay, std::ios::binary);
+    const std::string replay{std::istreambuf_iterator<char>(in), {}};
+    if (replay.empty()) {
+        std::fprintf(stderr, "cratefall-server-load: --mode checks needs --replay FILE\n");
+        return 2;
+    }
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<long> verified{0};
+    std::atomic<long> refused{0};
+    {
+        const server::ChildVerifier verifier(
+            server::ChildVerifier::OwnProgram().empty()
+                ? std::string()
+                : (std::filesystem::path(server::ChildVerifier::OwnProgram()).parent_path() /
+                   "cratefall-server")
+                      .string());
+        std::atomic<long> issued{0};
+        const auto stopAt = start + std::chrono::duration<double>(s.seconds);
+        std::vector<std::thread> workers;
+        for (int w = 0; w < s.clients; ++w) {
+            workers.emplace_back([&] {
+                for (long n; (n = issued++) < s.requests && std::chrono::steady_clock::now() < stopAt;) {
+                    const server::Verdict v = verifier.Verify(
+                        replay, {3600.0, std::chrono::steady_clock::now() + std::chrono::seconds(20)});
+                    ++(v.verified ? verified : refused);
+                }
+            });
+        }
+        for (std::thread& t : workers) {
+            t.join();
+        }
+    } // the forking children go with the verifier: their checks' CPU time is counted once they have
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    const long done = verified + refused;
+    std::printf("replay checks, %d workers: %ld in %.2f s (%ld verified), %.1f checks/s, %.1f ms of CPU "
+                "each, %.1f checks/s per core busy\n",
+                s.clients, done, elapsed, verified.load(), static_cast<double>(done) / elapsed,
+                1000.0 * cpu / static_cast<double>(std::max(done, 1L)),
+                cpu > 0 ? static_cast<double>(done) / cpu : 0.0);
+    return refused == 0 ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +138,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cratefall-server-load [--mode reads|submits] [--db postgresql://...] "
                              "[--clients N] [--requests N] [--seconds N] [--players N]\n");
         return 2;
+    }
+    if (s.mode == "checks") {
+        return Checks(s);
     }
     const auto folder =
         std::filesystem::temp_directory_path() / ("cratefall-load-" + server::SecretToken::NewId());

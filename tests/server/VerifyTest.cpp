@@ -34,6 +34,94 @@ std::string Encoded(const game::ReplayData& run) {
     return {bytes.begin(), bytes.end()};
 }
 
+// Copies of a genuine run, each forged one way, with what the server answers and a part of the reason.
+struct Forgery {
+    const char* name;
+    std::function<std::string(game::ReplayData)> forge;
+    int status;
+    const char* reason; // found in the refusal
+};
+
+const std::vector<Forgery>& Forgeries() {
+    static const std::vector<Forgery> cases = {
+        {"a move button let go half a second later",
+         [](game::ReplayData r) {
+             auto release = std::find_if(r.events.begin() + static_cast<std::ptrdiff_t>(r.events.size() / 2),
+                                         r.events.end(), [&r](const game::ReplayEvent& e) {
+                                             return e.kind == game::ReplayEventKind::Click &&
+                                                    r.controls[e.arg].find("Move") != std::string::npos;
+                                         });
+             EXPECT_NE(release, r.events.end());
+             release->frame += 30;
+             std::stable_sort(
+                 r.events.begin(), r.events.end(),
+                 [](const game::ReplayEvent& a, const game::ReplayEvent& b) { return a.frame < b.frame; });
+             return Encoded(r);
+         },
+         422, "the run went apart at frame "},
+        {"the score field raised",
+         [](game::ReplayData r) {
+             r.finalScore += 10000;
+             return Encoded(r);
+         },
+         422, PlaybackCheck::WrongScore},
+        {"the score field lowered",
+         [](game::ReplayData r) {
+             r.finalScore -= 10;
+             return Encoded(r);
+         },
+         422, PlaybackCheck::WrongScore},
+        {"another random state",
+         [](game::ReplayData r) {
+             // A word from the middle of the generator's state (the first one counts by one bit only).
+             std::istringstream in(r.header.randomState);
+             std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+             EXPECT_GT(words.size(), 300u);
+             words[300] = words[300] == "12345" ? "54321" : "12345";
+             std::string state;
+             for (const std::string& w : words) {
+                 state += (state.empty() ? "" : " ") + w;
+             }
+             r.header.randomState = state;
+             return Encoded(r);
+         },
+         422, "the run went apart at frame "},
+        // The seed only labels the session (the run starts from the random state): the copy is the
+        // same play as the one on the board, which counts once.
+        {"another seed",
+         [](game::ReplayData r) {
+             r.header.seed += 1;
+             return Encoded(r);
+         },
+         409, "submitted before"},
+        {"a truncated file",
+         [](game::ReplayData r) {
+             const std::string bytes = Encoded(r);
+             return bytes.substr(0, bytes.size() / 2);
+         },
+         422, "truncated"},
+        {"a level this game does not have",
+         [](game::ReplayData r) {
+             r.header.level = 9;
+             return Encoded(r);
+         },
+         422, "a level this game does not have"},
+        {"frames of no time at all added by the million",
+         [](game::ReplayData r) {
+             r.frameBits.insert(r.frameBits.end(), 1'000'000, 0u);
+             return Encoded(r);
+         },
+         422, PlaybackCheck::TooManyFrames},
+        {"a character this game does not have",
+         [](game::ReplayData r) {
+             r.header.character = 40;
+             return Encoded(r);
+         },
+         422, "a character this game does not have"},
+    };
+    return cases;
+}
+
 class VerifyTest : public ::testing::Test {
 protected:
     // One autoplayed three-minute run, recorded by the game's own program, for every test here.
@@ -125,87 +213,7 @@ TEST_P(VerifyStoreTest, ARecordedRunIsOnTheBoardWithTheScoreItsPlaybackComputed)
 }
 
 TEST_P(VerifyStoreTest, AForgedRunIsRefusedWithItsReason) {
-    const struct {
-        const char* name;
-        std::function<std::string(game::ReplayData)> forge;
-        int status;
-        const char* reason; // found in the refusal
-    } cases[] = {
-        {"a move button let go half a second later",
-         [](game::ReplayData r) {
-             auto release = std::find_if(r.events.begin() + static_cast<std::ptrdiff_t>(r.events.size() / 2),
-                                         r.events.end(), [&r](const game::ReplayEvent& e) {
-                                             return e.kind == game::ReplayEventKind::Click &&
-                                                    r.controls[e.arg].find("Move") != std::string::npos;
-                                         });
-             EXPECT_NE(release, r.events.end());
-             release->frame += 30;
-             std::stable_sort(
-                 r.events.begin(), r.events.end(),
-                 [](const game::ReplayEvent& a, const game::ReplayEvent& b) { return a.frame < b.frame; });
-             return Encoded(r);
-         },
-         422, "the run went apart at frame "},
-        {"the score field raised",
-         [](game::ReplayData r) {
-             r.finalScore += 10000;
-             return Encoded(r);
-         },
-         422, PlaybackCheck::WrongScore},
-        {"the score field lowered",
-         [](game::ReplayData r) {
-             r.finalScore -= 10;
-             return Encoded(r);
-         },
-         422, PlaybackCheck::WrongScore},
-        {"another random state",
-         [](game::ReplayData r) {
-             // A word from the middle of the generator's state (the first one counts by one bit only).
-             std::istringstream in(r.header.randomState);
-             std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
-             EXPECT_GT(words.size(), 300u);
-             words[300] = words[300] == "12345" ? "54321" : "12345";
-             std::string state;
-             for (const std::string& w : words) {
-                 state += (state.empty() ? "" : " ") + w;
-             }
-             r.header.randomState = state;
-             return Encoded(r);
-         },
-         422, "the run went apart at frame "},
-        // The seed only labels the session (the run starts from the random state): the copy is the
-        // same play as the one on the board, which counts once.
-        {"another seed",
-         [](game::ReplayData r) {
-             r.header.seed += 1;
-             return Encoded(r);
-         },
-         409, "submitted before"},
-        {"a truncated file",
-         [](game::ReplayData r) {
-             const std::string bytes = Encoded(r);
-             return bytes.substr(0, bytes.size() / 2);
-         },
-         422, "truncated"},
-        {"a level this game does not have",
-         [](game::ReplayData r) {
-             r.header.level = 9;
-             return Encoded(r);
-         },
-         422, "a level this game does not have"},
-        {"frames of no time at all added by the million",
-         [](game::ReplayData r) {
-             r.frameBits.insert(r.frameBits.end(), 1'000'000, 0u);
-             return Encoded(r);
-         },
-         422, PlaybackCheck::TooManyFrames},
-        {"a character this game does not have",
-         [](game::ReplayData r) {
-             r.header.character = 40;
-             return Encoded(r);
-         },
-         422, "a character this game does not have"},
-    };
+    const std::vector<Forgery>& cases = Forgeries();
     ServerProcess program({"--db", db->Url(), "--submit-per-minute", "600"});
     ASSERT_GT(program.Port(), 0);
     Api api(program.Port());
@@ -249,6 +257,49 @@ TEST_F(VerifyTest, RunsCheckedAtOnceEachGetTheirOwnPlayback) {
     }
 }
 
+// Each check is a fork of a child that stays between checks: it must answer exactly what a process
+// started for that one replay answers, for the genuine run and for every forgery, one after another.
+TEST_F(VerifyTest, AForkedCheckAnswersWhatAFreshProcessAnswers) {
+    const ChildVerifier forks(CRATEFALL_SERVER_BINARY);
+    std::vector<std::pair<std::string, std::string>> files{{"the genuine run", *recorded}};
+    for (const Forgery& f : Forgeries()) {
+        files.emplace_back(f.name, f.forge(run));
+    }
+    const fs::path file = *folder / "check.cfreplay";
+    const fs::path answer = *folder / "answer.json";
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const std::string cmd = std::string(CRATEFALL_SERVER_BINARY) + " --verify-one 3600 <" +
+                                file.string() + " >" + answer.string() + " 2>/dev/null";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        const auto fresh = VerdictLine::Read(ReadFile(answer));
+        ASSERT_TRUE(fresh) << name;
+        EXPECT_EQ(VerdictLine::Write(forks.Verify(bytes, Within())), VerdictLine::Write(*fresh)) << name;
+    }
+}
+
+TEST_F(VerifyTest, ACheckOverItsMemoryIsRefusedNeverPassed) {
+    // A megabyte on top of the program is far too little to play a run in.
+    const Verdict starved = ChildVerifier(CRATEFALL_SERVER_BINARY, 1u << 20).Verify(*recorded, Within());
+    EXPECT_FALSE(starved.verified);
+    EXPECT_FALSE(starved.reason.empty());
+    const std::string cmd = std::string(CRATEFALL_SERVER_BINARY) + " --verify-one 3600 1 <" +
+                            (*folder / "data" / "replays" / "last-Game.cfreplay").string() + " 2>/dev/null";
+    FILE* fresh = popen(cmd.c_str(), "r");
+    ASSERT_NE(fresh, nullptr);
+    char line[512] = {};
+    const bool answered = std::fgets(line, sizeof line, fresh) != nullptr;
+    pclose(fresh);
+    if (answered) {
+        const auto verdict = VerdictLine::Read(line);
+        EXPECT_TRUE(verdict && !verdict->verified) << line;
+    }
+    // The default leaves a three-minute run room enough.
+    const Verdict fed = ChildVerifier(CRATEFALL_SERVER_BINARY).Verify(*recorded, Within());
+    EXPECT_TRUE(fed.verified) << fed.reason;
+}
+
 TEST_F(VerifyTest, AChildThatFailsOrOverrunsNeverPassesARun) {
     const struct {
         const char* name;
@@ -271,11 +322,17 @@ TEST_F(VerifyTest, AChildThatFailsOrOverrunsNeverPassesARun) {
     const Verdict unread = ChildVerifier("/bin/true").Verify(std::string(300000, 'x'), Within());
     EXPECT_FALSE(unread.verified);
     EXPECT_EQ(unread.reason, ChildVerifier::Failed);
-    // Past its deadline the child is killed and the run refused.
-    const Verdict late =
-        ChildVerifier(CRATEFALL_SERVER_BINARY).Verify(*recorded, {3600.0, std::chrono::steady_clock::now()});
+    // Past its deadline the check is killed and the run refused; the next check is not held back by it.
+    const ChildVerifier verifier(CRATEFALL_SERVER_BINARY);
+    const Verdict late = verifier.Verify(*recorded, {3600.0, std::chrono::steady_clock::now()});
     EXPECT_FALSE(late.verified);
     EXPECT_EQ(late.reason, ChildVerifier::TimedOut);
+    const Verdict cut =
+        verifier.Verify(*recorded, {3600.0, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)});
+    EXPECT_FALSE(cut.verified);
+    EXPECT_EQ(cut.reason, ChildVerifier::TimedOut);
+    const Verdict next = verifier.Verify(*recorded, Within());
+    EXPECT_TRUE(next.verified) << next.reason;
 }
 
 TEST(ChildVerifierTest, AChildGetsNoneOfTheServersSecrets) {
