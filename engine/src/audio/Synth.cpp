@@ -239,6 +239,23 @@ std::unique_ptr<Synth::Stream> Synth::Stream::FromFile(const std::filesystem::pa
     }
 }
 
+Synth::Pcm Synth::SilenceFile(const std::filesystem::path& path) {
+    const std::optional<std::string> text = Assets::ReadFile(path);
+    if (!text) {
+        throw RecipeError(0, "cannot open the recipe", path.string());
+    }
+    try {
+        const Prepared prepared(*text);
+        Pcm pcm;
+        pcm.sampleRate = SampleRate;
+        pcm.channels = Channels;
+        pcm.samples.assign(static_cast<std::size_t>(prepared.frames) * Channels, int16_t{0});
+        return pcm;
+    } catch (const RecipeError& e) {
+        throw RecipeError(e.Line(), e.Message(), path.filename().string());
+    }
+}
+
 Synth::Pcm Synth::RenderFile(const std::filesystem::path& path) {
     const std::optional<std::string> text = Assets::ReadFile(path);
     if (!text) {

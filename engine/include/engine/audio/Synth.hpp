@@ -108,6 +108,9 @@ public:
     static Pcm Render(std::string_view recipeText);
     /// Reads and renders a recipe file; throws RecipeError naming the file if unreadable or malformed.
     static Pcm RenderFile(const std::filesystem::path& path);
+    /// What RenderFile makes of the file, as long as it, but silent: for where nothing is heard and
+    /// only a sound's length counts. Throws as RenderFile does.
+    static Pcm SilenceFile(const std::filesystem::path& path);
 
     /// A sound made as it is played instead of held whole in memory: the samples come out exactly
     /// as Render makes them, a stretch of about 0.7 s at a time. Finding the loudest sample (Level)
