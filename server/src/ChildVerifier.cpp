@@ -143,9 +143,16 @@ Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limit
         return Verdict::Refused(Failed);
     }
     std::unique_ptr<CheckForks> forks = TakeForks();
-    if (!forks ||
-        !forks->Begin(childIn.Get(), childOut.Get(), limits.maxRunSeconds, memoryBytes, limits.deadline)) {
-        return Verdict::Refused(Failed); // a forking child that does not take a check is dropped
+    const auto begin = [&] {
+        return forks && forks->Begin(childIn.Get(), childOut.Get(), limits.maxRunSeconds, memoryBytes,
+                                     limits.deadline);
+    };
+    if (!begin()) {
+        // A forking child kept idle may have gone meanwhile: it is dropped, and a new one tried once.
+        forks = CheckForks::Start(program, environment);
+        if (!begin()) {
+            return Verdict::Refused(Unavailable);
+        }
     }
     childIn.Close();
     childOut.Close();
@@ -214,7 +221,9 @@ Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limit
     // a forking child that is itself stuck (it is then dropped, and the check dies with it).
     CheckForks::Outcome outcome;
     if (!forks->End(limits.deadline + std::chrono::seconds(1), outcome)) {
-        return Verdict::Refused(overran || MillisecondsUntil(limits.deadline) == 0 ? TimedOut : Failed);
+        // Gone or stuck: the server's fault, not the run's (what a check does cannot end the child
+        // that forked it).
+        return Verdict::Refused(overran || MillisecondsUntil(limits.deadline) == 0 ? TimedOut : Unavailable);
     }
     GiveBack(std::move(forks));
     const int status = outcome.status;

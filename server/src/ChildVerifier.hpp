@@ -21,6 +21,7 @@ class ChildVerifier final : public RunVerifier {
 public:
     static constexpr const char* TimedOut = VerifyTimedOut;
     static constexpr const char* Failed = "the replay check failed";
+    static constexpr const char* Unavailable = VerifyUnavailable;
 
     /// What a check may map on top of the program itself, unless told otherwise.
     static constexpr uint64_t DefaultMemoryBytes = uint64_t{512} << 20;

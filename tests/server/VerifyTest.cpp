@@ -8,6 +8,7 @@
 #include "VerdictLine.hpp"
 #include "game/replay/ReplayFile.hpp"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <future>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace server::test {
 namespace {
@@ -279,6 +281,44 @@ TEST_F(VerifyTest, AForkedCheckAnswersWhatAFreshProcessAnswers) {
     }
 }
 
+// The forking children of this process (`--verify-forks`), found through /proc.
+std::vector<pid_t> ForkingChildren() {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string stat = ReadFile(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        std::istringstream fields(close == std::string::npos ? "" : stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == getpid() &&
+            ReadFile(entry.path() / "cmdline").find("--verify-forks") != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return found;
+}
+
+TEST_F(VerifyTest, AForkingChildThatWentAwayWhileIdleIsReplaced) {
+    const ChildVerifier verifier(CRATEFALL_SERVER_BINARY);
+    ASSERT_TRUE(verifier.Verify(*recorded, Within()).verified);
+    const std::vector<pid_t> idle = ForkingChildren();
+    ASSERT_EQ(idle.size(), 1u);
+    kill(idle[0], SIGKILL);
+    // Gone once it is a zombie (reaping it is the verifier's).
+    for (int i = 0; i < 500 && ReadFile(fs::path("/proc") / std::to_string(idle[0]) / "stat").find(") Z") ==
+                                   std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const Verdict after = verifier.Verify(*recorded, Within());
+    EXPECT_TRUE(after.verified) << after.reason;
+}
+
 TEST_F(VerifyTest, ACheckOverItsMemoryIsRefusedNeverPassed) {
     // A megabyte on top of the program is far too little to play a run in.
     const Verdict starved = ChildVerifier(CRATEFALL_SERVER_BINARY, 1u << 20).Verify(*recorded, Within());
@@ -306,10 +346,11 @@ TEST_F(VerifyTest, AChildThatFailsOrOverrunsNeverPassesARun) {
         const char* program;
         const char* reason;
     } cases[] = {
-        {"exits with a failure", "/bin/false", ChildVerifier::Failed},
-        {"exits without a word", "/bin/true", ChildVerifier::Failed},
-        {"answers something that is not a verdict", "/bin/echo", ChildVerifier::Failed},
-        {"cannot be started", "/nonexistent/cratefall-server", ChildVerifier::Failed},
+        // Not a forking child at all: the server's own fault, so "try again", never a verdict on the run.
+        {"exits with a failure", "/bin/false", ChildVerifier::Unavailable},
+        {"exits without a word", "/bin/true", ChildVerifier::Unavailable},
+        {"answers something that is not a verdict", "/bin/echo", ChildVerifier::Unavailable},
+        {"cannot be started", "/nonexistent/cratefall-server", ChildVerifier::Unavailable},
         {"no program at all", "", "replay checks are not available in this build"},
     };
     for (const auto& c : cases) {
@@ -317,11 +358,16 @@ TEST_F(VerifyTest, AChildThatFailsOrOverrunsNeverPassesARun) {
         EXPECT_FALSE(v.verified) << c.name;
         EXPECT_EQ(v.reason, c.reason) << c.name;
     }
-    // A child gone before it read a file larger than a pipe holds: the broken pipe is a failed check,
-    // not a signal that ends the caller (this test does not ignore SIGPIPE, as the server does).
+    // A child gone before it read a file larger than a pipe holds: the broken pipe is an answer, not
+    // a signal that ends the caller (this test does not ignore SIGPIPE, as the server does).
     const Verdict unread = ChildVerifier("/bin/true").Verify(std::string(300000, 'x'), Within());
     EXPECT_FALSE(unread.verified);
-    EXPECT_EQ(unread.reason, ChildVerifier::Failed);
+    EXPECT_EQ(unread.reason, ChildVerifier::Unavailable);
+    // So is a check that stops reading a file too large to be a replay and answers at once.
+    const Verdict huge = ChildVerifier(CRATEFALL_SERVER_BINARY)
+                             .Verify(std::string(game::ReplayFile::MaxFileBytes + 300000, 'x'), Within());
+    EXPECT_FALSE(huge.verified);
+    EXPECT_EQ(huge.reason, "the replay is larger than a replay can be");
     // Past its deadline the check is killed and the run refused; the next check is not held back by it.
     const ChildVerifier verifier(CRATEFALL_SERVER_BINARY);
     const Verdict late = verifier.Verify(*recorded, {3600.0, std::chrono::steady_clock::now()});
