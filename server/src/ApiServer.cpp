@@ -354,11 +354,12 @@ void ApiServer::SubmitRun(const Request& req, Response& res) {
         return;
     }
     Verdict verdict = pending->get();
-    if (!verdict.verified && verdict.reason == VerifyTimedOut) {
-        // Out of time (a full queue, a slow machine) says nothing about the run: try again later.
+    if (!verdict.verified && (verdict.reason == VerifyTimedOut || verdict.reason == VerifyUnavailable)) {
+        // Out of time (a full queue, a slow machine), or a check the server could not run, says
+        // nothing about the run: try again later.
         metrics.VerificationDropped();
         res.set_header("Retry-After", "5");
-        Refuse(res, 503, VerifyTimedOut);
+        Refuse(res, 503, verdict.reason);
         return;
     }
     if (verdict.verified && verdict.secondsPlayed > limits.maxRunSeconds) {
