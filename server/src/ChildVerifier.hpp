@@ -6,6 +6,7 @@
 // is killed; one that crashes, runs out of memory or answers anything but a verdict line fails.
 
 #include "RunVerifier.hpp"
+#include "ServerLimits.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@ public:
     static constexpr const char* Unavailable = VerifyUnavailable;
 
     /// What a check may map on top of the program itself, unless told otherwise.
-    static constexpr uint64_t DefaultMemoryBytes = uint64_t{512} << 20;
+    static constexpr uint64_t DefaultMemoryBytes = ServerLimits{}.verifyMemoryBytes;
 
     /// `program`: the executable started as `program --verify-forks`; each check may map at most
     /// `memoryBytes` of address space beyond what the program holds at its start (0: no limit).

@@ -167,6 +167,9 @@ class VerifyStoreTest : public VerifyTest, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         VerifyTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         db = std::make_unique<TestDatabase>(GetParam());
         if (!db->Available()) {
             GTEST_SKIP()
