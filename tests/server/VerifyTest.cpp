@@ -270,17 +270,25 @@ TEST_F(VerifyTest, AForkedCheckAnswersWhatAFreshProcessAnswers) {
     for (const Forgery& f : Forgeries()) {
         files.emplace_back(f.name, f.forge(run));
     }
-    const fs::path file = *folder / "check.cfreplay";
-    const fs::path answer = *folder / "answer.json";
-    for (const auto& [name, bytes] : files) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    // The fresh processes all at once (each file and answer of its own), the forked checks after,
+    // one by one from the same forking child.
+    std::vector<std::future<int>> fresh;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const fs::path file = *folder / ("check-" + std::to_string(i) + ".cfreplay");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << files[i].second;
         const std::string cmd = std::string(CRATEFALL_SERVER_BINARY) + " --verify-one 3600 <" +
-                                file.string() + " >" + answer.string() + " 2>/dev/null";
-        const int status = std::system(cmd.c_str());
+                                file.string() + " >" + file.string() + ".json 2>/dev/null";
+        fresh.push_back(std::async(std::launch::async, [cmd] { return std::system(cmd.c_str()); }));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = files[i].first;
+        const int status = fresh[i].get();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
-        const auto fresh = VerdictLine::Read(ReadFile(answer));
-        ASSERT_TRUE(fresh) << name;
-        EXPECT_EQ(VerdictLine::Write(forks.Verify(bytes, Within())), VerdictLine::Write(*fresh)) << name;
+        const auto answer =
+            VerdictLine::Read(ReadFile(*folder / ("check-" + std::to_string(i) + ".cfreplay.json")));
+        ASSERT_TRUE(answer) << name;
+        EXPECT_EQ(VerdictLine::Write(forks.Verify(files[i].second, Within())), VerdictLine::Write(*answer))
+            << name;
     }
 }
 
