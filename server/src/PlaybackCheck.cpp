@@ -1,5 +1,6 @@
 #include "PlaybackCheck.hpp"
 
+#include "CheckClock.hpp"
 #include "VerdictLine.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Math.hpp"
@@ -225,6 +226,7 @@ int PlaybackCheck::Serve(double limit, uint64_t memoryBytes) {
     if (memoryBytes != 0 && !LimitMemory(memoryBytes)) {
         return 1; // a check that cannot be bounded is not run
     }
+    CheckClock::UseCoarse();
     // Memory that ran out anywhere (a component's error the engine carries on past, a sound made
     // aside) fails the check, not only where it reaches this function.
     std::set_new_handler([] {

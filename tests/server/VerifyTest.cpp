@@ -2,6 +2,7 @@
 // of the server's own program, the score it records the one that playback computed. Forged copies
 // are refused, each with its reason, and a child that fails or overruns never passes a run.
 
+#include "CheckClock.hpp"
 #include "ChildVerifier.hpp"
 #include "PlaybackCheck.hpp"
 #include "ServerHarness.hpp"
@@ -9,6 +10,7 @@
 #include "game/replay/ReplayFile.hpp"
 
 #include <csignal>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -398,6 +400,19 @@ TEST(ChildVerifierTest, AChildGetsNoneOfTheServersSecrets) {
                                                "XCRATEFALL_FONT=/f", "LSAN_OPTIONS=a=1"}),
               (std::vector<std::string>{"CRATEFALL_ASSETS=/srv/assets", "SDL_AUDIODRIVER=dummy",
                                         "LSAN_OPTIONS=a=1"}));
+}
+
+TEST(CheckClockTest, TheProgramsWallClockIsTheRightTime) {
+    // The program answers gettimeofday itself (every library in it asks it); outside a check that
+    // must be the precise time, as the C library's would be.
+    ASSERT_FALSE(CheckClock::Coarse());
+    timeval tv{};
+    ASSERT_EQ(gettimeofday(&tv, nullptr), 0);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto said = std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec);
+    EXPECT_LT(std::chrono::abs(now - said), std::chrono::milliseconds(100));
+    EXPECT_GE(tv.tv_usec, 0);
+    EXPECT_LT(tv.tv_usec, 1'000'000);
 }
 
 TEST(VerdictLineTest, OnlyAWholeVerdictLineIsRead) {
