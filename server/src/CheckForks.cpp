@@ -180,6 +180,8 @@ std::unique_ptr<CheckForks> CheckForks::Start(const std::string& program,
     std::string mode = "--verify-forks";
     char* argv[] = {programArg.data(), mode.data(), nullptr};
     std::vector<std::string> childEnvironment = environment;
+    // Every library call bound once, as the forking child starts, instead of in each check anew.
+    childEnvironment.emplace_back("LD_BIND_NOW=1");
     std::vector<char*> envp;
     for (std::string& entry : childEnvironment) {
         envp.push_back(entry.data());
