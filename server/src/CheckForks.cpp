@@ -29,6 +29,7 @@ struct Request {
 struct Answer {
     int32_t status;
     int32_t killedAtDeadline;
+    int32_t started; // 0: the fork itself failed
 };
 
 int64_t MillisecondsUntil(std::chrono::steady_clock::time_point at) {
@@ -86,17 +87,17 @@ Answer Await(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
-            return {status, 0};
+            return {status, 0, 1};
         }
         if (r < 0 && errno != EINTR) {
-            return {W_EXITCODE(1, 0), 0};
+            return {W_EXITCODE(1, 0), 0, 1};
         }
         const int64_t left = MillisecondsUntil(deadline);
         if (left == 0 && std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            return {status, 1};
+            return {status, 1, 1};
         }
         const int64_t wake = left + 1; // a millisecond late rather than early
         const timespec wait{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1'000'000L};
@@ -140,7 +141,7 @@ int CheckForks::Serve() {
         }
         close(fds[0]);
         close(fds[1]);
-        const Answer answer = pid < 0 ? Answer{W_EXITCODE(1, 0), 0} : Await(pid, deadline);
+        const Answer answer = pid < 0 ? Answer{W_EXITCODE(1, 0), 0, 0} : Await(pid, deadline);
         ssize_t n;
         while ((n = send(socket, &answer, sizeof answer, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
         }
@@ -250,6 +251,7 @@ bool CheckForks::End(std::chrono::steady_clock::time_point until, Outcome& outco
         }
         outcome.status = answer.status;
         outcome.killedAtDeadline = answer.killedAtDeadline != 0;
+        outcome.started = answer.started != 0;
         return true;
     }
 }

@@ -25,6 +25,8 @@ public:
         int status = 0;
         /// True when it was killed because its deadline came.
         bool killedAtDeadline = false;
+        /// False when no check could be forked (the machine is out of processes or memory).
+        bool started = true;
     };
 
     /// Starts `program --verify-forks` with `environment` (NAME=VALUE entries); null when it cannot be

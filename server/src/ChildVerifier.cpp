@@ -230,6 +230,9 @@ Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limit
     if (overran || outcome.killedAtDeadline) {
         return Verdict::Refused(TimedOut);
     }
+    if (!outcome.started) {
+        return Verdict::Refused(Unavailable); // the machine's state, not the run's
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return Verdict::Refused(Failed);
     }
