@@ -2,6 +2,7 @@
 // replay back, never from a number the client sent.
 
 #include "ApiServer.hpp"
+#include "CheckForks.hpp"
 #include "ChildVerifier.hpp"
 #include "PlaybackCheck.hpp"
 #include "ServerOptions.hpp"
@@ -14,9 +15,13 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    // The server starts itself in this mode to play one replay back (see ChildVerifier).
+    // The server's program plays one replay back in this mode (see PlaybackCheck)...
     if (argc >= 2 && std::string_view(argv[1]) == "--verify-one") {
-        return server::PlaybackCheck::ServeOne(argc == 3 ? argv[2] : nullptr);
+        return server::PlaybackCheck::ServeOne(argc >= 3 ? argv[2] : nullptr, argc == 4 ? argv[3] : nullptr);
+    }
+    // ... and in this one to fork a copy of itself for each replay (see CheckForks).
+    if (argc == 2 && std::string_view(argv[1]) == "--verify-forks") {
+        return server::CheckForks::Serve();
     }
     std::string error;
     const auto options = server::ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -45,7 +50,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cratefall-server: cannot open the database: %s\n", e.what());
         return 1;
     }
-    const server::ChildVerifier verifier(server::ChildVerifier::OwnProgram());
+    const server::ChildVerifier verifier(server::ChildVerifier::OwnProgram(),
+                                         options->limits.verifyMemoryBytes);
     server::ApiServer api(*store, verifier, options->limits, options->behindProxy);
     api.AllowOrigin(options->allowOrigin);
     const int port = api.Bind(options->host, options->port);

@@ -81,6 +81,7 @@ ReplayPlayback::~ReplayPlayback() {
 
 ReplayDesk::Verdict ReplayPlayback::PlayHeadless(const ReplayData& replay, const std::string& locale) {
     ReplayPlayback playback(replay, locale, engine::EngineDef()); // an in-memory store
+    playback.GetEngine().GetInput().keyboardless = true;          // nobody watches
     while (playback.Running()) {
         playback.Step();
     }

@@ -41,10 +41,15 @@ struct Sounds {
 // broken or missing recipe costs that sound, not the game.
 Sounds MakeSounds() {
     using Task = std::packaged_task<std::vector<int16_t>()>;
+    // Making the sounds costs about as much as the rest of a headless run's start; with nothing to
+    // hear, only their lengths are needed.
+    const bool heard = !engine::Engine::Current().Headless();
     std::vector<Task> effects;
-    auto effect = [&effects](const std::string& name) {
+    auto effect = [&effects, heard](const std::string& name) {
         const std::filesystem::path recipe = engine::Assets::Path("sounds/" + name + ".recipe");
-        effects.emplace_back([recipe] { return engine::Synth::RenderFile(recipe).samples; });
+        effects.emplace_back([recipe, heard] {
+            return (heard ? engine::Synth::RenderFile(recipe) : engine::Synth::SilenceFile(recipe)).samples;
+        });
         return std::make_shared<engine::AudioClip>(name, effects.back().get_future());
     };
     Sounds sounds;
@@ -55,11 +60,15 @@ Sounds MakeSounds() {
     sounds.cheer = effect("cheer");
     const std::filesystem::path music = engine::Assets::Path("sounds/music.recipe");
     sounds.music = std::make_shared<engine::AudioClip>(
-        "music", engine::Threads::RunAside([music, effects = std::move(effects)]() mutable {
+        "music", engine::Threads::RunAside([music, heard, effects = std::move(effects)]() mutable {
             for (Task& task : effects) {
                 task();
             }
-            return engine::Synth::Stream::FromFile(music);
+            std::unique_ptr<engine::Synth::Stream> stream = engine::Synth::Stream::FromFile(music);
+            if (heard) {
+                stream->Level();
+            }
+            return stream;
         }));
     return sounds;
 }

@@ -111,6 +111,7 @@ ApiServer::ApiServer(Store& store, const RunVerifier& verifier, ServerLimits lim
       now(now ? std::move(now) : WallClock(SystemNow)), perAddress(limits.addressRate, limits.addressBurst),
       registrations(limits.registerPerMinute / 60.0, limits.registerBurst),
       submissions(limits.submitPerMinute / 60.0, limits.submitBurst),
+      renames(limits.renamePerHour / 3600.0, limits.renameBurst),
       pool(verifier, limits.verifyWorkers, limits.verifyQueue), http(std::make_unique<httplib::Server>()) {
     Routes();
 }
@@ -197,6 +198,7 @@ void ApiServer::Routes() {
 
     http->Post("/v1/accounts", [this](const Request& q, Response& r) { Register(q, r); });
     http->Get("/v1/me", [this](const Request& q, Response& r) { Me(q, r); });
+    http->Put("/v1/me/name", [this](const Request& q, Response& r) { Rename(q, r); });
     http->Post("/v1/runs", [this](const Request& q, Response& r) { SubmitRun(q, r); });
     http->Get("/v1/leaderboard", [this](const Request& q, Response& r) { Board(q, r, false); });
     http->Get("/v1/leaderboard/around-me", [this](const Request& q, Response& r) { Board(q, r, true); });
@@ -282,6 +284,31 @@ void ApiServer::Me(const Request& req, Response& res) {
     }
 }
 
+void ApiServer::Rename(const Request& req, Response& res) {
+    const auto account = Authenticate(req, res);
+    if (!account || !BodyWithinLimit(req, res)) {
+        return;
+    }
+    const json body = json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) {
+        Refuse(res, 400, "the body must be a JSON object with a text \"name\"");
+        return;
+    }
+    const std::string name = sdk::gameservice::PlayerName::Clean(body["name"].get<std::string>());
+    if (name.empty()) {
+        Refuse(res, 400, "the name has no characters that can be shown");
+        return;
+    }
+    // Checked after the body, so a typing slip does not spend one of the few renames.
+    if (!renames.Allow(account->id)) {
+        res.set_header("Retry-After", std::to_string(renames.RetryAfterSeconds()));
+        Refuse(res, 429, "the name was changed too often; try again later");
+        return;
+    }
+    store.RenameAccount(account->id, name);
+    Answer(res, 200, json{{"id", account->id}, {"name", name}});
+}
+
 void ApiServer::SubmitRun(const Request& req, Response& res) {
     const auto account = Authenticate(req, res);
     if (!account) {
@@ -327,11 +354,12 @@ void ApiServer::SubmitRun(const Request& req, Response& res) {
         return;
     }
     Verdict verdict = pending->get();
-    if (!verdict.verified && verdict.reason == VerifyTimedOut) {
-        // Out of time (a full queue, a slow machine) says nothing about the run: try again later.
+    if (!verdict.verified && (verdict.reason == VerifyTimedOut || verdict.reason == VerifyUnavailable)) {
+        // Out of time (a full queue, a slow machine), or a check the server could not run, says
+        // nothing about the run: try again later.
         metrics.VerificationDropped();
         res.set_header("Retry-After", "5");
-        Refuse(res, 503, VerifyTimedOut);
+        Refuse(res, 503, verdict.reason);
         return;
     }
     if (verdict.verified && verdict.secondsPlayed > limits.maxRunSeconds) {

@@ -59,6 +59,7 @@ private:
 
     void Register(const Request& req, Response& res);
     void Me(const Request& req, Response& res);
+    void Rename(const Request& req, Response& res);
     void SubmitRun(const Request& req, Response& res);
     void Board(const Request& req, Response& res, bool aroundMe);
     void Replay(const Request& req, Response& res);
@@ -76,6 +77,7 @@ private:
     RateLimiter perAddress;
     RateLimiter registrations;
     RateLimiter submissions;
+    RateLimiter renames;
     VerifierPool pool;
     std::unique_ptr<httplib::Server> http;
 };

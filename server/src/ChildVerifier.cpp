@@ -2,6 +2,8 @@
 
 #include "VerdictLine.hpp"
 
+#include "CheckForks.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -9,9 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -86,7 +86,8 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-ChildVerifier::ChildVerifier(std::string program) : program(std::move(program)) {
+ChildVerifier::ChildVerifier(std::string program, uint64_t memoryBytes)
+    : program(std::move(program)), memoryBytes(memoryBytes) {
     std::vector<std::string> own;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         own.emplace_back(*entry);
@@ -108,10 +109,29 @@ std::vector<std::string> ChildVerifier::ChildEnvironment(const std::vector<std::
     return child;
 }
 
+ChildVerifier::~ChildVerifier() = default;
+
 std::string ChildVerifier::OwnProgram() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n <= 0 ? std::string() : std::string(path, static_cast<size_t>(n));
+}
+
+std::unique_ptr<CheckForks> ChildVerifier::TakeForks() const {
+    {
+        const std::scoped_lock lock(mutex);
+        if (!idle.empty()) {
+            std::unique_ptr<CheckForks> forks = std::move(idle.back());
+            idle.pop_back();
+            return forks;
+        }
+    }
+    return CheckForks::Start(program, environment);
+}
+
+void ChildVerifier::GiveBack(std::unique_ptr<CheckForks> forks) const {
+    const std::scoped_lock lock(mutex);
+    idle.push_back(std::move(forks));
 }
 
 Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limits) const {
@@ -122,45 +142,20 @@ Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limit
     if (!Pipe(childIn, toChild) || !Pipe(fromChild, childOut)) {
         return Verdict::Refused(Failed);
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, childIn.Get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, childOut.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The server blocks its stop signals and ignores SIGPIPE; the child starts with the defaults.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    const std::string seconds = std::to_string(limits.maxRunSeconds);
-    std::string mode = "--verify-one";
-    std::string programArg = program;
-    char* argv[] = {programArg.data(), mode.data(), const_cast<char*>(seconds.c_str()), nullptr};
-    std::vector<std::string> childEnvironment = environment;
-    std::vector<char*> envp;
-    for (std::string& entry : childEnvironment) {
-        envp.push_back(entry.data());
+    std::unique_ptr<CheckForks> forks = TakeForks();
+    const auto begin = [&] {
+        return forks && forks->Begin(childIn.Get(), childOut.Get(), limits.maxRunSeconds, memoryBytes,
+                                     limits.deadline);
+    };
+    if (!begin()) {
+        // A forking child kept idle may have gone meanwhile: it is dropped, and a new one tried once.
+        forks = CheckForks::Start(program, environment);
+        if (!begin()) {
+            return Verdict::Refused(Unavailable);
+        }
     }
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     childIn.Close();
     childOut.Close();
-    if (spawned != 0) {
-        return Verdict::Refused(Failed);
-    }
     fcntl(toChild.Get(), F_SETFL, O_NONBLOCK);
     fcntl(fromChild.Get(), F_SETFL, O_NONBLOCK);
 
@@ -218,35 +213,27 @@ Verdict ChildVerifier::Verify(std::string_view replay, const VerifyLimits& limit
     }
     toChild.Close();
     fromChild.Close();
+    if (tooLong) {
+        return Verdict::Refused(Failed); // dropping the forking child kills the check with it
+    }
 
-    int status = 0;
-    pid_t reaped = 0;
-    if (!overran && !tooLong) {
-        // The child closes its output as it exits; give it until the deadline to be gone.
-        for (;;) {
-            reaped = waitpid(pid, &status, WNOHANG);
-            if (reaped != 0 && !(reaped < 0 && errno == EINTR)) {
-                break;
-            }
-            if (MillisecondsUntil(limits.deadline) == 0) {
-                overran = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // The forking child kills the check at the deadline and says so; a little grace past it guards
+    // a forking child that is itself stuck (it is then dropped, and the check dies with it).
+    CheckForks::Outcome outcome;
+    if (!forks->End(limits.deadline + std::chrono::seconds(1), outcome)) {
+        // Gone or stuck: the server's fault, not the run's (what a check does cannot end the child
+        // that forked it).
+        return Verdict::Refused(overran || MillisecondsUntil(limits.deadline) == 0 ? TimedOut : Unavailable);
     }
-    if (reaped < 0) {
-        return Verdict::Refused(Failed); // not ours to wait for any more: nothing to trust
-    }
-    if (reaped == 0) {
-        kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (overran) {
+    GiveBack(std::move(forks));
+    const int status = outcome.status;
+    if (overran || outcome.killedAtDeadline) {
         return Verdict::Refused(TimedOut);
     }
-    if (tooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!outcome.started) {
+        return Verdict::Refused(Unavailable); // the machine's state, not the run's
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return Verdict::Refused(Failed);
     }
     const auto verdict = VerdictLine::Read(answer);

@@ -1,23 +1,38 @@
 #pragma once
-// The verifier the server runs with: each replay is played back in a child process of its own (the
-// server's program in its hidden `--verify-one` mode), because the engine and the game keep
-// process-wide state and cannot play two runs in one process at once. A child that overruns the
-// deadline is killed; one that crashes or answers anything but a verdict line fails the check.
+// The verifier the server runs with: each replay is played back in a process of its own, because the
+// engine and the game keep process-wide state and cannot play two runs in one process at once. The
+// process is a fresh fork of a child of the server's program that did nothing but start (see
+// CheckForks), one such child per worker, kept between checks. A check that overruns the deadline
+// is killed; one that crashes, runs out of memory or answers anything but a verdict line fails.
 
 #include "RunVerifier.hpp"
+#include "ServerLimits.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace server {
 
+class CheckForks;
+
 class ChildVerifier final : public RunVerifier {
 public:
     static constexpr const char* TimedOut = VerifyTimedOut;
     static constexpr const char* Failed = "the replay check failed";
+    static constexpr const char* Unavailable = VerifyUnavailable;
 
-    /// `program`: the executable started as `program --verify-one SECONDS`.
-    explicit ChildVerifier(std::string program);
+    /// What a check may map on top of the program itself, unless told otherwise.
+    static constexpr uint64_t DefaultMemoryBytes = ServerLimits{}.verifyMemoryBytes;
+
+    /// `program`: the executable started as `program --verify-forks`; each check may map at most
+    /// `memoryBytes` of address space beyond what the program holds at its start (0: no limit).
+    explicit ChildVerifier(std::string program, uint64_t memoryBytes = DefaultMemoryBytes);
+    ~ChildVerifier() override;
+    ChildVerifier(const ChildVerifier&) = delete;
+    ChildVerifier& operator=(const ChildVerifier&) = delete;
     /// This process's own executable, resolved now (so a later replacement of the file on disk does
     /// not change what is run); empty when it cannot be found.
     static std::string OwnProgram();
@@ -30,8 +45,14 @@ public:
     static std::vector<std::string> ChildEnvironment(const std::vector<std::string>& environment);
 
 private:
+    std::unique_ptr<CheckForks> TakeForks() const;
+    void GiveBack(std::unique_ptr<CheckForks> forks) const;
+
     std::string program;
+    uint64_t memoryBytes;
     std::vector<std::string> environment;
+    mutable std::mutex mutex;
+    mutable std::vector<std::unique_ptr<CheckForks>> idle; // forking children no check uses now
 };
 
 } // namespace server

@@ -1,6 +1,8 @@
 #include "PlaybackCheck.hpp"
 
+#include "CheckClock.hpp"
 #include "VerdictLine.hpp"
+#include "engine/core/Engine.hpp"
 #include "engine/core/Math.hpp"
 #include "game/replay/ReplayFile.hpp"
 #include "game/replay/ReplayPlayback.hpp"
@@ -9,12 +11,16 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <new>
+#include <sys/resource.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -64,7 +70,13 @@ bool IsControlEvent(game::ReplayEventKind kind) {
            kind == game::ReplayEventKind::Click;
 }
 
+std::atomic<bool> outOfMemory{false};
+
 } // namespace
+
+bool PlaybackCheck::OutOfMemoryYet() {
+    return outOfMemory.load();
+}
 
 std::string PlaybackCheck::Fingerprint(const game::ReplayData& replay) {
     const game::ReplayHeader& h = replay.header;
@@ -136,7 +148,16 @@ Verdict PlaybackCheck::Check(std::span<const uint8_t> file, double maxRunSeconds
         return Verdict::Refused(TooManyFrames);
     }
 
+    const unsigned long long errorsBefore = engine::Engine::ErrorsReported();
     const game::ReplayDesk::Verdict played = game::ReplayPlayback::PlayHeadless(replay);
+    if (OutOfMemoryYet()) {
+        return Verdict::Refused(OutOfMemory);
+    }
+    // The engine carries on past an error in one component (a player's game should not stop for
+    // it), but a check that did cannot vouch for the run: refused, whatever it scored.
+    if (engine::Engine::ErrorsReported() != errorsBefore) {
+        return Verdict::Refused(PlaybackFailed);
+    }
     Verdict v;
     v.level = h.level;
     v.character = h.character;
@@ -163,13 +184,55 @@ Verdict PlaybackCheck::Check(std::span<const uint8_t> file, double maxRunSeconds
     return v;
 }
 
-int PlaybackCheck::ServeOne(const char* maxRunSeconds) {
+bool PlaybackCheck::LimitMemory(uint64_t bytes) {
+    // What the process maps already (the program, its libraries, the sanitizers' shadow in a
+    // sanitizer build) is not the check's to spend: the limit is on what comes on top of it.
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long long pages = 0;
+    const bool read = statm != nullptr && std::fscanf(statm, "%llu", &pages) == 1;
+    if (statm != nullptr) {
+        std::fclose(statm);
+    }
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (!read || pageSize <= 0) {
+        return false;
+    }
+    const rlim_t most = static_cast<rlim_t>(pages) * static_cast<rlim_t>(pageSize) + bytes;
+    const rlimit limit{most, most};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+int PlaybackCheck::ServeOne(const char* maxRunSeconds, const char* memoryMegabytes) {
     char* end = nullptr;
     const double limit = maxRunSeconds == nullptr ? 0.0 : std::strtod(maxRunSeconds, &end);
     if (maxRunSeconds == nullptr || end == maxRunSeconds || *end != '\0' || !(limit > 0.0)) {
         std::fprintf(stderr, "cratefall-server: --verify-one needs the longest run in seconds\n");
         return 2;
     }
+    unsigned long long megabytes = 0;
+    if (memoryMegabytes != nullptr) {
+        char* mbEnd = nullptr;
+        errno = 0;
+        megabytes = std::strtoull(memoryMegabytes, &mbEnd, 10);
+        if (mbEnd == memoryMegabytes || *mbEnd != '\0' || errno != 0 || megabytes > (1ULL << 30)) {
+            std::fprintf(stderr, "cratefall-server: --verify-one takes the memory limit in megabytes\n");
+            return 2;
+        }
+    }
+    return Serve(limit, static_cast<uint64_t>(megabytes) << 20);
+}
+
+int PlaybackCheck::Serve(double limit, uint64_t memoryBytes) {
+    if (memoryBytes != 0 && !LimitMemory(memoryBytes)) {
+        return 1; // a check that cannot be bounded is not run
+    }
+    CheckClock::UseCoarse();
+    // Memory that ran out anywhere (a component's error the engine carries on past, a sound made
+    // aside) fails the check, not only where it reaches this function.
+    std::set_new_handler([] {
+        outOfMemory = true;
+        throw std::bad_alloc();
+    });
     // The verdict goes out on the standard output the server reads; anything the game might print
     // while playing goes nowhere, so the line stays the only thing there.
     const int answer = dup(STDOUT_FILENO);
@@ -203,6 +266,11 @@ int PlaybackCheck::ServeOne(const char* maxRunSeconds) {
     try {
         verdict =
             tooLarge ? Verdict::Refused("the replay is larger than a replay can be") : Check(file, limit);
+    } catch (const std::bad_alloc&) {
+        verdict = Verdict::Refused(OutOfMemory);
+    } catch (const std::system_error&) {
+        // what a thread the playback needs and could not have throws (its stack is memory too)
+        verdict = Verdict::Refused(PlaybackFailed);
     } catch (const std::exception&) {
         verdict = Verdict::Refused("the replay could not be played back");
     }

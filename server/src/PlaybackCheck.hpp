@@ -32,9 +32,20 @@ public:
     /// Seconds the run's frames counted.
     static double RunSeconds(const game::ReplayData& replay);
 
-    /// The hidden `--verify-one SECONDS` mode: the replay on standard input, one line of JSON verdict
-    /// on standard output (see VerdictLine). Answers the exit status.
-    static int ServeOne(const char* maxRunSeconds);
+    /// The hidden `--verify-one SECONDS [MEGABYTES]` mode: the replay on standard input, one line of
+    /// JSON verdict on standard output (see VerdictLine). Answers the exit status.
+    static int ServeOne(const char* maxRunSeconds, const char* memoryMegabytes);
+    /// The same, with the values read: at most `memoryBytes` of address space on top of what the
+    /// process holds now (0: no limit), set before the replay is read.
+    static int Serve(double maxRunSeconds, uint64_t memoryBytes);
+    /// The refusal of a check that ran out of its memory.
+    static constexpr const char* OutOfMemory = "the replay check ran out of memory";
+    /// The refusal of a check whose playback hit an error on the way.
+    static constexpr const char* PlaybackFailed = "the replay check failed: the playback hit an error";
+    /// True once an allocation failed in this process since Serve set it up.
+    static bool OutOfMemoryYet();
+    /// Caps this process's address space at what it holds now plus `bytes`; false when it cannot.
+    static bool LimitMemory(uint64_t bytes);
 };
 
 } // namespace server

@@ -135,6 +135,14 @@ std::optional<Account> PostgresStore::FindAccount(const std::string& tokenHash) 
     return found;
 }
 
+void PostgresStore::RenameAccount(const std::string& id, const std::string& name) {
+    With([&](Connection& conn) {
+        pqxx::work tx(conn.c);
+        tx.exec_params(sql::RenameAccount, id, name);
+        tx.commit();
+    });
+}
+
 std::optional<RecordedRun> PostgresStore::FindRun(const std::string& accountId, const std::string& key) {
     std::optional<RecordedRun> found;
     With([&](Connection& conn) {

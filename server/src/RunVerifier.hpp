@@ -12,6 +12,8 @@ namespace server {
 /// The refusal of a check that ran out of time: the run may be fine, so the client is asked to try
 /// again later rather than told it does not verify.
 inline constexpr const char* VerifyTimedOut = "the replay check took too long";
+/// The refusal of a check the server could not run (its own fault, not the run's): try again later.
+inline constexpr const char* VerifyUnavailable = "the replay check could not be run; try again shortly";
 
 /// What a verification may spend.
 struct VerifyLimits final {

@@ -27,6 +27,9 @@ struct ServerLimits final {
     std::chrono::seconds keepAlive{5};
     /// Verification workers (threads); runs beyond them wait in the queue.
     size_t verifyWorkers = 2;
+    /// Address space one check may map on top of the program's own; past it the check fails (a
+    /// refusal, never a pass). A three-minute run needs well under a tenth of it.
+    uint64_t verifyMemoryBytes = uint64_t{512} << 20;
     /// Runs that may wait for a worker; one more is refused with 503.
     size_t verifyQueue = 64;
     /// Requests per second one address may make, and the burst it may spend at once.
@@ -38,6 +41,10 @@ struct ServerLimits final {
     /// Runs and achievement unlocks one account may submit per minute, and the burst.
     double submitPerMinute = 30.0;
     double submitBurst = 10.0;
+    /// Renames one account may make per hour, and the burst: a name is shown to everyone, so changing
+    /// it often is a way to spam the boards.
+    double renamePerHour = 6.0;
+    double renameBurst = 3.0;
     /// Most entries a board page returns.
     size_t maxBoardEntries = 100;
     /// Most rows above and below the player on the page around them.

@@ -43,6 +43,7 @@ const char* ServerOptions::Usage() {
            "  --behind-proxy            take the client address from X-Forwarded-For (only behind a proxy)\n"
            "  --verify-workers N        threads that play replays back (default 2)\n"
            "  --verify-queue N          runs that may wait for a check (default 64)\n"
+           "  --verify-memory-mb N      memory one check may take beyond the program's own (default 512)\n"
            "  --max-replay-bytes N      largest replay accepted (default 524288)\n"
            "  --max-run-seconds N       longest run accepted, in game seconds (default 3600)\n"
            "  --address-rate N          requests per second per address (default 200)\n"
@@ -69,6 +70,13 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         {"--verify-workers",
          [&](const std::string& v) { return Number<size_t>(v, l.verifyWorkers, 1, 256); }},
         {"--verify-queue", [&](const std::string& v) { return Number<size_t>(v, l.verifyQueue, 1, 100000); }},
+        {"--verify-memory-mb",
+         [&](const std::string& v) {
+             uint64_t megabytes = 0;
+             const bool ok = Number<uint64_t>(v, megabytes, 64, 65536);
+             l.verifyMemoryBytes = megabytes << 20;
+             return ok;
+         }},
         {"--max-replay-bytes",
          [&](const std::string& v) { return Number<size_t>(v, l.maxReplayBytes, 64, size_t{64} << 20); }},
         {"--max-run-seconds",

@@ -182,6 +182,13 @@ std::optional<Account> SqliteStore::FindAccount(const std::string& tokenHash) {
     return Account{st.Text(0), st.Text(1)};
 }
 
+void SqliteStore::RenameAccount(const std::string& id, const std::string& name) {
+    const Lease db(*this);
+    Statement st(db, sql::RenameAccount);
+    st.Bind(1, id).Bind(2, name);
+    (void)st.Step();
+}
+
 namespace {
 std::optional<RecordedRun> FindRunOn(sqlite3* db, const std::string& accountId, const std::string& key) {
     Statement st(db, sql::FindRun);

@@ -24,6 +24,7 @@ public:
     void CreateAccount(const std::string& id, const std::string& tokenHash, const std::string& name,
                        int64_t createdAt) override;
     std::optional<Account> FindAccount(const std::string& tokenHash) override;
+    void RenameAccount(const std::string& id, const std::string& name) override;
     std::optional<RecordedRun> FindRun(const std::string& accountId, const std::string& key) override;
     RecordedRun RecordRun(const std::string& runId, const NewRun& run) override;
     std::vector<BoardEntry> Top(const BoardQuery& board, size_t limit) override;

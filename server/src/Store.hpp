@@ -83,6 +83,8 @@ public:
     virtual void CreateAccount(const std::string& id, const std::string& tokenHash, const std::string& name,
                                int64_t createdAt) = 0;
     virtual std::optional<Account> FindAccount(const std::string& tokenHash) = 0;
+    /// Gives the account `id` the (already cleaned) `name`; its rows on every board show it at once.
+    virtual void RenameAccount(const std::string& id, const std::string& name) = 0;
     /// The run recorded earlier under this account's `key`, if any.
     virtual std::optional<RecordedRun> FindRun(const std::string& accountId, const std::string& key) = 0;
     /// Records `run` under a new id `runId`, unless its key was recorded already (then returns that

@@ -61,6 +61,7 @@ inline constexpr const char* PostgresSchema = CRATEFALL_SCHEMA("BYTEA");
 
 inline constexpr const char* InsertAccount =
     "INSERT INTO accounts (id, token_hash, name, created_at) VALUES ($1, $2, $3, $4)";
+inline constexpr const char* RenameAccount = "UPDATE accounts SET name = $2 WHERE id = $1";
 inline constexpr const char* FindAccount = "SELECT id, name FROM accounts WHERE token_hash = $1";
 inline constexpr const char* FindRun = "SELECT id, level_index, character_index, score, seconds FROM runs"
                                        " WHERE account_id = $1 AND idempotency_key = $2";

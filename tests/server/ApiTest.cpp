@@ -81,6 +81,57 @@ TEST_P(ApiTest, NamesAreCleanedAsTheClientCleansThem) {
     }
 }
 
+TEST_P(ApiTest, RenamingChangesOnlyTheOwnNameCleanedAndNotTooOften) {
+    const std::string ann = PlayerWith("Ann", 900);
+    const std::string bob = PlayerWith("Bob", 800);
+    const auto renamed = api->Put("/v1/me/name", ann, json{{"name", "  Ann \u200B  Lee "}}.dump());
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->status, 200) << renamed->body;
+    EXPECT_EQ(json::parse(renamed->body)["name"], "Ann Lee");
+    EXPECT_EQ(Api::Body(api->Get("/v1/me", ann))["name"], "Ann Lee");
+    const json entries = Board()["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["name"], "Ann Lee");
+    EXPECT_EQ(entries[1]["name"], "Bob");
+
+    // Refused, and the name kept: no token or another's, a name with nothing to show, a body that is
+    // not a name. None of these spends a rename.
+    const struct {
+        const char* why;
+        std::string token;
+        std::string body;
+        int status;
+    } refused[] = {
+        {"no token", "", json{{"name", "Eve"}}.dump(), 401},
+        {"a token that does not match", std::string(bob).replace(0, 4, "AAAA"), json{{"name", "Eve"}}.dump(),
+         401},
+        {"nothing to show", ann, json{{"name", " \u200B "}}.dump(), 400},
+        {"no name", ann, json{{"nom", "Eve"}}.dump(), 400},
+        {"not JSON", ann, "Eve", 400},
+        {"a body over the limit", ann, json{{"name", std::string(20000, 'x')}}.dump(), 413},
+    };
+    for (const auto& c : refused) {
+        const auto r = api->Put("/v1/me/name", c.token, c.body);
+        ASSERT_TRUE(r) << c.why;
+        EXPECT_EQ(r->status, c.status) << c.why << ": " << r->body;
+    }
+    EXPECT_EQ(Api::Body(api->Get("/v1/me", ann))["name"], "Ann Lee");
+    EXPECT_EQ(Api::Body(api->Get("/v1/me", bob))["name"], "Bob");
+
+    // The burst, then 429 with a Retry-After; another account is not held back by it.
+    const auto limits = ServerLimits{};
+    for (int i = 1; i < static_cast<int>(limits.renameBurst); ++i) {
+        EXPECT_EQ(api->Put("/v1/me/name", ann, json{{"name", "Ann " + std::to_string(i)}}.dump())->status,
+                  200);
+    }
+    const auto tooOften = api->Put("/v1/me/name", ann, json{{"name", "Ann again"}}.dump());
+    ASSERT_TRUE(tooOften);
+    EXPECT_EQ(tooOften->status, 429);
+    EXPECT_TRUE(tooOften->has_header("Retry-After"));
+    EXPECT_NE(Api::Body(api->Get("/v1/me", ann))["name"], "Ann again");
+    EXPECT_EQ(api->Put("/v1/me/name", bob, json{{"name", "Robert"}}.dump())->status, 200);
+}
+
 TEST_P(ApiTest, TheRecordedScoreIsThePlaybacksNeverTheClients) {
     const std::string token = api->Register("Ann")["token"];
     // The client claims a score in every place it could; only the replay's playback counts.

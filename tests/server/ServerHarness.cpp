@@ -240,8 +240,8 @@ httplib::Result Api::Post(const std::string& path, const std::string& body, cons
     return client.Post(path, WithToken(token, extra), body, "application/octet-stream");
 }
 
-httplib::Result Api::Put(const std::string& path, const std::string& token) {
-    return client.Put(path, WithToken(token), "", "application/json");
+httplib::Result Api::Put(const std::string& path, const std::string& token, const std::string& body) {
+    return client.Put(path, WithToken(token), body, "application/json");
 }
 
 nlohmann::json Api::Register(const std::string& name) {

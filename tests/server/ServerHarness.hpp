@@ -105,7 +105,7 @@ public:
     httplib::Result Get(const std::string& path, const std::string& token = "");
     httplib::Result Post(const std::string& path, const std::string& body, const std::string& token = "",
                          const httplib::Headers& extra = {});
-    httplib::Result Put(const std::string& path, const std::string& token);
+    httplib::Result Put(const std::string& path, const std::string& token, const std::string& body = "");
     /// Registers `name`; the response's JSON ({id, token, name}). Fails the test when refused.
     nlohmann::json Register(const std::string& name);
     /// Submits `replay` under `key`.

@@ -127,6 +127,7 @@ struct Synth::Prepared {
     float scale = 0.0f;
     std::vector<float> stretch;
     MixWindow window;
+    bool levelled = false;
 
     explicit Prepared(std::string_view recipeText) {
         recipe = ParseRecipe(recipeText);
@@ -141,11 +142,18 @@ struct Synth::Prepared {
             throw RecipeError(music ? recipe.order.back().line : recipe.lastPlayLine,
                               "too much overlapping sound to render; shorten the notes or their release");
         }
-        // The mix is made a stretch at a time, twice: once to find the loudest sample, then to
-        // write the scaled samples. Working out the notes twice costs less than holding the whole
-        // mix in floats, which would be twice the size of the finished sound.
         stretch.resize(static_cast<std::size_t>(std::min<int64_t>(MixFrames, frames)) * Channels);
         window = MixWindow{stretch.data(), 0, 0, frames, music};
+    }
+
+    // The mix is made a stretch at a time, twice: once to find the loudest sample, then to write the
+    // scaled samples. Working out the notes twice costs less than holding the whole mix in floats,
+    // which would be twice the size of the finished sound.
+    void Level() {
+        if (levelled) {
+            return;
+        }
+        levelled = true;
         float peak = 0.0f;
         for (int64_t begin = 0; begin < frames; begin += MixFrames) {
             MixStretch(jobs, window, begin, music);
@@ -168,6 +176,7 @@ struct Synth::Prepared {
 
 Synth::Pcm Synth::Render(std::string_view recipeText) {
     Prepared prepared(recipeText);
+    prepared.Level();
     Pcm pcm;
     pcm.sampleRate = SampleRate;
     pcm.channels = Channels;
@@ -191,8 +200,13 @@ bool Synth::Stream::Loops() const {
     return prepared->music;
 }
 
+void Synth::Stream::Level() {
+    prepared->Level();
+}
+
 int64_t Synth::Stream::Read(int16_t* out, int64_t count) {
     Prepared& p = *prepared;
+    p.Level();
     int64_t written = 0;
     while (written < count) {
         if (position >= p.frames) {
@@ -220,6 +234,23 @@ std::unique_ptr<Synth::Stream> Synth::Stream::FromFile(const std::filesystem::pa
     }
     try {
         return std::make_unique<Stream>(*text);
+    } catch (const RecipeError& e) {
+        throw RecipeError(e.Line(), e.Message(), path.filename().string());
+    }
+}
+
+Synth::Pcm Synth::SilenceFile(const std::filesystem::path& path) {
+    const std::optional<std::string> text = Assets::ReadFile(path);
+    if (!text) {
+        throw RecipeError(0, "cannot open the recipe", path.string());
+    }
+    try {
+        const Prepared prepared(*text);
+        Pcm pcm;
+        pcm.sampleRate = SampleRate;
+        pcm.channels = Channels;
+        pcm.samples.assign(static_cast<std::size_t>(prepared.frames) * Channels, int16_t{0});
+        return pcm;
     } catch (const RecipeError& e) {
         throw RecipeError(e.Line(), e.Message(), path.filename().string());
     }

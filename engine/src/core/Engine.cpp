@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -87,7 +88,16 @@ bool Engine::HasCurrent() {
     return current != nullptr;
 }
 
+namespace {
+std::atomic<unsigned long long> errorsReported{0};
+} // namespace
+
+unsigned long long Engine::ErrorsReported() {
+    return errorsReported.load();
+}
+
 void Engine::ReportError(const char* where, const std::exception* error) {
+    ++errorsReported;
     std::fprintf(stderr, "cratefall: error in %s: %s\n", where,
                  error != nullptr ? error->what() : "unknown error");
 }
@@ -265,14 +275,20 @@ void Engine::RunUpdates() {
             CollectComponents(*root, updateList);
         }
     }
+    // Everything collected was active in its hierarchy (the walk skips inactive objects); until a
+    // start or an update changes that, there is no need to walk up each owner's parents again.
+    const uint64_t collectedAt = GameObject::HierarchyChanges();
+    const auto active = [collectedAt](const Component* c) {
+        return GameObject::HierarchyChanges() == collectedAt || c->owner->ActiveInHierarchy();
+    };
     for (Component* c : updateList) {
-        if (!c->started && !c->destroyed && c->created && c->owner->ActiveInHierarchy()) {
+        if (!c->started && !c->destroyed && c->created && active(c)) {
             c->started = true;
             SafeCall("start", [&] { c->OnStart(); });
         }
     }
     for (Component* c : updateList) {
-        if (c->started && !c->destroyed && c->owner->ActiveInHierarchy()) {
+        if (c->started && !c->destroyed && active(c)) {
             SafeCall("update", [&] { c->OnUpdate(); });
         }
     }

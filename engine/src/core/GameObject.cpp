@@ -33,6 +33,7 @@ void GameObject::SetActive(bool active) {
     }
     const bool was = ActiveInHierarchy();
     activeSelf = active;
+    NoteHierarchyChange();
     const bool now = ActiveInHierarchy();
     if (was != now && live) {
         OnHierarchyActiveChanged(now);

@@ -90,7 +90,10 @@ void RoutineScheduler::ResumeFrame() {
     // Routines started during this pass wait for their own next frame; index loop keeps it safe.
     const size_t count = routines.size();
     for (size_t i = 0; i < count && i < routines.size(); ++i) {
-        auto s = routines[i];
+        // The state itself, not another owner of it: most routines are not due, and counting owners
+        // up and down for each costs more than looking. Routines are only dropped in Collect, so the
+        // state outlives this pass even when a condition starts new ones.
+        RoutineState* s = routines[i].get();
         if (s->stopped || s->done || s->running) {
             continue;
         }
@@ -121,7 +124,8 @@ void RoutineScheduler::ResumeFrame() {
             break;
         }
         if (ready) {
-            Resume(s);
+            const std::shared_ptr<RoutineState> keep = routines[i]; // it may start others
+            Resume(keep);
         }
     }
     Collect();
@@ -130,9 +134,10 @@ void RoutineScheduler::ResumeFrame() {
 void RoutineScheduler::ResumeEndOfFrame() {
     const size_t count = routines.size();
     for (size_t i = 0; i < count && i < routines.size(); ++i) {
-        auto s = routines[i];
+        const RoutineState* s = routines[i].get();
         if (!s->stopped && !s->done && !s->running && s->wait == WaitKind::EndOfFrame) {
-            Resume(s);
+            const std::shared_ptr<RoutineState> keep = routines[i]; // it may start others
+            Resume(keep);
         }
     }
     Collect();

@@ -95,6 +95,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         return; // a detached root cannot be re-parented by itself
     }
 
+    GameObject::NoteHierarchyChange();
     if (newParent != nullptr) {
         parent = newParent;
         newParent->children.push_back(this);

@@ -322,6 +322,9 @@ void Input::Dispatch() {
             e.kind != Event::Kind::KeyUp && e.kind != Event::Kind::Focus) {
             continue; // the run being played back gets only what it was recorded with
         }
+        if (keyboardless && (e.kind == Event::Kind::KeyDown || e.kind == Event::Kind::KeyUp)) {
+            continue;
+        }
         switch (e.kind) {
         case Event::Kind::Down:
             Down(e);

@@ -55,6 +55,9 @@ void KeyFocus::Focus(GameObject& control) {
 
 void KeyFocus::OnUpdate() {
     Input& input = Engine::Current().GetInput();
+    if (input.keyboardless) {
+        return; // the search below walks every object of every scene, each frame
+    }
     const std::vector<GameObject*> candidates = Candidates();
     GameObject* current = focused.Get();
     // A focus that had to move this frame (its panel closed, or one opened over it) takes no Enter: the

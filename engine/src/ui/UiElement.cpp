@@ -83,53 +83,60 @@ Rect UiElement::CanvasRect() const {
 }
 
 namespace {
-void Collect(GameObject& o, std::vector<UiElement*>& out, std::vector<GameObject*>& scratch) {
-    if (!o.ActiveSelf() || o.IsDestroyed()) {
+// An object with its element (null when it has none), looked up once: the sort below would
+// otherwise look each one up on every comparison, and this runs every frame over the whole scene.
+struct Sibling {
+    GameObject* object;
+    UiElement* element;
+    int Order() const { return element != nullptr ? element->order : 0; }
+};
+
+// Siblings in drawing order: by `order`, ties in the order they were made.
+void SortSiblings(std::vector<Sibling>::iterator from, std::vector<Sibling>::iterator to) {
+    if (to - from > 1) {
+        std::stable_sort(from, to, [](const Sibling& a, const Sibling& b) { return a.Order() < b.Order(); });
+    }
+}
+
+void Collect(const Sibling& o, std::vector<UiElement*>& out, std::vector<Sibling>& scratch) {
+    if (!o.object->ActiveSelf() || o.object->IsDestroyed()) {
         return;
     }
-    if (auto* e = o.GetComponent<UiElement>()) {
-        out.push_back(e);
+    if (o.element != nullptr) {
+        out.push_back(o.element);
     }
-    const auto& kids = o.GetTransform().Children();
+    const auto& kids = o.object->GetTransform().Children();
     if (kids.empty()) {
         return;
     }
     const size_t base = scratch.size();
     for (Transform* k : kids) {
-        scratch.push_back(&k->Object());
+        GameObject& child = k->Object();
+        scratch.push_back({&child, child.GetComponent<UiElement>()});
     }
-    std::stable_sort(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end(),
-                     [](GameObject* a, GameObject* b) {
-                         const auto* ea = a->GetComponent<UiElement>();
-                         const auto* eb = b->GetComponent<UiElement>();
-                         return (ea != nullptr ? ea->order : 0) < (eb != nullptr ? eb->order : 0);
-                     });
-    std::vector<GameObject*> mine(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
+    SortSiblings(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
+    const std::vector<Sibling> mine(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
     scratch.resize(base);
-    for (GameObject* k : mine) {
-        Collect(*k, out, scratch);
+    for (const Sibling& k : mine) {
+        Collect(k, out, scratch);
     }
 }
 } // namespace
 
 void UiElement::DrawOrder(std::vector<UiElement*>& out) {
     out.clear();
-    std::vector<GameObject*> scratch;
+    std::vector<Sibling> scratch;
     auto loaded = Engine::Current().Scenes().Loaded();
     // The persistent scene holds overlays: it draws last, on top of the level.
     std::rotate(loaded.begin(), loaded.begin() + 1, loaded.end());
     for (Scene* s : loaded) {
-        std::vector<GameObject*> roots;
+        std::vector<Sibling> roots;
         for (const auto& r : s->Roots()) {
-            roots.push_back(r.get());
+            roots.push_back({r.get(), r->GetComponent<UiElement>()});
         }
-        std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
-            const auto* ea = a->GetComponent<UiElement>();
-            const auto* eb = b->GetComponent<UiElement>();
-            return (ea != nullptr ? ea->order : 0) < (eb != nullptr ? eb->order : 0);
-        });
-        for (GameObject* r : roots) {
-            Collect(*r, out, scratch);
+        SortSiblings(roots.begin(), roots.end());
+        for (const Sibling& r : roots) {
+            Collect(r, out, scratch);
         }
     }
 }

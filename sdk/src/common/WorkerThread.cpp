@@ -167,11 +167,14 @@ void WorkerThread::WaitIdle() {
         return;
     }
     std::unique_lock<std::mutex> guard(w.lock);
-    if (!w.thread.joinable()) {
+    const auto idle = [&] { return !w.busy && !w.AnyDue(engine::Clock::Nanoseconds()); };
+    // Called every frame of a playback: waking a worker that has nothing due costs two context
+    // switches for no work.
+    if (!w.thread.joinable() || idle()) {
         return;
     }
     w.wake.notify_all();
-    w.idle.wait(guard, [&] { return !w.busy && !w.AnyDue(engine::Clock::Nanoseconds()); });
+    w.idle.wait(guard, idle);
 }
 
 void WorkerThread::Shutdown() {

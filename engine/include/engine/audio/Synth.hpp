@@ -108,10 +108,13 @@ public:
     static Pcm Render(std::string_view recipeText);
     /// Reads and renders a recipe file; throws RecipeError naming the file if unreadable or malformed.
     static Pcm RenderFile(const std::filesystem::path& path);
+    /// What RenderFile makes of the file, as long as it, but silent: for where nothing is heard and
+    /// only a sound's length counts. Throws as RenderFile does.
+    static Pcm SilenceFile(const std::filesystem::path& path);
 
     /// A sound made as it is played instead of held whole in memory: the samples come out exactly
-    /// as Render makes them, a stretch of about 0.7 s at a time. Making it finds the loudest sample
-    /// first, which costs about one rendering; reading costs about one more, spread over the play.
+    /// as Render makes them, a stretch of about 0.7 s at a time. Finding the loudest sample (Level)
+    /// costs about one rendering; reading costs about one more, spread over the play.
     /// Music loops round for ever; an effect is followed by silence. Use it from one thread at a time.
     class Stream {
     public:
@@ -125,6 +128,9 @@ public:
         /// the caller owns the stream.
         static std::unique_ptr<Stream> FromFile(const std::filesystem::path& path);
 
+        /// Finds the loudest sample, which the first Read needs; call it before playing starts, so that
+        /// the work is not done where the sound is mixed. Only what is heard needs it.
+        void Level();
         /// Length of one pass in frames (44100 per second).
         int64_t Frames() const;
         /// True for music, which wraps round at its end.

@@ -131,6 +131,9 @@ public:
     /// Writes one line to stderr about an exception that ended a hook, handler or routine step; `error` may
     /// be null for an exception that is not a std::exception. Any thread.
     static void ReportError(const char* where, const std::exception* error);
+    /// How many errors ReportError has written in this process: a run that went on past one is not
+    /// the run the player saw, whatever it scores.
+    static unsigned long long ErrorsReported();
 
 private:
     friend class GameObject;       // destruction goes through ScheduleDestroy / QueueComponentFree

@@ -5,6 +5,7 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/Transform.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,11 @@ public:
     bool ActiveSelf() const { return activeSelf; }
     /// True when this object and all its parents are active.
     bool ActiveInHierarchy() const;
+    /// Grows whenever an object may have become active or inactive in its hierarchy (SetActive, a
+    /// new parent): while it stays the same, what was found active is still active.
+    static uint64_t HierarchyChanges() { return hierarchyChanges; }
+    /// Counts one such change; Transform calls it when it takes a new parent.
+    static void NoteHierarchyChange() { ++hierarchyChanges; }
     /// Sets the own flag; deactivating stops every routine of the subtree's components.
     void SetActive(bool active);
 
@@ -125,6 +131,7 @@ private:
     Scene* scene = nullptr; // set on top-level objects only
     LifeToken life;
     bool activeSelf = true;
+    static inline uint64_t hierarchyChanges = 0;
     bool live = false;
     bool destroyed = false;
 };

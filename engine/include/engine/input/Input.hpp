@@ -94,6 +94,9 @@ public:
     /// True while a replay plays: only Replay() actions reach controls; keys are still read
     /// (WasPressed, IsHeld) but press nothing, and pointers press nothing.
     bool replayOnly = false;
+    /// True where no key can ever be pressed (a replay checked headless, watched by nobody): key
+    /// events are dropped, and the keyboard focus, with no key to follow, is not kept up each frame.
+    bool keyboardless = false;
     /// Queues an action on a control exactly as a control got it before (a replay plays it back): handled in
     /// order in the next Dispatch, without hit test or reachability test; the control is held weakly.
     void Replay(GameObject& control, ControlAction action);
