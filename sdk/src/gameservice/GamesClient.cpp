@@ -256,10 +256,11 @@ void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string
                 return;
             }
             GamesService::Log("replay fetched: " + file->filename().string());
+            const auto& watch = ServerClient::WatchReplayHook();
             if (s != nullptr) {
-                s->SetStatus("");
+                s->SetStatus(watch ? "" : "Replay saved as replays/" + file->filename().string());
             }
-            if (const auto& watch = ServerClient::WatchReplayHook()) {
+            if (watch) {
                 watch(*file);
             }
         });

@@ -151,7 +151,7 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
                                                 }));
     }
     if (engine::GameObject* rows = list.Get()) {
-        rows->GetTransform().SetLocalPosition({0.0f, -160.0f, 0.0f});
+        rows->GetTransform().SetLocalPosition({0.0f, -176.0f, 0.0f});
     }
     MarkChoices();
 }
