@@ -43,7 +43,7 @@ void RunSubmission::NameLevels() {
 
 void RunSubmission::AfterFrame() {
     const std::optional<ReplayData>& last = ReplayDesk::LastRecorded();
-    if (!last) {
+    if (!last || !sdk::gameservice::ServerClient::Running()) {
         return;
     }
     const Seen now = Look(*last);
@@ -55,7 +55,9 @@ void RunSubmission::AfterFrame() {
 }
 
 void RunSubmission::Reset() {
-    seen = {};
+    // The desk may still hold the run of an earlier session: only runs recorded from now on count.
+    const std::optional<ReplayData>& last = ReplayDesk::LastRecorded();
+    seen = last ? Look(*last) : Seen{};
 }
 
 } // namespace game

@@ -198,8 +198,22 @@ void OpenSignInScreen(const std::shared_ptr<Attempt>& attempt, std::vector<std::
     });
 }
 
+void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silent);
+
 void AuthenticateOnServer(const std::shared_ptr<Attempt>& attempt, bool silent) {
     OnServer([attempt, silent] {
+        try {
+            AuthenticateOnServerNow(attempt, silent);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+            FinishWithServer(attempt, {std::nullopt, false, e.what()});
+        }
+    });
+}
+
+// On the transport's thread: the device's account confirmed, or the sign-in screen's names.
+void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silent) {
+    {
         std::optional<ClientStore::Account> device;
         std::vector<std::string> names;
         try {
@@ -235,7 +249,7 @@ void AuthenticateOnServer(const std::shared_ptr<Attempt>& attempt, bool silent) 
                 OpenSignInScreen(attempt, std::move(names), std::move(suggested));
             }
         });
-    });
+    }
 }
 
 // Fetches a row's replay and hands its file to the game's watch hook.

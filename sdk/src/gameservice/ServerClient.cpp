@@ -392,13 +392,17 @@ void ServerClient::SendWaiting() {
     if (!Running()) {
         return;
     }
-    std::vector<ClientStore::Queued> waiting;
     try {
-        waiting = Store().Outbox(Url());
+        SendEach();
     } catch (const std::exception& e) {
-        Log(std::string("the queued runs cannot be read: ") + e.what());
-        return;
+        // The store failed under a send: what is queued stays queued for the next try.
+        Log(std::string("the queued runs cannot be sent now: ") + e.what());
+        ScheduleSend(60.0);
     }
+}
+
+void ServerClient::SendEach() {
+    const std::vector<ClientStore::Queued> waiting = Store().Outbox(Url());
     for (const ClientStore::Queued& run : waiting) {
         const std::string token = Store().TokenOf(run.server, run.accountId);
         if (token.empty()) {

@@ -100,6 +100,9 @@ public:
     static std::optional<std::filesystem::path> FetchReplay(const std::string& run, std::string& why);
     /// Tries every run waiting, oldest first, until one must wait (no answer, 5xx, 429).
     static void SendWaiting();
+
+private:
+    static void SendEach();
 };
 
 } // namespace sdk::gameservice
