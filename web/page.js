@@ -69,6 +69,12 @@
     if (value !== null && /^[A-Za-z0-9_.-]{1,32}$/.test(value)) args.push('--' + name, value);
   }
   if (query.has('seconds') || query.has('frames') || query.has('steady')) args.push('--steady');
+  // ?server=http://127.0.0.1:8080 plays on that Cratefall server's shared board (it must allow this
+  // page's origin: cratefall-server --allow-origin).
+  const server = query.get('server');
+  if (server !== null && /^https?:\/\/[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?\/?$/.test(server)) {
+    args.push('--services', 'url=' + server);
+  }
 
   // --- saved progress: the preferences database lives in the browser's IndexedDB -------------------
   let savesLoaded = false;
