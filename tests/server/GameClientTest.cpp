@@ -94,7 +94,7 @@ TEST(GameClientTest, AnAutoplayedRunReachesTheSharedBoardAndItsReplayFromThereVe
     Folder folder("board");
     const fs::path data = folder.path / "data";
     const fs::path err = folder.path / "err.txt";
-    ASSERT_EQ(RunGame("--headless --autoplay --seed 3 --seconds 180 --services url=" + Url(program.Port()),
+    ASSERT_EQ(RunGame("--headless --autoplay --seed 3 --seconds 60 --services url=" + Url(program.Port()),
                       data, err),
               0)
         << ReadFile(err);
@@ -130,6 +130,34 @@ TEST(GameClientTest, AnAutoplayedRunReachesTheSharedBoardAndItsReplayFromThereVe
     EXPECT_EQ(RunGame("--headless --replay " + fetched->string(), folder.path / "watch", err, &out), 0)
         << ReadFile(err);
     EXPECT_NE(out.find("verified"), std::string::npos) << out;
+}
+
+TEST(GameClientTest, ARunPlayedWhileTheServerIsAwayArrivesWithTheNextStartThatReachesIt) {
+    TestDatabase db("sqlite");
+    auto first = std::make_unique<ServerProcess>(std::vector<std::string>{"--db", db.Url()});
+    const int port = first->Port();
+    ASSERT_GT(port, 0);
+    Folder folder("offline");
+    const fs::path data = folder.path / "data";
+    const fs::path err = folder.path / "err.txt";
+    const std::string server = " --services url=" + Url(port);
+    ASSERT_EQ(RunGame("--headless --autoplay --seed 3 --seconds 60" + server, data, err), 0) << ReadFile(err);
+    const fs::path store = db.Folder() / "store.db";
+    ASSERT_EQ(RunsIn(store), 1) << ReadFile(err);
+
+    // Offline: the player is still signed in, and the run waits on the device.
+    first.reset();
+    ASSERT_EQ(RunGame("--headless --autoplay --seed 4 --seconds 60" + server, data, err), 0) << ReadFile(err);
+    EXPECT_EQ(ClientStore::OpenFile(data / "gameserver.db")->Outbox(Url(port)).size(), 1u) << ReadFile(err);
+
+    // Back: the next start sends it, once.
+    ServerProcess again({"--db", db.Url()}, {}, "127.0.0.1:" + std::to_string(port));
+    ASSERT_EQ(again.Port(), port);
+    ASSERT_EQ(RunGame("--headless --seconds 1" + server, data, err), 0) << ReadFile(err);
+    EXPECT_EQ(RunsIn(store), 2) << ReadFile(err);
+    EXPECT_TRUE(ClientStore::OpenFile(data / "gameserver.db")->Outbox(Url(port)).empty());
+    ASSERT_EQ(RunGame("--headless --seconds 1" + server, data, err), 0) << ReadFile(err);
+    EXPECT_EQ(RunsIn(store), 2);
 }
 
 TEST(GameClientTest, RunsQueuedWhileTheServerIsAwayArriveOnceItIsBackAndCountOnce) {
