@@ -122,6 +122,7 @@ void FinishWithServer(const std::shared_ptr<Attempt>& attempt, const ServerClien
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cratefall: %s\n", e.what());
         }
+        ServerClient::SendSoon(); // runs that wait for this account
     }
     Answer([attempt, reply] {
         if (reply.account) {

@@ -94,7 +94,9 @@ EM_JS(int, cratefall_http_exchange,
               Module.cratefallHttpBody = String(e && e.message ? e.message : e);
               return 0;
           }
-          var wait = parseInt(xhr.getResponseHeader("Retry-After") || "0", 10);
+          var wait = xhr.status == 429 || xhr.status == 503
+                         ? parseInt(xhr.getResponseHeader("Retry-After") || "0", 10)
+                         : 0;
           HEAP32[retryAfter >> 2] = isFinite(wait) && wait > 0 ? wait : 0;
           Module.cratefallHttpBody = xhr.responseText || "";
           return xhr.status;

@@ -127,7 +127,7 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
         const float x = (static_cast<float>(i) - static_cast<float>(boards - 1) * 0.5f) * (boardWidth + 8.0f);
         const std::string caption =
             level < 0 ? "Overall" : ShownName::Readable(PlayerName::Clean(levels[size_t(level)]));
-        levelButtons.emplace_back(&kit::Button(*c, "BoardChoice", {0.5f, 1.0f}, {x, -88.0f},
+        levelButtons.emplace_back(&kit::Button(*c, "BoardChoice", {0.5f, 1.0f}, {x, -104.0f},
                                                {boardWidth, 36.0f}, caption, kit::RowShade, kit::Ink,
                                                [me, choose, level] {
                                                    if (LeaderboardScreen* s = me.Get()) {
@@ -140,7 +140,7 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
     const char* periods[] = {"All time", "This week", "Today"};
     for (int p = 0; p < 3; ++p) {
         const float x = (static_cast<float>(p) - 1.0f) * 168.0f;
-        periodButtons.emplace_back(&kit::Button(*c, "PeriodChoice", {0.5f, 1.0f}, {x, -130.0f},
+        periodButtons.emplace_back(&kit::Button(*c, "PeriodChoice", {0.5f, 1.0f}, {x, -146.0f},
                                                 {160.0f, 34.0f}, periods[p], kit::RowShade, kit::Ink,
                                                 [me, choose, p] {
                                                     if (LeaderboardScreen* s = me.Get()) {

@@ -1,5 +1,6 @@
 #include "sdk/gameservice/ServerClient.hpp"
 
+#include "engine/core/Threads.hpp"
 #include "gameservice/HttpExchange.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
 
@@ -130,7 +131,10 @@ void ServerClient::Start(const std::string& url, std::unique_ptr<ClientStore> st
     t.running = t.store != nullptr;
     settled = 0;
     failedTries = 0;
-    if (t.running) {
+    // What waits from an earlier start goes now, and again once the player is signed in. Without
+    // threads the jobs run from the main-thread queue, which a starting engine empties: there the
+    // sign-in alone sends it.
+    if (t.running && engine::Threads::Available()) {
         ScheduleSend(0.0);
     }
 }
