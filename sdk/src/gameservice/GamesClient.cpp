@@ -273,7 +273,7 @@ void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string
             GamesService::Log("replay fetched: " + file->filename().string());
             const auto& watch = ServerClient::WatchReplayHook();
             if (s != nullptr) {
-                s->SetStatus(watch ? "" : "Replay saved as replays/" + file->filename().string());
+                s->SetStatus(watch ? "" : "Replay saved in the replays folder");
             }
             if (watch) {
                 watch(*file);
