@@ -21,15 +21,18 @@
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayWatch.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/services/RunSubmission.hpp"
 #include "sdk/adkit/AdSettings.hpp"
 #include "sdk/adkit/AdWorker.hpp"
 #include "sdk/adkit/Chance.hpp"
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/Registration.hpp"
+#include "sdk/gameservice/ServerClient.hpp"
 #include "sdk/gameservice/ServiceStore.hpp"
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +278,7 @@ struct Run {
             return true;
         }
         ++frames;
+        game::RunSubmission::AfterFrame();
         if (!options.show.empty() && shownAt == 0 && game::ShowScreen(options.show)) {
             shownAt = frames;
         }
@@ -323,6 +327,14 @@ struct Run {
         if (offscreen && !engine->GetRenderer().SaveScreenshot(options.screenshot)) {
             status = 1;
         }
+        if (sdk::gameservice::ServerClient::Running()) {
+            // The run under way ends with the program: its level goes now, so that its recording is
+            // handed over and sent. It gets its answer before the program ends, within reason; one
+            // that does not stays queued for the next start.
+            engine->Scenes().Shutdown();
+            game::RunSubmission::AfterFrame();
+            sdk::gameservice::ServerClient::Stop(simulated ? 30.0 : 5.0);
+        }
         // The run in play ends here, and with it its recording, which is kept as it goes. In a browser
         // nothing else would end it: the page goes on and the frames' functions hold the run.
         engine.reset();
@@ -355,6 +367,28 @@ void SetUpAds(const Options& options, uint64_t seed) {
     sdk::adkit::Chance::Reseed(ads.seed);
 }
 
+// The transport to a Cratefall server: the device's accounts and waiting runs in the data folder.
+void StartServerClient(const Options& options, const sdk::gameservice::ServiceSettings& services) {
+    using sdk::gameservice::ClientStore;
+    const std::filesystem::path file = options.dataDir / "gameserver.db";
+    std::unique_ptr<ClientStore> store;
+    if (const auto why = UnusableDataFile(file)) {
+        std::fprintf(stderr, "cratefall: %s; the server account lasts for this run only\n", why->c_str());
+    } else {
+        try {
+            store = ClientStore::OpenFile(file);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s; the server account lasts for this run only\n", e.what());
+        }
+    }
+    if (!store) {
+        store = ClientStore::OpenInMemory();
+    }
+    std::fprintf(stderr, "cratefall: games service: the server at %s\n", services.url.c_str());
+    sdk::gameservice::ServerClient::Start(services.url, std::move(store), options.dataDir / "replays",
+                                          std::min(services.timeout, 10.0));
+}
+
 // The stand-in games service: its own records in the data folder, then services.cfg, then --services.
 void StartGamesService(const Options& options, uint64_t seed) {
     sdk::gameservice::ServiceSettings services;
@@ -373,6 +407,11 @@ void StartGamesService(const Options& options, uint64_t seed) {
     }
     sdk::gameservice::GamesService::Start(OpenServiceStore(options.dataDir / "gameservice.db"),
                                           std::move(games), services);
+    game::RunSubmission::Reset();
+    game::RunSubmission::NameLevels();
+    if (!services.url.empty()) {
+        StartServerClient(options, services);
+    }
 }
 
 // The engine as the options want it: a window (sized as it was last time) or none, and its pace.

@@ -189,6 +189,12 @@
   const replayFile = '/replay.cfreplay';
   const playsReplay = replayName !== null && /^[A-Za-z0-9_.-]{1,64}\.cfreplay$/.test(replayName);
   if (playsReplay) args.push('--replay', replayFile);
+  // ?server=http://127.0.0.1:8080 plays on that Cratefall server's shared board (it must allow this
+  // page's origin: cratefall-server --allow-origin).
+  const server = query.get('server');
+  if (server !== null && /^https?:\/\/[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?\/?$/.test(server)) {
+    args.push('--services', 'url=' + server);
+  }
 
   // --- saved progress: the preferences database lives in the browser's IndexedDB -------------------
   let savesLoaded = false;

@@ -17,12 +17,15 @@
 #include "game/flow/Prefs.hpp"
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/GameConstants.hpp"
+#include "game/replay/ReplayWatch.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/AuthenticationController.hpp"
+#include "sdk/gameservice/GamesClient.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <future>
 
@@ -140,6 +143,13 @@ void BuildStartupScene(engine::Scene& scene, const SessionSettings& settings) {
     achievements.SetActive(false);
     achievements.AddComponent<AchievementsManager>();
     authentication.StartAfterClient.emplace_back(&achievements);
+    // Watch on a row of the shared board plays that run in the window and comes back to the menu.
+    sdk::gameservice::GamesClient::SetWatchReplayHook([](const std::filesystem::path& replay) {
+        std::string error;
+        if (!ReplayWatch::Watch(replay, ReplayWatch::Back::Menu, error)) {
+            std::fprintf(stderr, "cratefall: the board's replay cannot be watched: %s\n", error.c_str());
+        }
+    });
     scene.CreateObject("DataSaver").AddComponent<DataSaver>();
 
     auto& spawner = scene.CreateObject("CharacterSpawner").AddComponent<CharacterSpawner>();

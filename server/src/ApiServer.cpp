@@ -162,6 +162,8 @@ void ApiServer::Routes() {
     http->set_post_routing_handler([this](const Request& req, Response& res) {
         if (!allowedOrigin.empty() && req.get_header_value("Origin") == allowedOrigin) {
             res.set_header("Access-Control-Allow-Origin", allowedOrigin);
+            res.set_header("Access-Control-Expose-Headers",
+                           "Retry-After"); // the page's client backs off by it
             res.set_header("Vary", "Origin");
         }
     });

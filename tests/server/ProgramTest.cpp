@@ -81,6 +81,7 @@ TEST(ProgramFlags, OnlyTheAllowedOriginGetsCorsHeaders) {
     const auto allowed = client.Get("/v1/leaderboard", {{"Origin", "https://play.example.org"}});
     ASSERT_TRUE(allowed);
     EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "https://play.example.org");
+    EXPECT_EQ(allowed->get_header_value("Access-Control-Expose-Headers"), "Retry-After");
     const auto preflight = client.Options("/v1/runs", {{"Origin", "https://play.example.org"}});
     ASSERT_TRUE(preflight);
     EXPECT_EQ(preflight->status, 204);

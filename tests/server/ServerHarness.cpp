@@ -157,9 +157,10 @@ int Spawn(const std::vector<std::string>& args, int& outFd, int errFd) {
 }
 } // namespace
 
-ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errors) {
+ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errors,
+                             const std::string& listen) {
     std::vector<std::string> full = args;
-    full.insert(full.end(), {"--listen", "127.0.0.1:0"});
+    full.insert(full.end(), {"--listen", listen});
     int out = -1;
     const int errFd = errors.empty() ? -1 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid = Spawn(full, out, errFd);

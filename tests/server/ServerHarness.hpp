@@ -78,11 +78,12 @@ private:
     int port = -1;
 };
 
-/// The real cratefall-server program, started with `args` plus --listen 127.0.0.1:0; stopped with
-/// SIGTERM when destroyed. Its standard error goes to `errors` when given.
+/// The real cratefall-server program, started with `args` plus --listen `listen` (a free port by
+/// default); stopped with SIGTERM when destroyed. Its standard error goes to `errors` when given.
 class ServerProcess final {
 public:
-    explicit ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errors = {});
+    explicit ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errors = {},
+                           const std::string& listen = "127.0.0.1:0");
     ~ServerProcess();
     /// -1 when the program did not come up.
     int Port() const { return port; }

@@ -8,11 +8,15 @@
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/LeaderboardScreen.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
+#include "sdk/gameservice/ServerClient.hpp"
 #include "sdk/gameservice/SignInScreen.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -33,7 +37,8 @@ struct Client {
     ClientConfiguration config;
     bool debugLog = true;
     bool activated = false;
-    std::optional<int64_t> account; // the signed-in player
+    std::optional<int64_t> account;                    // the signed-in player
+    std::optional<ClientStore::Account> serverAccount; // ... on the server, when one is used
     std::string name;
     std::vector<std::weak_ptr<Attempt>> pending; // attempts that may not have finished yet
 };
@@ -52,6 +57,16 @@ void OnService(std::function<void()> job) {
     GamesService::Worker().After(Settings().latency, std::move(job));
 }
 
+// True when a Cratefall server takes the calls instead of the stand-in.
+bool OnServerSide() {
+    return ServerClient::Running();
+}
+
+// Runs `job` on the server transport's thread at once.
+void OnServer(std::function<void()> job) {
+    ServerClient::Worker().After(0.0, std::move(job));
+}
+
 // Hands `work` to the main thread.
 void Answer(std::function<void()> work) {
     engine::MainThreadQueue::Post(std::move(work));
@@ -64,8 +79,8 @@ void AnswerLater(std::function<void(bool)> onResult, bool success) {
     }
 }
 
-void Finish(const std::shared_ptr<Attempt>& attempt, std::optional<int64_t> account,
-            const std::string& name) {
+void Finish(const std::shared_ptr<Attempt>& attempt, std::optional<int64_t> account, const std::string& name,
+            std::optional<ClientStore::Account> serverAccount = std::nullopt) {
     if (attempt->done) {
         return; // the timeout came first, or the screen was cancelled
     }
@@ -73,6 +88,7 @@ void Finish(const std::shared_ptr<Attempt>& attempt, std::optional<int64_t> acco
     if (account) {
         Client& c = TheClient();
         c.account = account;
+        c.serverAccount = std::move(serverAccount);
         c.name = PlayerName::Clean(name);
         GamesService::Log("signed in as " + c.name);
     }
@@ -95,12 +111,60 @@ void ArmTimeout(const std::shared_ptr<Attempt>& attempt) {
     });
 }
 
+// The server's answer for an account, as a finished attempt (on the main thread).
+void FinishWithServer(const std::shared_ptr<Attempt>& attempt, const ServerClient::AccountReply& reply) {
+    if (attempt->cancelled) {
+        return; // signed out meanwhile: the answer is already given
+    }
+    if (reply.account) {
+        try {
+            ServerClient::Store().RememberOnDevice(reply.account->server, reply.account->id);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+        }
+        ServerClient::SendSoon(); // runs that wait for this account
+    }
+    Answer([attempt, reply] {
+        if (reply.account) {
+            Finish(attempt, 1, reply.account->name, reply.account);
+        } else {
+            GamesService::Log("sign-in failed: " + reply.why);
+            Finish(attempt, std::nullopt, "");
+        }
+    });
+}
+
+void SignInOnServer(const std::shared_ptr<Attempt>& attempt, const std::string& name) {
+    OnServer([attempt, name] {
+        try {
+            for (const ClientStore::Account& known : ServerClient::Store().Accounts(ServerClient::Url())) {
+                if (known.name == name) {
+                    ServerClient::AccountReply reply = ServerClient::Confirm(known);
+                    if (!reply.account && reply.offline) {
+                        reply.account = known; // the server is away: play on, the runs wait
+                    }
+                    FinishWithServer(attempt, reply);
+                    return;
+                }
+            }
+            FinishWithServer(attempt, ServerClient::Register(name));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+            FinishWithServer(attempt, {});
+        }
+    });
+}
+
 void SignInWithName(const std::shared_ptr<Attempt>& attempt, const std::string& typed) {
     if (attempt->done) {
         return; // signed out meanwhile
     }
     const std::string name = PlayerName::Clean(typed);
     ArmTimeout(attempt);
+    if (OnServerSide() && !name.empty()) {
+        SignInOnServer(attempt, name);
+        return;
+    }
     const bool fails = GamesService::Roll(Settings().fail) || name.empty();
     OnService([attempt, name, fails] {
         if (fails) {
@@ -133,6 +197,131 @@ void OpenSignInScreen(const std::shared_ptr<Attempt>& attempt, std::vector<std::
         }
         SignInWithName(attempt, *chosen);
     });
+}
+
+void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silent);
+
+void AuthenticateOnServer(const std::shared_ptr<Attempt>& attempt, bool silent) {
+    OnServer([attempt, silent] {
+        try {
+            AuthenticateOnServerNow(attempt, silent);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+            FinishWithServer(attempt, {std::nullopt, false, e.what()});
+        }
+    });
+}
+
+// On the transport's thread: the device's account confirmed, or the sign-in screen's names.
+void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silent) {
+    {
+        std::optional<ClientStore::Account> device;
+        std::vector<std::string> names;
+        try {
+            ClientStore& store = ServerClient::Store();
+            device = store.DeviceAccount(ServerClient::Url());
+            for (const ClientStore::Account& a : store.Accounts(ServerClient::Url())) {
+                names.push_back(PlayerName::Clean(a.name));
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: %s\n", e.what());
+        }
+        if (silent) {
+            if (!device) {
+                FinishWithServer(attempt, {std::nullopt, false, "not signed in on this device"});
+                return;
+            }
+            ServerClient::AccountReply reply = ServerClient::Confirm(*device);
+            if (!reply.account && reply.offline) {
+                reply.account = device; // offline: signed in as before, the runs wait in the store
+                GamesService::Log("the server is not reachable; runs wait until it is");
+            } else if (!reply.account) {
+                ServerClient::Store().ForgetDevice(ServerClient::Url()); // the server no longer knows it
+            }
+            FinishWithServer(attempt, reply);
+            return;
+        }
+        std::string suggested = device ? PlayerName::Clean(device->name) : "";
+        if (suggested.empty()) {
+            suggested = "Player " + std::to_string(names.size() + 1);
+        }
+        Answer([attempt, names = std::move(names), suggested = std::move(suggested)]() mutable {
+            if (!attempt->done) {
+                OpenSignInScreen(attempt, std::move(names), std::move(suggested));
+            }
+        });
+    }
+}
+
+// Fetches a row's replay and hands its file to the game's watch hook.
+void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string& run) {
+    if (LeaderboardScreen* s = screen.Get()) {
+        s->SetStatus("Fetching the replay...");
+    }
+    OnServer([screen, run] {
+        std::string why;
+        const std::optional<std::filesystem::path> file = ServerClient::FetchReplay(run, why);
+        Answer([screen, file, why] {
+            LeaderboardScreen* s = screen.Get();
+            if (!file) {
+                GamesService::Log("replay not fetched: " + why);
+                if (s != nullptr) {
+                    s->SetStatus("The replay could not be fetched");
+                }
+                return;
+            }
+            GamesService::Log("replay fetched: " + file->filename().string());
+            const auto& watch = ServerClient::WatchReplayHook();
+            if (s != nullptr) {
+                s->SetStatus(watch ? "" : "Replay saved in the replays folder");
+            }
+            if (watch) {
+                watch(*file);
+            }
+        });
+    });
+}
+
+void LoadSharedBoard(const engine::Handle<LeaderboardScreen>& screen, const ClientStore::Account& account,
+                     int level, int period) {
+    if (LeaderboardScreen* s = screen.Get()) {
+        s->SetStatus("Loading...");
+    }
+    OnServer([screen, account, level, period] {
+        const ServerClient::Board board = ServerClient::LoadBoard(account, level,
+                                                                  period == 1   ? ServerClient::Period::Week
+                                                                  : period == 2 ? ServerClient::Period::Day
+                                                                                : ServerClient::Period::All,
+                                                                  LeaderboardScreen::Rows);
+        const auto toRow = [](const ServerClient::BoardRow& r) {
+            return LeaderboardScreen::SharedRow{r.rank, r.name, r.score, r.run, r.own};
+        };
+        std::vector<LeaderboardScreen::SharedRow> top;
+        for (const ServerClient::BoardRow& r : board.top) {
+            top.push_back(toRow(r));
+        }
+        std::optional<LeaderboardScreen::SharedRow> mine;
+        if (board.mine) {
+            mine = toRow(*board.mine);
+        }
+        if (!board.ok) {
+            GamesService::Log("board not loaded: " + board.why);
+        }
+        Answer([screen, top = std::move(top), mine, ok = board.ok] {
+            if (LeaderboardScreen* s = screen.Get()) {
+                s->FillShared(top, mine, ok, "The server could not be reached",
+                              [screen](const std::string& run) { WatchRun(screen, run); });
+            }
+        });
+    });
+}
+
+void ShowSharedBoard(LeaderboardScreen& screen, const ClientStore::Account& account) {
+    const engine::Handle<LeaderboardScreen> handle(&screen);
+    screen.ShowChoices(ServerClient::LevelNames(), [handle, account](int level, int period) {
+        LoadSharedBoard(handle, account, level, period);
+    });
+    LoadSharedBoard(handle, account, -1, 0);
 }
 
 std::string Percent(double p) {
@@ -200,6 +389,10 @@ void GamesClient::Authenticate(bool silent, std::function<void(bool)> onResult) 
     });
     pending.push_back(attempt);
     ArmTimeout(attempt);
+    if (OnServerSide()) {
+        AuthenticateOnServer(attempt, silent);
+        return;
+    }
     if (silent) {
         const bool fails = GamesService::Roll(Settings().fail);
         OnService([attempt, fails] {
@@ -247,6 +440,7 @@ void GamesClient::SignOut() {
     GamesService::Log("sign out");
     Client& c = TheClient();
     c.account.reset();
+    c.serverAccount.reset();
     c.name.clear();
     // An attempt under way must not sign the player back in when its answer comes: it fails now.
     for (const std::weak_ptr<Attempt>& weak : std::exchange(c.pending, {})) {
@@ -262,7 +456,15 @@ void GamesClient::SignOut() {
     if (SignInScreen* screen = SignInScreen::Showing()) {
         screen->Cancel(); // its attempt has just failed
     }
-    if (GamesService::Running()) {
+    if (OnServerSide()) {
+        OnServer([] {
+            try {
+                ServerClient::Store().ForgetDevice(ServerClient::Url());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cratefall: %s\n", e.what());
+            }
+        });
+    } else if (GamesService::Running()) {
         GamesService::Worker().After(0.0, [] {
             try {
                 GamesService::Store().ForgetDevice();
@@ -282,6 +484,16 @@ void GamesClient::ReportProgress(const std::string& achievementId, double percen
         return;
     }
     const bool known = GamesService::Games().FindAchievement(achievementId) != nullptr;
+    if (c.serverAccount) {
+        if (!known || percent < 100.0) {
+            AnswerLater(std::move(onResult), known); // the server keeps unlocks only
+            return;
+        }
+        OnServer([account = *c.serverAccount, achievementId, onResult = std::move(onResult)] {
+            AnswerLater(onResult, ServerClient::Unlock(account, achievementId));
+        });
+        return;
+    }
     const bool fails = GamesService::Roll(Settings().fail) || !known;
     const std::string when = engine::Locale::FormatStoredDate(engine::Clock::Now());
     OnService([account = *c.account, achievementId, percent, fails, when, onResult = std::move(onResult)] {
@@ -306,6 +518,12 @@ void GamesClient::ReportScore(int64_t score, const std::string& leaderboardId,
         AnswerLater(std::move(onResult), false);
         return;
     }
+    if (c.serverAccount) {
+        // A server takes no number from a client: it scores the run's replay itself (SubmitRun).
+        GamesService::Log("score not sent: the server counts the runs' replays");
+        AnswerLater(std::move(onResult), false);
+        return;
+    }
     const bool known = GamesService::Games().FindLeaderboard(leaderboardId) != nullptr;
     const bool fails = GamesService::Roll(Settings().fail) || !known;
     OnService([account = *c.account, leaderboardId, score, fails, onResult = std::move(onResult)] {
@@ -323,7 +541,7 @@ void GamesClient::ReportScore(int64_t score, const std::string& leaderboardId,
 }
 
 void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
-                             LeaderboardCollection /*collection*/, LeaderboardTimeSpan /*span*/,
+                             LeaderboardCollection /*collection*/, LeaderboardTimeSpan span,
                              std::function<void(const LeaderboardScoreData&)> onResult) {
     GamesService::Log("load " + leaderboardId +
                       (start == LeaderboardStart::PlayerCentered ? " player" : " top") + " " +
@@ -338,6 +556,33 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
         LeaderboardScoreData none;
         none.leaderboardId = leaderboardId;
         deliver(std::move(none));
+        return;
+    }
+    if (c.serverAccount) {
+        OnServer([account = *c.serverAccount, leaderboardId, start, rows, span, deliver] {
+            const ServerClient::Period period = span == LeaderboardTimeSpan::Daily ? ServerClient::Period::Day
+                                                : span == LeaderboardTimeSpan::Weekly
+                                                    ? ServerClient::Period::Week
+                                                    : ServerClient::Period::All;
+            const ServerClient::Board board = ServerClient::LoadBoard(account, -1, period, rows);
+            LeaderboardScoreData data;
+            data.leaderboardId = leaderboardId;
+            data.valid = board.ok;
+            const auto toScore = [](const ServerClient::BoardRow& r) {
+                return LeaderboardScore{r.rank, r.name, r.score};
+            };
+            if (board.mine) {
+                data.playerScore = toScore(*board.mine);
+            }
+            if (start == LeaderboardStart::TopScores) {
+                for (const ServerClient::BoardRow& r : board.top) {
+                    data.scores.push_back(toScore(r));
+                }
+            } else if (board.mine) {
+                data.scores.push_back(toScore(*board.mine));
+            }
+            deliver(std::move(data));
+        });
         return;
     }
     const bool fails = GamesService::Roll(Settings().fail) ||
@@ -384,6 +629,23 @@ void GamesClient::ShowAchievementsUI() {
         return;
     }
     AchievementsScreen& screen = AchievementsScreen::Open(GamesService::Games().achievements);
+    if (c.serverAccount) {
+        OnServer([account = *c.serverAccount, screen = engine::Handle<AchievementsScreen>(&screen)] {
+            const auto fromServer = ServerClient::Unlocked(account);
+            std::vector<ServiceStore::Unlocked> unlocked;
+            for (const auto& [id, at] : fromServer.value_or(std::vector<std::pair<std::string, int64_t>>{})) {
+                unlocked.push_back(
+                    {id, engine::Locale::FormatStoredDate(
+                             std::chrono::system_clock::from_time_t(static_cast<std::time_t>(at)))});
+            }
+            Answer([screen, unlocked = std::move(unlocked), ok = fromServer.has_value()] {
+                if (AchievementsScreen* s = screen.Get()) {
+                    s->Fill(unlocked, ok);
+                }
+            });
+        });
+        return;
+    }
     OnService([account = *c.account, screen = engine::Handle<AchievementsScreen>(&screen)] {
         std::vector<ServiceStore::Unlocked> unlocked;
         bool ok = true;
@@ -409,6 +671,10 @@ void GamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
     }
     const Registration::Leaderboard* board = GamesService::Games().FindLeaderboard(leaderboardId);
     LeaderboardScreen& screen = LeaderboardScreen::Open(board != nullptr ? board->name : "Leaderboard");
+    if (c.serverAccount) {
+        ShowSharedBoard(screen, *c.serverAccount);
+        return;
+    }
     const bool known = board != nullptr;
     OnService(
         [account = *c.account, leaderboardId, known, screen = engine::Handle<LeaderboardScreen>(&screen)] {
@@ -431,6 +697,21 @@ void GamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
                 }
             });
         });
+}
+
+void GamesClient::SubmitRun(std::vector<uint8_t> replay, std::function<void(bool)> onResult) {
+    const Client& c = TheClient();
+    if (!c.serverAccount || !OnServerSide() || replay.empty()) {
+        AnswerLater(std::move(onResult), false); // the stand-in keeps numbers, not runs
+        return;
+    }
+    GamesService::Log("run " + std::to_string(replay.size()) + " bytes");
+    ServerClient::Submit(*c.serverAccount, replay);
+    AnswerLater(std::move(onResult), true);
+}
+
+void GamesClient::SetWatchReplayHook(std::function<void(const std::filesystem::path&)> hook) {
+    ServerClient::SetWatchReplayHook(std::move(hook));
 }
 
 void GamesClient::Reset() {

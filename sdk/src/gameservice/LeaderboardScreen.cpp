@@ -4,13 +4,18 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Scene.hpp"
+#include "engine/core/Transform.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Translation.hpp"
+#include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
+
 #include "gameservice/ShownName.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
+#include <algorithm>
+#include <memory>
 
 namespace sdk::gameservice {
 
@@ -36,6 +41,7 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
                         s->Close();
                     }
                 });
+    self.card = &card;
     self.list = &kit::Ui(card, "Rows", {0.5f, 1.0f}, {0.0f, -130.0f}, {RowWidth, 10.0f});
     self.status = &kit::Text(card, "Status", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 40.0f},
                              engine::Tr("Loading..."), 30.0f, kit::Muted);
@@ -103,6 +109,153 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
         if (!top.empty() && !mine) {
             s->Object().GetTransform().SetLocalPosition({0.0f, -300.0f, 0.0f});
         }
+    }
+}
+
+void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
+                                    std::function<void(int, int)> onChoose) {
+    engine::GameObject* c = card.Get();
+    if (c == nullptr) {
+        return;
+    }
+    if (engine::GameObject* span = c->FindInSubtree("Span")) {
+        span->SetActive(false);
+    }
+    const engine::Handle<LeaderboardScreen> me(this);
+    auto choose = std::make_shared<std::function<void(int, int)>>(std::move(onChoose));
+    // One line of board choices, one of periods, each button as wide as the line allows.
+    const int boards = static_cast<int>(levels.size()) + 1;
+    const float boardWidth = std::min(150.0f, (RowWidth + 60.0f) / static_cast<float>(boards) - 8.0f);
+    for (int i = 0; i < boards; ++i) {
+        const int level = i - 1;
+        const float x = (static_cast<float>(i) - static_cast<float>(boards - 1) * 0.5f) * (boardWidth + 8.0f);
+        const std::string caption =
+            level < 0 ? "Overall" : ShownName::Readable(PlayerName::Clean(levels[size_t(level)]));
+        levelButtons.emplace_back(&kit::Button(*c, "BoardChoice", {0.5f, 1.0f}, {x, -104.0f},
+                                               {boardWidth, 36.0f}, caption, kit::RowShade, kit::Ink,
+                                               [me, choose, level] {
+                                                   if (LeaderboardScreen* s = me.Get()) {
+                                                       s->chosenLevel = level;
+                                                       s->MarkChoices();
+                                                       (*choose)(level, s->chosenPeriod);
+                                                   }
+                                               }));
+    }
+    const char* periods[] = {"All time", "This week", "Today"};
+    for (int p = 0; p < 3; ++p) {
+        const float x = (static_cast<float>(p) - 1.0f) * 168.0f;
+        periodButtons.emplace_back(&kit::Button(*c, "PeriodChoice", {0.5f, 1.0f}, {x, -146.0f},
+                                                {160.0f, 34.0f}, periods[p], kit::RowShade, kit::Ink,
+                                                [me, choose, p] {
+                                                    if (LeaderboardScreen* s = me.Get()) {
+                                                        s->chosenPeriod = p;
+                                                        s->MarkChoices();
+                                                        (*choose)(s->chosenLevel, p);
+                                                    }
+                                                }));
+    }
+    if (engine::GameObject* rows = list.Get()) {
+        rows->GetTransform().SetLocalPosition({0.0f, -176.0f, 0.0f});
+    }
+    MarkChoices();
+}
+
+void LeaderboardScreen::MarkChoices() {
+    const auto mark = [](engine::GameObject* button, bool chosen) {
+        if (button == nullptr) {
+            return;
+        }
+        if (auto* image = button->GetComponent<engine::Image>()) {
+            image->color = chosen ? kit::Accent : kit::RowShade;
+        }
+        if (auto* caption = button->GetComponentInChildren<engine::Label>()) {
+            caption->color = chosen ? engine::Color{1.0f, 1.0f, 1.0f, 1.0f} : kit::Ink;
+        }
+    };
+    for (size_t i = 0; i < levelButtons.size(); ++i) {
+        mark(levelButtons[i].Get(), static_cast<int>(i) - 1 == chosenLevel);
+    }
+    for (size_t i = 0; i < periodButtons.size(); ++i) {
+        mark(periodButtons[i].Get(), static_cast<int>(i) == chosenPeriod);
+    }
+}
+
+void LeaderboardScreen::ClearRows() {
+    lines.clear();
+    highlighted = -1;
+    engine::GameObject* rows = list.Get();
+    if (rows == nullptr) {
+        return;
+    }
+    std::vector<engine::GameObject*> old;
+    for (const engine::Transform* child : rows->GetTransform().Children()) {
+        old.push_back(&child->Object());
+    }
+    for (engine::GameObject* o : old) {
+        o->SetActive(false); // out of sight now, freed at the end of the frame
+        engine::GameObject::Destroy(o);
+    }
+}
+
+void LeaderboardScreen::AddSharedRow(const SharedRow& entry, float y,
+                                     const std::function<void(const std::string&)>& onWatch) {
+    engine::GameObject* parent = list.Get();
+    if (parent == nullptr) {
+        return;
+    }
+    const std::string name = PlayerName::Clean(entry.name);
+    engine::GameObject& row =
+        kit::Ui(*parent, entry.own ? "OwnRow" : "Row", {0.5f, 1.0f}, {0.0f, y}, {RowWidth, RowHeight - 8.0f});
+    kit::Fill(row, entry.own ? kit::Highlight : kit::RowShade);
+    kit::Text(row, "Rank", {0.0f, 0.5f}, {50.0f, 0.0f}, {90.0f, 36.0f}, "#" + std::to_string(entry.rank),
+              26.0f, kit::Ink);
+    const ShownName::Fitted shown =
+        ShownName::Fit(ShownName::Readable(entry.own ? name + " (you)" : name), 340.0f, 26.0f, 18.0f);
+    kit::Text(row, "Name", {0.0f, 0.5f}, {275.0f, 0.0f}, {340.0f, 36.0f}, shown.text, shown.fontSize,
+              kit::Ink, engine::TextAlign::Left);
+    kit::Text(row, "Score", {1.0f, 0.5f}, {-250.0f, 0.0f}, {200.0f, 36.0f},
+              engine::Locale::FormatN0(entry.score), 26.0f, kit::Ink, engine::TextAlign::Right);
+    if (!entry.run.empty() && onWatch) {
+        kit::Button(row, WatchButtonName, {1.0f, 0.5f}, {-70.0f, 0.0f}, {120.0f, 34.0f}, "Watch", kit::Accent,
+                    {1.0f, 1.0f, 1.0f, 1.0f}, [onWatch, run = entry.run] { onWatch(run); });
+    }
+    if (entry.own) {
+        highlighted = static_cast<int>(lines.size());
+    }
+    lines.push_back(std::to_string(entry.rank) + " " + name + " " + std::to_string(entry.score));
+}
+
+void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std::optional<SharedRow>& mine,
+                                   bool ok, const std::string& why,
+                                   std::function<void(const std::string&)> onWatch) {
+    ClearRows();
+    if (!ok) {
+        SetStatus(why);
+        return;
+    }
+    float y = -RowHeight * 0.5f;
+    bool ownShown = false;
+    for (const SharedRow& e : top) {
+        ownShown = ownShown || e.own;
+        AddSharedRow(e, y, onWatch);
+        y -= RowHeight;
+    }
+    if (mine && !ownShown) {
+        if (engine::GameObject* parent = list.Get()) {
+            kit::Text(*parent, "Gap", {0.5f, 1.0f}, {0.0f, y + 8.0f}, {RowWidth, 30.0f}, "...", 28.0f,
+                      kit::Muted);
+        }
+        y -= RowHeight * 0.6f;
+        AddSharedRow(*mine, y, onWatch);
+    }
+    SetStatus(top.empty() ? "No scores yet" : "");
+}
+
+void LeaderboardScreen::SetStatus(const std::string& text) {
+    if (engine::Label* s = status.Get()) {
+        s->text = text;
+        s->Object().GetTransform().SetLocalPosition(
+            {0.0f, text.empty() || lines.empty() ? 0.0f : -300.0f, 0.0f});
     }
 }
 

@@ -6,6 +6,7 @@
 // timeout of its settings, the client reports a failure.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -105,6 +106,14 @@ public:
     static void ShowAchievementsUI();
     /// Opens the service's screen of one leaderboard over the game (nothing while signed out).
     static void ShowLeaderboardUI(const std::string& leaderboardId);
+
+    /// Hands a finished run's replay file to the service. With a Cratefall server it is kept on the
+    /// device and sent (now, or once the server can be reached), and the server scores it by playing
+    /// it; `onResult(true)` once it is queued. The stand-in takes no runs (false).
+    static void SubmitRun(std::vector<uint8_t> replay, std::function<void(bool queued)> onResult);
+    /// The game's way to play a replay: "Watch" on a row of the shared board fetches that run's replay
+    /// into the data folder and calls `hook` with its file, on the main thread.
+    static void SetWatchReplayHook(std::function<void(const std::filesystem::path& replay)> hook);
 
     /// Forgets the configuration, the activation and the signed-in player (a fresh program start).
     static void Reset();

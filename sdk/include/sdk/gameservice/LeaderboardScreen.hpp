@@ -1,12 +1,16 @@
 #pragma once
 // The service's screen of one leaderboard: the top scores with their ranks and player names, and
 // the player's own rank and score highlighted, also when it is outside the top. Opens at once and
-// fills in when the service answers; closes with its button or Escape.
+// fills in when the service answers; closes with its button or Escape. With a Cratefall server it
+// shows the shared board: a choice of board (overall or one level) and of period, and a "Watch"
+// button on every row that has a replay.
 
 #include "engine/core/Component.hpp"
 #include "engine/core/Handle.hpp"
 #include "sdk/gameservice/ServiceStore.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +43,27 @@ public:
     /// service could not say.
     void Fill(const std::vector<ServiceStore::Entry>& top, const std::optional<ServiceStore::Entry>& mine,
               int64_t player, bool ok);
+    /// A row of a shared board.
+    struct SharedRow {
+        int64_t rank = 0;
+        std::string name;
+        int64_t score = 0;
+        std::string run; ///< the run to watch; empty: none
+        bool own = false;
+    };
+    /// Name of a row's watch button's object.
+    static constexpr const char* WatchButtonName = "GameServiceWatch";
+    /// Replaces the period line with the choices of a shared board: "Overall" and `levels` by name, and
+    /// all time, this week, today. `onChoose(level, period)` runs on a press (level -1: overall;
+    /// period 0 all time, 1 week, 2 today); the chosen ones are marked.
+    void ShowChoices(const std::vector<std::string>& levels,
+                     std::function<void(int level, int period)> onChoose);
+    /// Shows a shared board's `top` rows and the player's `mine` (below the top when not in it), each with
+    /// a watch button calling `onWatch(run)`; `ok` false: `why` is shown instead.
+    void FillShared(const std::vector<SharedRow>& top, const std::optional<SharedRow>& mine, bool ok,
+                    const std::string& why, std::function<void(const std::string& run)> onWatch);
+    /// Shows `text` on the screen's status line (loading, a fetch that failed).
+    void SetStatus(const std::string& text);
     /// The rows shown as "rank name score" lines, top first (tests).
     const std::vector<std::string>& Lines() const { return lines; }
     /// Index in Lines() of the highlighted row, or -1.
@@ -51,11 +76,19 @@ public:
 
 private:
     void AddRow(const ServiceStore::Entry& entry, float y, bool own);
+    void AddSharedRow(const SharedRow& row, float y, const std::function<void(const std::string&)>& onWatch);
+    void ClearRows();
+    void MarkChoices();
 
     engine::Handle<engine::GameObject> list;
     engine::Handle<engine::Label> status;
     std::vector<std::string> lines;
     int highlighted = -1;
+    engine::Handle<engine::GameObject> card;
+    std::vector<engine::Handle<engine::GameObject>> levelButtons; ///< overall first
+    std::vector<engine::Handle<engine::GameObject>> periodButtons;
+    int chosenLevel = -1;
+    int chosenPeriod = 0;
 };
 
 } // namespace sdk::gameservice

@@ -1,0 +1,108 @@
+#pragma once
+// The games client's transport to a Cratefall server, used instead of the embedded stand-in when the
+// service settings name a server (url=...). It keeps the device's accounts and the runs waiting to
+// be sent in a ClientStore, and does every HTTP exchange on a thread of its own; GamesClient hands
+// the answers to the main thread. A finished run is sent as its replay file under an idempotency key
+// kept with it, so a run is counted once however often it has to be sent again: a refusal (4xx) drops
+// it with its reason logged, no answer or a server fault (5xx, 429) keeps it for a later try.
+
+#include "sdk/common/WorkerThread.hpp"
+#include "sdk/gameservice/ClientStore.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sdk::gameservice {
+
+/// Static service; its state is the process's.
+class ServerClient final {
+public:
+    ServerClient() = delete;
+
+    /// One row of a shared board.
+    struct BoardRow {
+        int64_t rank = 0;
+        std::string name; ///< cleaned
+        int64_t score = 0;
+        std::string run; ///< the run whose replay can be watched (the server's id), or empty
+        int level = 0;
+        bool own = false; ///< the signed-in player's
+    };
+    /// A board as the server answered it.
+    struct Board {
+        bool ok = false;
+        std::string why;              ///< when not ok
+        std::vector<BoardRow> top;    ///< best first
+        std::optional<BoardRow> mine; ///< the player's own row, also when outside the top
+    };
+    /// Which scores a board counts.
+    enum class Period { All, Week, Day };
+    /// What an exchange that gives an account ended with.
+    struct AccountReply {
+        std::optional<ClientStore::Account> account; ///< signed in with it
+        bool offline = false;                        ///< no answer: the server could not be reached
+        std::string why;                             ///< when there is no account
+    };
+
+    /// Starts the transport to `url` (ServiceSettings::CleanUrl's form) with `store`; `replays` is the
+    /// folder fetched replays are written to. Tries the runs waiting in the store at once.
+    static void Start(const std::string& url, std::unique_ptr<ClientStore> store,
+                      std::filesystem::path replays, double timeout);
+    /// Lets the sends already under way finish for up to `drainSeconds`, then stops; what is left stays
+    /// queued in the store for the next start. Main thread.
+    static void Stop(double drainSeconds);
+    /// True between Start and Stop.
+    static bool Running();
+    /// The server's address.
+    static const std::string& Url();
+    /// The store given to Start; throws std::logic_error when not started.
+    static ClientStore& Store();
+    /// The transport's own thread.
+    static common::WorkerThread& Worker();
+    /// Seconds one exchange may take.
+    static double Timeout();
+
+    /// Sets the hook "Watch" on a board row calls, on the main thread, with the fetched replay's file.
+    static void SetWatchReplayHook(std::function<void(const std::filesystem::path& replay)> hook);
+    /// The hook set, possibly empty.
+    static const std::function<void(const std::filesystem::path&)>& WatchReplayHook();
+    /// The names of the game's levels, for the board's level choices (level 0 first).
+    static void SetLevelNames(std::vector<std::string> names);
+    static const std::vector<std::string>& LevelNames();
+
+    /// Queues `replay` for the account and sends what waits. Any thread.
+    static void Submit(const ClientStore::Account& account, const std::vector<uint8_t>& replay);
+    /// Sends what waits now rather than at its next try. Any thread.
+    static void SendSoon();
+    /// Runs sent and answered for good since Start (accepted or refused).
+    static int Settled();
+
+    // Blocking exchanges, for the transport's thread only.
+    /// A new account named `name`.
+    static AccountReply Register(const std::string& name);
+    /// Whether the server still knows `account` (and its name there).
+    static AccountReply Confirm(const ClientStore::Account& account);
+    /// The account's unlocked achievements (id, Unix time), or nothing when the server did not say.
+    static std::optional<std::vector<std::pair<std::string, int64_t>>>
+    Unlocked(const ClientStore::Account& account);
+    /// Unlocks an achievement; true when the server took it.
+    static bool Unlock(const ClientStore::Account& account, const std::string& achievement);
+    /// A board: `level` -1 for the overall one; the top `rows`, and the player's own row.
+    static Board LoadBoard(const std::optional<ClientStore::Account>& account, int level, Period period,
+                           int rows);
+    /// Fetches a run's replay into the replays folder; the file, or nothing with `why`.
+    static std::optional<std::filesystem::path> FetchReplay(const std::string& run, std::string& why);
+    /// Tries every run waiting, oldest first, until one must wait (no answer, 5xx, 429).
+    static void SendWaiting();
+
+private:
+    static void SendEach();
+};
+
+} // namespace sdk::gameservice

@@ -1,0 +1,451 @@
+#include "sdk/gameservice/ServerClient.hpp"
+
+#include "engine/core/Threads.hpp"
+#include "gameservice/HttpExchange.hpp"
+#include "sdk/gameservice/PlayerName.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace sdk::gameservice {
+
+namespace {
+using json = nlohmann::json;
+
+struct Transport {
+    std::string url;
+    std::unique_ptr<ClientStore> store;
+    std::filesystem::path replays;
+    double timeout = 10.0;
+    bool running = false;
+    std::function<void(const std::filesystem::path&)> watch;
+    std::vector<std::string> levels;
+};
+
+Transport& TheTransport() {
+    static Transport transport;
+    return transport;
+}
+
+common::WorkerThread& TheWorker() {
+    static common::WorkerThread worker;
+    return worker;
+}
+
+std::atomic<int> sendGeneration{0}; // a newer schedule of the sender replaces an older one
+std::atomic<int> busy{0};           // sends scheduled to run now, or running
+std::atomic<int> settled{0};
+std::atomic<int> failedTries{0}; // tries in a row without an answer, for the backoff
+
+void Log(const std::string& line) {
+    std::fprintf(stderr, "gameservice: %s\n", line.c_str());
+}
+
+// An id from the server as text (a number or a string), or empty.
+std::string IdText(const json& value) {
+    if (value.is_number_integer()) {
+        return std::to_string(value.get<int64_t>());
+    }
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    return {};
+}
+
+// The server's reason for a refusal, shortened and made printable for the log.
+std::string Reason(const HttpReply& reply) {
+    if (reply.status == 0) {
+        return reply.error.empty() ? "no answer" : reply.error;
+    }
+    std::string why = "status " + std::to_string(reply.status);
+    const json body = json::parse(reply.body, nullptr, false);
+    if (body.is_object() && body.contains("error") && body["error"].is_string()) {
+        why += ": " + body["error"].get<std::string>().substr(0, 200);
+    }
+    for (char& c : why) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = ' ';
+        }
+    }
+    return why;
+}
+
+std::string NewKey() {
+    std::random_device source;
+    std::string key = "run-";
+    constexpr const char* Hex = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) { // 128 bits
+        const unsigned int bits = source();
+        for (int nibble = 0; nibble < 4; ++nibble) {
+            key += Hex[(bits >> (nibble * 4)) & 0xf];
+        }
+    }
+    return key;
+}
+
+// Schedules the sender `seconds` from now, replacing any schedule made before.
+void ScheduleSend(double seconds) {
+    const int generation = ++sendGeneration;
+    if (seconds <= 0.0) {
+        ++busy;
+    }
+    TheWorker().After(seconds, [generation, now = seconds <= 0.0] {
+        if (sendGeneration == generation) {
+            ServerClient::SendWaiting();
+        }
+        if (now) {
+            --busy;
+        }
+    });
+}
+
+ServerClient::BoardRow Row(const json& entry, bool own) {
+    ServerClient::BoardRow row;
+    row.rank = entry.value("rank", int64_t{0});
+    row.name = PlayerName::Clean(entry.value("name", std::string()));
+    row.score = entry.value("score", int64_t{0});
+    row.run = entry.contains("run") ? IdText(entry["run"]) : std::string();
+    row.level = entry.value("level", 0);
+    row.own = own || entry.value("you", false);
+    return row;
+}
+} // namespace
+
+void ServerClient::Start(const std::string& url, std::unique_ptr<ClientStore> store,
+                         std::filesystem::path replays, double timeout) {
+    Stop(0.0);
+    Transport& t = TheTransport();
+    t.url = url;
+    t.store = std::move(store);
+    t.replays = std::move(replays);
+    t.timeout = std::clamp(timeout, 0.5, 30.0);
+    t.running = t.store != nullptr;
+    settled = 0;
+    failedTries = 0;
+    // What waits from an earlier start goes now, and again once the player is signed in. Without
+    // threads the jobs run from the main-thread queue, which a starting engine empties: there the
+    // sign-in alone sends it.
+    if (t.running && engine::Threads::Available()) {
+        ScheduleSend(0.0);
+    }
+}
+
+void ServerClient::Stop(double drainSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(drainSeconds);
+    while (busy > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    TheWorker().Shutdown();
+    Transport& t = TheTransport();
+    t.running = false;
+    t.store.reset();
+}
+
+bool ServerClient::Running() {
+    return TheTransport().running;
+}
+
+const std::string& ServerClient::Url() {
+    return TheTransport().url;
+}
+
+ClientStore& ServerClient::Store() {
+    Transport& t = TheTransport();
+    if (!t.store) {
+        throw std::logic_error("games client: no server transport");
+    }
+    return *t.store;
+}
+
+common::WorkerThread& ServerClient::Worker() {
+    return TheWorker();
+}
+
+double ServerClient::Timeout() {
+    return TheTransport().timeout;
+}
+
+void ServerClient::SetWatchReplayHook(std::function<void(const std::filesystem::path&)> hook) {
+    TheTransport().watch = std::move(hook);
+}
+
+const std::function<void(const std::filesystem::path&)>& ServerClient::WatchReplayHook() {
+    return TheTransport().watch;
+}
+
+void ServerClient::SetLevelNames(std::vector<std::string> names) {
+    TheTransport().levels = std::move(names);
+}
+
+const std::vector<std::string>& ServerClient::LevelNames() {
+    return TheTransport().levels;
+}
+
+void ServerClient::Submit(const ClientStore::Account& account, const std::vector<uint8_t>& replay) {
+    // Queued before the first try, with the key every later try repeats: a run whose answer was lost
+    // goes again under the same key, and the server counts it once.
+    // The write is a durable commit, so it happens on the transport's thread, not in a frame.
+    ++busy;
+    TheWorker().After(0.0, [account, replay, key = NewKey()] {
+        try {
+            Store().Queue(account.server, account.id, key, replay);
+            Log("run queued (" + std::to_string(replay.size()) + " bytes)");
+        } catch (const std::exception& e) {
+            Log(std::string("the run cannot be queued: ") + e.what());
+        }
+        ScheduleSend(0.0);
+        --busy;
+    });
+}
+
+void ServerClient::SendSoon() {
+    ScheduleSend(0.0);
+}
+
+int ServerClient::Settled() {
+    return settled;
+}
+
+ServerClient::AccountReply ServerClient::Register(const std::string& name) {
+    AccountReply out;
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/v1/accounts";
+    request.body = json{{"name", name}}.dump();
+    const HttpReply reply = Exchange(Url(), request, Timeout());
+    const json body = json::parse(reply.body, nullptr, false);
+    if (reply.status != 201 || !body.is_object() || !body.contains("token") || !body["token"].is_string()) {
+        out.offline = reply.status == 0 || reply.status >= 500;
+        out.why = Reason(reply);
+        Log("registration failed: " + out.why);
+        return out;
+    }
+    ClientStore::Account account{Url(), IdText(body.value("id", json())), body["token"].get<std::string>(),
+                                 PlayerName::Clean(body.value("name", name))};
+    if (account.id.empty() || account.token.empty()) {
+        out.why = "the server's answer holds no account";
+        return out;
+    }
+    Store().SaveAccount(account);
+    Log("registered as " + account.name);
+    out.account = std::move(account);
+    return out;
+}
+
+ServerClient::AccountReply ServerClient::Confirm(const ClientStore::Account& account) {
+    AccountReply out;
+    HttpRequest request;
+    request.path = "/v1/me";
+    request.token = account.token;
+    const HttpReply reply = Exchange(Url(), request, Timeout());
+    if (reply.status == 200) {
+        const json body = json::parse(reply.body, nullptr, false);
+        ClientStore::Account now = account;
+        if (body.is_object() && body.contains("name") && body["name"].is_string()) {
+            now.name = PlayerName::Clean(body["name"].get<std::string>());
+        }
+        if (now.name != account.name) {
+            Store().SaveAccount(now);
+        }
+        out.account = std::move(now);
+        return out;
+    }
+    out.offline = reply.status == 0 || reply.status >= 500 || reply.status == 429;
+    out.why = Reason(reply);
+    return out;
+}
+
+std::optional<std::vector<std::pair<std::string, int64_t>>>
+ServerClient::Unlocked(const ClientStore::Account& account) {
+    HttpRequest request;
+    request.path = "/v1/achievements";
+    request.token = account.token;
+    const HttpReply reply = Exchange(Url(), request, Timeout());
+    const json body = json::parse(reply.body, nullptr, false);
+    if (reply.status != 200 || !body.is_object() || !body.contains("achievements") ||
+        !body["achievements"].is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, int64_t>> unlocked;
+    for (const json& a : body["achievements"]) {
+        if (a.is_object() && a.contains("id") && a["id"].is_string()) {
+            unlocked.emplace_back(a["id"].get<std::string>(), a.value("at", int64_t{0}));
+        }
+    }
+    return unlocked;
+}
+
+bool ServerClient::Unlock(const ClientStore::Account& account, const std::string& achievement) {
+    // The id goes into the path: only the characters ids are made of, nothing that could change it.
+    if (achievement.empty() || achievement.size() > 128 ||
+        achievement.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.") !=
+            std::string::npos) {
+        Log("achievement id not sent: it is not a plain id");
+        return false;
+    }
+    HttpRequest request;
+    request.method = "PUT";
+    request.path = "/v1/achievements/" + achievement;
+    request.token = account.token;
+    const HttpReply reply = Exchange(Url(), request, Timeout());
+    if (reply.status != 200) {
+        Log("achievement not unlocked on the server: " + Reason(reply));
+    }
+    return reply.status == 200;
+}
+
+ServerClient::Board ServerClient::LoadBoard(const std::optional<ClientStore::Account>& account, int level,
+                                            Period period, int rows) {
+    Board board;
+    const std::string query = std::string("period=") +
+                              (period == Period::All    ? "all"
+                               : period == Period::Week ? "week"
+                                                        : "day") +
+                              (level >= 0 ? "&level=" + std::to_string(level) : std::string());
+    HttpRequest top;
+    top.path = "/v1/leaderboard?" + query + "&limit=" + std::to_string(std::clamp(rows, 1, 100));
+    const HttpReply reply = Exchange(Url(), top, Timeout());
+    const json body = json::parse(reply.body, nullptr, false);
+    if (reply.status != 200 || !body.is_object() || !body.contains("entries") ||
+        !body["entries"].is_array()) {
+        board.why = Reason(reply);
+        return board;
+    }
+    try {
+        for (const json& entry : body["entries"]) {
+            board.top.push_back(Row(entry, false));
+        }
+        if (account) {
+            HttpRequest around;
+            around.path = "/v1/leaderboard/around-me?" + query + "&span=0";
+            around.token = account->token;
+            const HttpReply mine = Exchange(Url(), around, Timeout());
+            const json rowsAround = json::parse(mine.body, nullptr, false);
+            if (mine.status == 200 && rowsAround.is_object() && rowsAround.contains("entries") &&
+                rowsAround["entries"].is_array()) {
+                for (const json& entry : rowsAround["entries"]) {
+                    if (entry.value("you", false)) {
+                        board.mine = Row(entry, true);
+                    }
+                }
+            }
+            if (board.mine) {
+                for (BoardRow& row : board.top) {
+                    row.own = row.own || (row.run == board.mine->run && row.name == board.mine->name);
+                }
+            }
+        }
+    } catch (const json::exception&) {
+        board.top.clear();
+        board.mine.reset();
+        board.why = "the server's answer is not a board";
+        return board;
+    }
+    board.ok = true;
+    return board;
+}
+
+std::optional<std::filesystem::path> ServerClient::FetchReplay(const std::string& run, std::string& why) {
+    // The id comes from the server and goes into a path and a file name: letters and digits only.
+    if (run.empty() || run.size() > 64 ||
+        run.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
+            std::string::npos) {
+        why = "that row has no replay";
+        return std::nullopt;
+    }
+    HttpRequest request;
+    request.path = "/v1/runs/" + run + "/replay";
+    const HttpReply reply = Exchange(Url(), request, Timeout());
+    if (reply.status != 200 || reply.body.empty()) {
+        why = Reason(reply);
+        return std::nullopt;
+    }
+    std::error_code failed;
+    const std::filesystem::path folder = TheTransport().replays;
+    std::filesystem::create_directories(folder, failed);
+    const std::filesystem::path file = folder / ("board-" + run + ".cfreplay");
+    const std::filesystem::path part = folder / ("board-" + run + ".cfreplay.part");
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reply.body.data(), static_cast<std::streamsize>(reply.body.size()));
+        out.flush();
+        if (!out) {
+            why = "cannot write " + part.filename().string();
+            std::filesystem::remove(part, failed);
+            return std::nullopt;
+        }
+    }
+    std::filesystem::rename(part, file, failed);
+    if (failed) {
+        why = "cannot write " + file.filename().string() + ": " + failed.message();
+        return std::nullopt;
+    }
+    return file;
+}
+
+void ServerClient::SendWaiting() {
+    if (!Running()) {
+        return;
+    }
+    try {
+        SendEach();
+    } catch (const std::exception& e) {
+        // The store failed under a send: what is queued stays queued for the next try.
+        Log(std::string("the queued runs cannot be sent now: ") + e.what());
+        ScheduleSend(60.0);
+    }
+}
+
+void ServerClient::SendEach() {
+    const std::vector<ClientStore::Queued> waiting = Store().Outbox(Url());
+    for (const ClientStore::Queued& run : waiting) {
+        const std::string token = Store().TokenOf(run.server, run.accountId);
+        if (token.empty()) {
+            Log("a queued run of an account this device no longer has is dropped");
+            Store().Drop(run.key);
+            ++settled;
+            continue;
+        }
+        HttpRequest request;
+        request.method = "POST";
+        request.path = "/v1/runs";
+        request.token = token;
+        request.contentType = "application/octet-stream";
+        request.body.assign(run.replay.begin(), run.replay.end());
+        request.headers.emplace_back("Idempotency-Key", run.key);
+        const HttpReply reply = Exchange(Url(), request, std::max(Timeout(), 25.0));
+        const bool retry =
+            reply.status == 0 || reply.status >= 500 || reply.status == 429 || reply.status == 408;
+        if (retry) {
+            Store().NoteTry(run.key);
+            // Doubling from 2 s up to 5 min, or what the server asked for.
+            const int fails = std::min(++failedTries, 8);
+            const double wait = std::max(reply.retryAfter, std::min(300.0, 2.0 * double(1 << (fails - 1))));
+            Log("run not sent yet (" + Reason(reply) + "); next try in " + std::to_string(int(wait)) + " s");
+            ScheduleSend(wait);
+            return;
+        }
+        failedTries = 0;
+        Store().Drop(run.key);
+        ++settled;
+        if (reply.status == 200 || reply.status == 201) {
+            const json body = json::parse(reply.body, nullptr, false);
+            const int64_t score = body.is_object() ? body.value("score", int64_t{0}) : 0;
+            Log("run recorded by the server with score " + std::to_string(score) +
+                (reply.status == 200 ? " (sent before)" : ""));
+        } else {
+            Log("run refused by the server and dropped: " + Reason(reply));
+        }
+    }
+}
+
+} // namespace sdk::gameservice
