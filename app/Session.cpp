@@ -221,6 +221,9 @@ struct Run {
         }
         sdk::gameservice::GamesService::WaitIdle();
         engine.reset();
+        // The level's run was handed over as its engine went (a Watch from the game-over panel ends
+        // the game here): it goes to the server before the game comes back and forgets what it saw.
+        game::RunSubmission::AfterFrame();
         sdk::gameservice::GamesService::Stop();
     }
 

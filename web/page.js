@@ -191,9 +191,17 @@
   if (playsReplay) args.push('--replay', replayFile);
   // ?server=http://127.0.0.1:8080 plays on that Cratefall server's shared board (it must allow this
   // page's origin: cratefall-server --allow-origin).
+  // A link could name any server, which would then get the player's name and runs: only the page's
+  // own origin is taken, or, for a page served from this machine, a server on this machine.
   const server = query.get('server');
   if (server !== null && /^https?:\/\/[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?\/?$/.test(server)) {
-    args.push('--services', 'url=' + server);
+    const wanted = new URL(server);
+    const local = (host) => host === 'localhost' || /^127\.[0-9.]+$/.test(host);
+    if (wanted.origin === location.origin || (local(location.hostname) && local(wanted.hostname))) {
+      args.push('--services', 'url=' + server);
+    } else {
+      console.warn('cratefall: ?server= names another site; the page plays without it');
+    }
   }
 
   // --- saved progress: the preferences database lives in the browser's IndexedDB -------------------

@@ -11,6 +11,7 @@
 #include "sdk/gameservice/LeaderboardScreen.hpp"
 #include "sdk/gameservice/ServiceSettings.hpp"
 
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ TEST(ServerAddressTest, OnlyAPlainServerAddressIsTakenAndARefusedOneChangesNothi
         {"url=http://127.0.0.1:8080", "http://127.0.0.1:8080"},
         {"url=https://scores.example.org/", "https://scores.example.org"},
         {"url=http://localhost", "http://localhost"},
+        {"url=http://127.8.9.10:81", "http://127.8.9.10:81"},
+        {"url=http://scores.example.org", ""}, // the token would cross the network in the clear
+        {"url=http://192.168.1.5:8080", ""},
+        {"url=http://127.evil.example", ""}, // a name, not this machine's address
         {"url=ftp://127.0.0.1", ""},
         {"url=127.0.0.1:8080", ""},
         {"url=http://", ""},
@@ -84,10 +89,20 @@ TEST_F(ClientStoreFileTest, TheTokensFileIsItsOwnersAloneWhateverTheUmaskAndAWid
     struct stat made {};
     ASSERT_EQ(stat(file.c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0600u);
+    // A store left wide open, journal and all: every part is narrowed before the token is read or written.
     fs::permissions(file, fs::perms::all);
-    ClientStore::OpenFile(file);
-    ASSERT_EQ(stat(file.c_str(), &made), 0);
-    EXPECT_EQ(made.st_mode & 0777, 0600u);
+    fs::path journal = file;
+    journal += "-wal";
+    { std::ofstream{journal}; }
+    fs::permissions(journal, fs::perms::all);
+    {
+        const auto reopened = ClientStore::OpenFile(file);
+        reopened->SaveAccount({"http://s:1", "7", "secret2", "Ann"});
+        for (const fs::path& part : {file, journal}) {
+            ASSERT_EQ(stat(part.c_str(), &made), 0) << part;
+            EXPECT_EQ(made.st_mode & 0777, 0600u) << part;
+        }
+    }
     umask(before);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -84,7 +85,7 @@ struct WorkerThread::State {
             jobs.erase(due);
             busy = true;
             guard.unlock();
-            work();
+            RunJob(work);
             guard.lock();
             busy = false;
         }
@@ -102,8 +103,20 @@ struct WorkerThread::State {
             std::function<void()> work = std::move(due->work);
             jobs.erase(due);
             guard.unlock();
-            work();
+            RunJob(work);
             guard.lock();
+        }
+    }
+
+    // A job that throws is a fault of that job: it is told on stderr and the worker goes on, rather
+    // than the exception ending the program from a thread no one catches on.
+    static void RunJob(const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cratefall: a background job failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "cratefall: a background job failed\n");
         }
     }
 

@@ -2,7 +2,9 @@
 
 #include "engine/store/Preferences.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -117,10 +119,29 @@ int TryOpen(const std::filesystem::path& file, sqlite3*& db) {
 }
 } // namespace
 
+// The file and its journal files are its owner's alone before SQLite opens them: SQLite gives the
+// journal files it makes the database file's mode, and one left from earlier is narrowed too. (No
+// umask: that would change the mode of every file any thread of the program makes meanwhile.)
+static void MakePrivate(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::path part = file;
+        part += suffix;
+        if (std::filesystem::exists(part, ignored)) {
+            std::filesystem::permissions(
+                part, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, ignored);
+        }
+    }
+}
+
 std::unique_ptr<ClientStore> ClientStore::OpenFile(const std::filesystem::path& file) {
-    // The file holds secrets: it is created private (SQLite gives its journal files the same mode),
-    // and one made earlier with a wider mode is narrowed.
-    const mode_t before = umask(077);
+    // The file holds secrets.
+    MakePrivate(file);
     sqlite3* db = nullptr;
     int code = TryOpen(file, db);
     if (code != SQLITE_OK && IsDamage(code)) {
@@ -131,18 +152,16 @@ std::unique_ptr<ClientStore> ClientStore::OpenFile(const std::filesystem::path& 
                      file.filename().string().c_str(), why.c_str(),
                      aside ? ("kept as " + aside->filename().string()).c_str()
                            : "it could not be moved aside");
-        code = aside ? TryOpen(file, db) : code;
+        if (aside) {
+            MakePrivate(file);
+            code = TryOpen(file, db);
+        }
     }
-    umask(before);
     if (code != SQLITE_OK) {
         const std::string why = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw std::runtime_error("games client store " + file.filename().string() + ": " + why);
     }
-    std::error_code ignored;
-    std::filesystem::permissions(file,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ignored);
     return std::unique_ptr<ClientStore>(new ClientStore(db));
 }
 

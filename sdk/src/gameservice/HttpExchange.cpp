@@ -46,6 +46,11 @@ HttpReply Exchange(const std::string& server, const HttpRequest& request, double
     for (const auto& [name, value] : request.headers) {
         headers.emplace(name, value);
     }
+    // What a server sends back is outside input: a replay is at most 512 KiB and a board far less, so
+    // a longer answer is cut off and refused rather than held whole.
+    constexpr size_t LargestAnswer = size_t{1} << 20;
+    bool tooLong = false;
+    std::string received;
     httplib::Result result = [&] {
         if (request.method == "POST") {
             return client.Post(request.path, headers, request.body, request.contentType);
@@ -53,14 +58,30 @@ HttpReply Exchange(const std::string& server, const HttpRequest& request, double
         if (request.method == "PUT") {
             return client.Put(request.path, headers, request.body, request.contentType);
         }
-        return client.Get(request.path, headers);
+        return client.Get(request.path, headers, [&](const char* data, size_t size) {
+            if (received.size() + size > LargestAnswer) {
+                tooLong = true;
+                return false;
+            }
+            received.append(data, size);
+            return true;
+        });
     }();
+    if (tooLong) {
+        reply.error = "the server's answer is too long";
+        return reply;
+    }
     if (!result) {
         reply.error = httplib::to_string(result.error());
         return reply;
     }
     reply.status = result->status;
-    reply.body = std::move(result->body);
+    reply.body = request.method == "GET" ? std::move(received) : std::move(result->body);
+    if (reply.body.size() > LargestAnswer) {
+        reply = HttpReply{};
+        reply.error = "the server's answer is too long";
+        return reply;
+    }
     reply.retryAfter = RetryAfter(result->get_header_value("Retry-After"));
     return reply;
 }

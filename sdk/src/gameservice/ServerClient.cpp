@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -43,6 +44,35 @@ common::WorkerThread& TheWorker() {
 
 std::atomic<int> sendGeneration{0}; // a newer schedule of the sender replaces an older one
 std::atomic<int> busy{0};           // sends scheduled to run now, or running
+
+// Runs handed over but not yet in the store's queue: written by the transport's thread as soon as it
+// can, and by Stop after the thread is gone, so a run handed over just before the end (or before a
+// restart of the transport) is never lost.
+struct Handed {
+    std::string server;
+    std::string id;
+    std::string key;
+    std::vector<uint8_t> replay;
+};
+std::mutex handedLock;
+std::vector<Handed> handed;
+
+// Moves every handed-over run into the store's queue; what cannot be stored is logged and dropped.
+void QueueHanded(ClientStore& store, void (*log)(const std::string&)) {
+    std::vector<Handed> runs;
+    {
+        const std::lock_guard<std::mutex> lock(handedLock);
+        runs.swap(handed);
+    }
+    for (const Handed& run : runs) {
+        try {
+            store.Queue(run.server, run.id, run.key, run.replay);
+            log("run queued (" + std::to_string(run.replay.size()) + " bytes)");
+        } catch (const std::exception& e) {
+            log(std::string("the run cannot be queued: ") + e.what());
+        }
+    }
+}
 std::atomic<int> settled{0};
 std::atomic<int> failedTries{0}; // tries in a row without an answer, for the backoff
 
@@ -108,14 +138,34 @@ void ScheduleSend(double seconds) {
     });
 }
 
+// The server's answers are outside input: a field of another type, or out of range, reads as its
+// fallback instead of throwing out of the transport's thread.
+int64_t Whole(const json& object, const char* key, int64_t fallback, int64_t low, int64_t high) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number_integer()) {
+        return fallback;
+    }
+    const int64_t value = found->is_number_unsigned() && found->get<uint64_t>() > static_cast<uint64_t>(high)
+                              ? high
+                              : found->get<int64_t>();
+    return std::clamp(value, low, high);
+}
+
+std::string Text(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 ServerClient::BoardRow Row(const json& entry, bool own) {
+    constexpr int64_t Most = std::numeric_limits<int64_t>::max();
     ServerClient::BoardRow row;
-    row.rank = entry.value("rank", int64_t{0});
-    row.name = PlayerName::Clean(entry.value("name", std::string()));
-    row.score = entry.value("score", int64_t{0});
+    row.rank = Whole(entry, "rank", 0, 0, Most);
+    row.name = PlayerName::Clean(Text(entry, "name"));
+    row.score = Whole(entry, "score", 0, 0, Most);
     row.run = entry.contains("run") ? IdText(entry["run"]) : std::string();
-    row.level = entry.value("level", 0);
-    row.own = own || entry.value("you", false);
+    row.level = static_cast<int>(Whole(entry, "level", 0, -1, 1000));
+    const auto you = entry.find("you");
+    row.own = own || (you != entry.end() && you->is_boolean() && you->get<bool>());
     return row;
 }
 } // namespace
@@ -146,6 +196,9 @@ void ServerClient::Stop(double drainSeconds) {
     }
     TheWorker().Shutdown();
     Transport& t = TheTransport();
+    if (t.store) {
+        QueueHanded(*t.store, Log); // the thread is gone: what it had not stored yet is stored here
+    }
     t.running = false;
     t.store.reset();
 }
@@ -194,13 +247,14 @@ void ServerClient::Submit(const ClientStore::Account& account, const std::vector
     // Queued before the first try, with the key every later try repeats: a run whose answer was lost
     // goes again under the same key, and the server counts it once.
     // The write is a durable commit, so it happens on the transport's thread, not in a frame.
+    {
+        const std::lock_guard<std::mutex> lock(handedLock);
+        handed.push_back({account.server, account.id, NewKey(), replay});
+    }
     ++busy;
-    TheWorker().After(0.0, [account, replay, key = NewKey()] {
-        try {
-            Store().Queue(account.server, account.id, key, replay);
-            Log("run queued (" + std::to_string(replay.size()) + " bytes)");
-        } catch (const std::exception& e) {
-            Log(std::string("the run cannot be queued: ") + e.what());
+    TheWorker().After(0.0, [] {
+        if (TheTransport().store) {
+            QueueHanded(Store(), Log);
         }
         ScheduleSend(0.0);
         --busy;
@@ -230,7 +284,7 @@ ServerClient::AccountReply ServerClient::Register(const std::string& name) {
         return out;
     }
     ClientStore::Account account{Url(), IdText(body.value("id", json())), body["token"].get<std::string>(),
-                                 PlayerName::Clean(body.value("name", name))};
+                                 PlayerName::Clean(Text(body, "name").empty() ? name : Text(body, "name"))};
     if (account.id.empty() || account.token.empty()) {
         out.why = "the server's answer holds no account";
         return out;
@@ -278,7 +332,8 @@ ServerClient::Unlocked(const ClientStore::Account& account) {
     std::vector<std::pair<std::string, int64_t>> unlocked;
     for (const json& a : body["achievements"]) {
         if (a.is_object() && a.contains("id") && a["id"].is_string()) {
-            unlocked.emplace_back(a["id"].get<std::string>(), a.value("at", int64_t{0}));
+            // Seconds since 1970, no later than the year 9999 (a date the clock types can hold).
+            unlocked.emplace_back(a["id"].get<std::string>(), Whole(a, "at", 0, 0, 253402300799));
         }
     }
     return unlocked;
@@ -321,7 +376,12 @@ ServerClient::Board ServerClient::LoadBoard(const std::optional<ClientStore::Acc
         return board;
     }
     try {
+        // No more rows than were asked for, whatever the server sends.
+        const size_t asked = static_cast<size_t>(std::clamp(rows, 1, 100));
         for (const json& entry : body["entries"]) {
+            if (board.top.size() >= asked) {
+                break;
+            }
             board.top.push_back(Row(entry, false));
         }
         if (account) {
@@ -333,7 +393,8 @@ ServerClient::Board ServerClient::LoadBoard(const std::optional<ClientStore::Acc
             if (mine.status == 200 && rowsAround.is_object() && rowsAround.contains("entries") &&
                 rowsAround["entries"].is_array()) {
                 for (const json& entry : rowsAround["entries"]) {
-                    if (entry.value("you", false)) {
+                    const auto you = entry.is_object() ? entry.find("you") : entry.end();
+                    if (you != entry.end() && you->is_boolean() && you->get<bool>()) {
                         board.mine = Row(entry, true);
                     }
                 }
@@ -439,7 +500,8 @@ void ServerClient::SendEach() {
         ++settled;
         if (reply.status == 200 || reply.status == 201) {
             const json body = json::parse(reply.body, nullptr, false);
-            const int64_t score = body.is_object() ? body.value("score", int64_t{0}) : 0;
+            const int64_t score =
+                body.is_object() ? Whole(body, "score", 0, 0, std::numeric_limits<int64_t>::max()) : 0;
             Log("run recorded by the server with score " + std::to_string(score) +
                 (reply.status == 200 ? " (sent before)" : ""));
         } else {

@@ -32,8 +32,10 @@ void ServiceSettings::Apply(std::string_view text) {
                 } else if (const std::string clean = CleanUrl(value); !clean.empty()) {
                     changed.url = clean;
                 } else {
-                    throw std::invalid_argument("games service setting \"" + std::string(item) +
-                                                "\" is not a server address such as http://127.0.0.1:8080");
+                    throw std::invalid_argument(
+                        "games service setting \"" + std::string(item) +
+                        "\" is not a server address: https://HOST[:PORT], or http:// to this machine "
+                        "(127.0.0.1 or localhost)");
                 }
             } else {
                 throw std::invalid_argument("unknown games service setting \"" + std::string(item) + "\"");
@@ -87,6 +89,13 @@ std::string ServiceSettings::CleanUrl(std::string_view url) {
             std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535) {
             return {};
         }
+    }
+    // The sign-in token rides on every call: in the clear only to this machine itself.
+    const bool loopback =
+        host == "localhost" ||
+        (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos);
+    if (scheme == "http://" && !loopback) {
+        return {};
     }
     return std::string(scheme) + std::string(rest);
 }
