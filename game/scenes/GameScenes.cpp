@@ -13,12 +13,15 @@
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
+#include "engine/platform/Locale.hpp"
 #include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/flow/GameManager.hpp"
 #include "game/flow/Prefs.hpp"
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 namespace game {
 
@@ -27,6 +30,21 @@ namespace {
 // language the stored preference names at that moment.
 void FollowLanguagePreference() {
     engine::Translation::Follow(Prefs().GetString(GameManager::LANGUAGE));
+    // Numbers read as the language shown does: German text groups 1.200, not 1,200. The system's own
+    // locale stays whenever it speaks that language (de_AT for German, say), and comes back with it.
+    const std::string shown = engine::Translation::Current();
+    if (engine::Translation::Match(engine::Locale::Current()).value_or("en") == shown) {
+        return;
+    }
+    static const std::map<std::string, std::string> usual = {
+        {"en", "en_US"},    {"de", "de_DE"}, {"fr", "fr_FR"}, {"es", "es_ES"}, {"it", "it_IT"},
+        {"pt_BR", "pt_BR"}, {"nl", "nl_NL"}, {"pl", "pl_PL"}, {"ru", "ru_RU"}};
+    const auto found = usual.find(shown);
+    if (shown == engine::Translation::FromEnvironment()) {
+        engine::Locale::SetCurrent("");
+    } else if (found != usual.end()) {
+        engine::Locale::SetCurrent(found->second);
+    }
 }
 
 template <class Build> engine::SceneManager::Builder InLanguage(Build build) {

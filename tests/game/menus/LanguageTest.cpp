@@ -3,6 +3,7 @@
 
 #include "tests/game/GameTestFixture.hpp"
 
+#include "engine/platform/Locale.hpp"
 #include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/flow/GameManager.hpp"
@@ -47,6 +48,12 @@ TEST_F(LanguageTest, TheSettingsLanguageShowsAtOnceAndIsKeptForTheNextStart) {
     StepFrames(2);
     EXPECT_EQ(PlayCaption(), "ИГРАТЬ");
     EXPECT_EQ(engine.Prefs().GetString(GameManager::LANGUAGE), "ru");
+    EXPECT_NE(engine::Locale::FormatN0(1200), "1,200") << "Russian text, English numbers";
+    ASSERT_TRUE(MainMenu::Instance()->ChangeLanguage("de"));
+    StepFrames(2);
+    EXPECT_EQ(engine::Locale::FormatN0(1200), "1.200") << "numbers read as the language shown";
+    ASSERT_TRUE(MainMenu::Instance()->ChangeLanguage("ru"));
+    StepFrames(2);
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(MainMenu::Instance()->ChangeLanguage("klingon"));
