@@ -264,7 +264,7 @@ void BuildFirstRunHint(GameObject& canvas, GameObject& deposit, float chestX) {
     hint.TowardsRight = &icon(toChest, -330.0f, "art/icon_right.svg", true);
     icon(toChest, -264.0f, "art/chest_closed.svg", false);
     GameObject& putIn = row(FirstRunHint::Step::PutIn, "HintPutIn",
-                            "Now put your stack in the chest (key " + shown(BoundAction::Deposit) + ")");
+                            "Put your stack in the chest (key " + shown(BoundAction::Deposit) + ")");
     icon(putIn, -297.0f, "art/icon_deposit.svg", true);
     hint.Panel = &panel;
     hint.DepositButton = deposit.GetComponent<engine::Button>();
