@@ -6,7 +6,6 @@
 #include "engine/platform/Random.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/ChestButton.hpp"
-#include "game/objects/GameConstants.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
