@@ -37,8 +37,8 @@ double AutoPlanner::DepositSeconds(int load) const {
     return depositStart + depositPerObject * load;
 }
 
-float AutoPlanner::DepositSpot(const Snapshot& view) {
-    return view.chestX - 0.3f;
+float AutoPlanner::DepositSpot(const Snapshot& view) const {
+    return view.chestX - depositOffset;
 }
 
 void AutoPlanner::LearnDeposit(int load, double seconds) {
@@ -52,6 +52,9 @@ void AutoPlanner::SetSkill(const AutoSkill& skill) {
     maxCandidates = std::clamp<size_t>(skill.candidates, 1, 32); // a bit each in the plan's mask
     bombClearance = skill.bombClearance;
     catchReach = skill.catchReach;
+    depositShort = std::max(0, skill.depositShort);
+    roomWorth = skill.roomWorth;
+    depositOffset = skill.depositOffset;
 }
 
 // How many bombs hit the character on the path: stand at fromX until `leave`, walk to toX, stand
@@ -102,11 +105,13 @@ AutoPlanner::Choice AutoPlanner::Plan(float x, double t, int load, uint32_t used
         }
     };
     // A full stack must go into the chest; a part of one may, when that saves a drop.
-    if (load + 2 >= view->capacity) {
+    if (load > 0 && load + depositShort >= view->capacity) {
         const float spot = DepositSpot(*view);
         const double done = t + TravelTime(x, spot) + DepositSeconds(load);
         const Choice next = Plan(spot, done, 0, used, depth + 1);
-        const float worth = load >= view->capacity ? 0.5f : 0.1f * static_cast<float>(load) / view->capacity;
+        const float worth =
+            (load >= view->capacity ? 0.5f : 0.1f * static_cast<float>(load) / view->capacity) +
+            roomWorth * static_cast<float>(load);
         consider(worth + next.value - BombRisk(x, spot, t, done), spot, true);
         if (load >= view->capacity) {
             return best;

@@ -54,8 +54,8 @@ public:
 
     /// The next step of the best plan for the level as `view` shows it.
     Decision Decide(const Snapshot& view);
-    /// Where the character stands to empty its stack into the chest.
-    static float DepositSpot(const Snapshot& view);
+    /// Where the character stands to empty its stack into the chest (as its skill judges).
+    float DepositSpot(const Snapshot& view) const;
     /// Learns from one deposit of `load` objects how long it held the character (seconds).
     void LearnDeposit(int load, double seconds);
     /// How far ahead it thinks and how many drops it weighs.
@@ -78,6 +78,10 @@ private:
     size_t maxCandidates = AutoSkill::Average().candidates;
     float bombClearance = AutoSkill::Average().bombClearance; // a bomb passing closer beside it hits
     float catchReach = AutoSkill::Average().catchReach; // a drop this far beside the stack still lands on it
+    int depositShort = AutoSkill::Average().depositShort; // a stack this short of full may be deposited
+    float roomWorth = AutoSkill::Average().roomWorth;     // worth of each place a deposit frees
+    float depositOffset =
+        AutoSkill::Average().depositOffset; // the deposit spot, on the near side of the chest
 };
 
 } // namespace game

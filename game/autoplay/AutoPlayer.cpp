@@ -407,7 +407,7 @@ void AutoPlayer::InLevel() {
     }
     const bool wantDeposit = decision.deposit && view.load > 0;
     if (wantDeposit && view.depositLit && !view.flying &&
-        std::abs(view.x - AutoPlanner::DepositSpot(view)) < 0.45f) {
+        std::abs(view.x - planner.DepositSpot(view)) < 0.45f) {
         depositRoutine = StartRoutine(Deposit());
         return;
     }

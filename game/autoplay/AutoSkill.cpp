@@ -16,7 +16,13 @@ AutoSkill AutoSkill::Expert() {
             .aimError = 0.0f,
             .planSteps = 6,
             .candidates = 8,
-            .catchReach = 0.3f};
+            .bombClearance = 0.35f,
+            .catchReach = 0.3f,
+            // A short stack leaves more time to reach the next crate, so it goes into the chest
+            // whenever that costs no catch, from as near the drops as the chest allows.
+            .depositShort = 1000,
+            .roomWorth = 0.1f,
+            .depositOffset = 0.6f};
 }
 
 std::optional<AutoSkill> AutoSkill::Named(std::string_view name) {

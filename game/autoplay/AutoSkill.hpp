@@ -16,6 +16,9 @@ struct AutoSkill {
     size_t candidates = 6;        ///< drops considered, soonest first
     float bombClearance = 0.4f;   ///< how close beside it a bomb may pass, as it judges (world units)
     float catchReach = 0.22f;     ///< how far off the stack's middle a drop still lands on it, as it judges
+    int depositShort = 2;         ///< a stack this many short of full may go into the chest
+    float roomWorth = 0.0f;       ///< what each place a deposit frees is worth to it, against a catch's 1
+    float depositOffset = 0.3f;   ///< where it stands to deposit: this far on the near side of the chest
 
     /// A first-time player: slow to notice, loose aim, one catch at a time.
     static AutoSkill Novice();

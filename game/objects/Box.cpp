@@ -58,7 +58,11 @@ void Box::OnTriggerBegin(engine::Collider& other) {
     }
     if (Object().CompareTag(tags::NormalBox) && otherObject.CompareTag(tags::Destroyer)) {
         Explode();
-        LoseLife(false);
+        // A crate missed while the first run still teaches costs nothing: it is how one learns.
+        if (ObjectSpawner* spawner = ObjectSpawner::Instance.Get();
+            spawner == nullptr || !spawner->Teaching()) {
+            LoseLife(false);
+        }
         return;
     }
     // Only the top of the stack catches; a falling object meeting the top does nothing itself.

@@ -2,6 +2,7 @@
 
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
+#include "game/objects/ChestButton.hpp"
 
 #include <cmath>
 
@@ -10,13 +11,17 @@ namespace game {
 void FirstRunHint::OnStart() {
     const GameManager* gm = GameManager::Instance();
     watching = gm != nullptr && gm->FirstTime();
-    if (engine::GameObject* panel = Panel.Get()) {
-        panel->SetActive(watching);
-    }
+    Show(watching ? Step::Move : Step::None);
 }
 
 void FirstRunHint::OnUpdate() {
     if (!watching) {
+        return;
+    }
+    if (const ChestButton* chest = ChestButton::Instance();
+        chest != nullptr && (chest->MovingToChest || chest->MovedObjects > 0)) {
+        watching = false; // the first deposit: the lesson is learnt
+        Show(Step::None);
         return;
     }
     const CharacterController* me = CharacterController::Instance();
@@ -30,11 +35,34 @@ void FirstRunHint::OnUpdate() {
     }
     moved = moved || std::abs(x - startX) >= MoveDistance;
     caught = caught || me->GetTotalObjects() > 0;
-    if (moved && caught) {
-        watching = false;
-        if (engine::GameObject* panel = Panel.Get()) {
-            panel->SetActive(false);
+    // A full stack matters most, even to a player who has not walked yet: nothing more can be caught.
+    const bool full = me->GetTotalObjects() >= me->GetLiftCapacity();
+    const engine::Button* deposit = DepositButton.Get();
+    if (full) {
+        Show(deposit != nullptr && deposit->interactable ? Step::PutIn : Step::ToChest);
+    } else {
+        Show(!moved ? Step::Move : !caught ? Step::Catch : Step::None);
+    }
+    if (shown == Step::ToChest) {
+        const bool left = ChestX < x;
+        if (engine::GameObject* arrow = TowardsLeft.Get()) {
+            arrow->SetActive(left);
         }
+        if (engine::GameObject* arrow = TowardsRight.Get()) {
+            arrow->SetActive(!left);
+        }
+    }
+}
+
+void FirstRunHint::Show(Step step) {
+    shown = step;
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        if (engine::GameObject* row = Rows[i].Get()) {
+            row->SetActive(static_cast<std::size_t>(step) == i + 1);
+        }
+    }
+    if (engine::GameObject* panel = Panel.Get()) {
+        panel->SetActive(step != Step::None);
     }
 }
 

@@ -1,16 +1,18 @@
 #include "game/objects/ObjectSpawner.hpp"
 
+#include "engine/core/Time.hpp"
 #include "engine/physics/Body.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Random.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/ChestButton.hpp"
-#include "game/objects/GameConstants.hpp"
 #include "game/objects/ScoreManager.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace game {
 
@@ -56,8 +58,8 @@ engine::Routine ObjectSpawner::SpawnRoutine() {
     while (KeepSpawning) {
         // Game time: nothing drops while the game is frozen, and nothing is made up afterwards.
         co_await engine::WaitSeconds(SpawnTimer);
-        // The lesson gives one crate at a time: the next waits until the last is caught or gone.
-        co_await engine::WaitUntil([this] { return !Teaching() || !CrateFalling(); });
+        // The lesson gives one crate at a time, and none that a full stack could not take.
+        co_await engine::WaitUntil([this] { return !LessonHoldsDrop(); });
         IncreaseSpeed();
         Drop();
     }
@@ -107,7 +109,7 @@ void ObjectSpawner::IncreaseSpeed() {
 }
 
 bool ObjectSpawner::Teaching() {
-    if (!FirstRun || deposited) {
+    if (!FirstRun || deposited || lessonOver) {
         return false;
     }
     if (const ChestButton* chest = ChestButton::Instance();
@@ -117,10 +119,36 @@ bool ObjectSpawner::Teaching() {
     return !deposited;
 }
 
-bool ObjectSpawner::CrateFalling() const {
+// Checked each frame while a drop is due: during the lesson the next crate waits for the last one,
+// and a full stack waits for its deposit (counting down the patience).
+bool ObjectSpawner::LessonHoldsDrop() {
+    if (!Teaching()) {
+        return false;
+    }
+    if (SomethingFalling()) {
+        return true;
+    }
+    const CharacterController* me = CharacterController::Instance();
+    if (me == nullptr || me->GetTotalObjects() < me->GetLiftCapacity()) {
+        fullSince = -1.0;
+        return false;
+    }
+    const double now = engine::Time::GameTime();
+    if (fullSince < 0.0) {
+        fullSince = now;
+    }
+    if (now - fullSince >= FirstRunPatience) {
+        lessonOver = true; // left alone that long: the usual run from here
+        return false;
+    }
+    return true;
+}
+
+// A bonus item counts too: it takes a place on the stack like a crate.
+bool ObjectSpawner::SomethingFalling() const {
     return std::any_of(ObjectsInScene.begin(), ObjectsInScene.end(), [](const auto& h) {
         const engine::GameObject* o = h.Get();
-        return o != nullptr && !o->IsDestroyed() && o->CompareTag(tags::NormalBox);
+        return o != nullptr && !o->IsDestroyed();
     });
 }
 
@@ -149,15 +177,27 @@ void ObjectSpawner::Drop() {
         }
         return;
     }
+    const float lo = std::min(LeftX, RightX);
+    const float hi = std::max(LeftX, RightX);
     float left = LeftX;
     float right = RightX;
+    std::optional<float> overHead;
     if (const CharacterController* me = CharacterController::Instance(); me != nullptr && teaching) {
-        // One draw either way, so the sequence after the lesson is the one the seed gives.
         const float at = me->Object().GetTransform().Position().x;
-        left = std::clamp(at - FirstRunReach, std::min(LeftX, RightX), std::max(LeftX, RightX));
-        right = std::clamp(at + FirstRunReach, std::min(LeftX, RightX), std::max(LeftX, RightX));
+        if (!placed) {
+            placed = true;
+            startX = at;
+        }
+        moved = moved || std::abs(at - startX) >= 0.25f;
+        left = std::clamp(at - FirstRunReach, lo, hi);
+        right = std::clamp(at + FirstRunReach, lo, hi);
+        if (!moved) {
+            overHead = std::clamp(at, lo, hi); // still where the run began: on the head
+        }
     }
-    const float x = engine::Random::Range(left, right);
+    // One draw either way, so the sequence after the lesson is the one the seed gives.
+    const float drawn = engine::Random::Range(left, right);
+    const float x = overHead.value_or(drawn);
     engine::GameObject& dropped = engine::Instantiate(*chosen, {x, TopY, 0.0f});
     // The only push it ever gets: later speed steps do not reach objects already falling.
     if (auto* body = dropped.GetComponent<engine::Body>()) {

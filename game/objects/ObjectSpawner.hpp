@@ -39,15 +39,18 @@ public:
     float StepAddition = 0.1f;   ///< `speedFactor` plus this at the fifth and seventh step
     float FastSpawnTimer = 0.9f; ///< `SpawnTimer` set by the sixth step
     /// A first run teaches: until the first deposit no bomb falls (a crate comes instead), a crate
-    /// drops only once the one before is caught or gone, and every drop starts within
-    /// `FirstRunReach` of the character, so a new player's first catches are near.
+    /// drops only once the one before is caught or gone and while the stack has room, a missed crate
+    /// costs no life, and every drop starts within `FirstRunReach` of the character (right above it
+    /// until it has first moved), so a new player's first catches are near. A full stack that waits
+    /// `FirstRunPatience` seconds for its deposit ends the lesson, so a run left alone still ends.
     bool FirstRun = false;
-    float FirstRunReach = 0.4f;    ///< world units either side of the character
-    engine::Template NormalBox;    ///< the box the player catches (tag "NormalBox")
-    engine::Template BonusItem;    ///< the item that gives a life (tag "Bonus")
-    engine::Template ExplosiveBox; ///< the bomb (tag "Bomb")
-    bool KeepSpawning = false;     ///< the drop loop goes on while true; set by each spawn routine start
-    float speedFactor = 0.0f;      ///< speed bonus added to `Speed`, world units per second
+    float FirstRunReach = 0.4f;     ///< world units either side of the character
+    float FirstRunPatience = 45.0f; ///< game seconds a full stack waits for the first deposit
+    engine::Template NormalBox;     ///< the box the player catches (tag "NormalBox")
+    engine::Template BonusItem;     ///< the item that gives a life (tag "Bonus")
+    engine::Template ExplosiveBox;  ///< the bomb (tag "Bomb")
+    bool KeepSpawning = false;      ///< the drop loop goes on while true; set by each spawn routine start
+    float speedFactor = 0.0f;       ///< speed bonus added to `Speed`, world units per second
     /// One-shot flags of the speed steps; every spawn routine start sets them all true.
     std::array<bool, SpeedSteps> ScoreUpdate{};
     /// Dropped objects still falling. The list does not own them; caught and exploded ones leave it.
@@ -84,8 +87,14 @@ private:
     engine::Routine SpawnRoutine();
     void IncreaseSpeed();
     void Drop();
-    bool CrateFalling() const;
-    bool deposited = false; // a deposit has been seen during this level
+    bool SomethingFalling() const;
+    bool LessonHoldsDrop();
+    bool deposited = false;  // a deposit has been seen during this level
+    bool lessonOver = false; // the full stack waited its patience out
+    double fullSince = -1.0; // game time the lesson's stack became full, while it stays full
+    bool placed = false;     // the character's first place is known
+    bool moved = false;      // and it has walked from there
+    float startX = 0.0f;
     bool warnedNoBody = false;
     bool warnedNoTemplate = false;
 };

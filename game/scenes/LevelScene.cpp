@@ -237,35 +237,57 @@ void BuildControls(GameObject& canvas, ChestButton*& chestButtonOut, GameObject*
 }
 
 // The first run's lesson, on the ground strip between the move buttons and the deposit button, so
-// that it covers neither the falling crates nor the HUD: which buttons (and keys) walk and which one
-// puts the stack into the chest.
-void BuildFirstRunHint(GameObject& canvas) {
-    GameObject& panel = kit::MakeUi(canvas, "FirstRunHint", {0.5f, 0.0f}, {35.0f, 64.0f}, {760.0f, 120.0f});
+// that it covers neither the falling crates nor the HUD. One step shows at a time: which buttons (and
+// keys) walk, how a crate is caught, and with a full stack, the way to the chest and the button that
+// puts the stack in.
+void BuildFirstRunHint(GameObject& canvas, GameObject& deposit, float chestX) {
+    GameObject& panel = kit::MakeUi(canvas, "FirstRunHint", {0.5f, 0.0f}, {35.0f, 64.0f}, {760.0f, 84.0f});
     kit::AddImage(panel, "art/bar_back.svg", {1, 1, 1, 0.9f}).preserveAspect = false;
-    auto row = [&](float y, std::vector<const char*> icons, const std::string& text) {
-        float x = -340.0f;
-        for (const char* icon : icons) {
-            GameObject& i = kit::MakeUi(panel, "HintIcon", {0.5f, 0.5f}, {x, y}, {50.0f, 50.0f});
-            kit::AddImage(i, "art/button_round.svg");
-            GameObject& glyph = kit::MakeUi(i, "Glyph", {0.5f, 0.5f}, {0.0f, 0.0f}, {32.0f, 32.0f});
-            kit::AddImage(glyph, icon);
-            x += 54.0f;
+    auto& hint = canvas.AddComponent<FirstRunHint>();
+    auto icon = [&](GameObject& row, float x, const char* art, bool round) -> GameObject& {
+        GameObject& i = kit::MakeUi(row, "HintIcon", {0.5f, 0.5f}, {x, 0.0f}, {62.0f, 62.0f});
+        if (!round) {
+            kit::AddImage(i, art);
+            return i;
         }
-        GameObject& line = kit::MakeUi(panel, "HintText", {0.5f, 0.5f}, {50.0f, y}, {620.0f, 50.0f});
-        kit::AddLabel(line, text, 23.0f, kit::Cream).align = engine::TextAlign::Left;
+        kit::AddImage(i, "art/button_round.svg");
+        GameObject& glyph = kit::MakeUi(i, "Glyph", {0.5f, 0.5f}, {0.0f, 0.0f}, {40.0f, 40.0f});
+        kit::AddImage(glyph, art);
+        return i;
+    };
+    auto row = [&](FirstRunHint::Step step, const char* name, const std::string& text) -> GameObject& {
+        GameObject& r = kit::MakeUi(panel, name, {0.5f, 0.5f}, {0.0f, 0.0f}, {760.0f, 84.0f});
+        GameObject& line = kit::MakeUi(r, "HintText", {0.5f, 0.5f}, {62.0f, 0.0f}, {600.0f, 70.0f});
+        kit::AddLabel(line, text, 27.0f, kit::Cream).align = engine::TextAlign::Left;
+        hint.Rows[static_cast<std::size_t>(step) - 1] = &r;
+        return r;
     };
     // The keys in use, as the player bound them.
     const KeyBindings keys = Settings::Bindings();
     const auto shown = [&](BoundAction a) {
         return Settings::ShownKey(keys.keys[static_cast<std::size_t>(a)]);
     };
-    row(27.0f, {"art/icon_left.svg", "art/icon_right.svg"},
-        engine::Fill(engine::Tr("Hold to walk, catch the crates (keys {0} {1} or arrows)"),
-                     {shown(BoundAction::Left), shown(BoundAction::Right)}));
-    row(-27.0f, {"art/icon_deposit.svg"},
-        engine::Fill(engine::Tr("At the chest, put your stack in (key {0})"), {shown(BoundAction::Deposit)}));
+    GameObject& move = row(FirstRunHint::Step::Move, "HintMove",
+                           engine::Fill(engine::Tr("Hold to walk (keys {0} {1} or arrows)"),
+                                        {shown(BoundAction::Left), shown(BoundAction::Right)}));
+    icon(move, -330.0f, "art/icon_left.svg", true);
+    icon(move, -264.0f, "art/icon_right.svg", true);
+    GameObject& catchRow =
+        row(FirstRunHint::Step::Catch, "HintCatch", engine::Tr("Stand under a falling crate to catch it"));
+    icon(catchRow, -297.0f, "art/crate_icon.svg", false);
+    GameObject& toChest =
+        row(FirstRunHint::Step::ToChest, "HintToChest", engine::Tr("Stack full! Walk to the chest"));
+    hint.TowardsLeft = &icon(toChest, -330.0f, "art/icon_left.svg", true);
+    hint.TowardsRight = &icon(toChest, -330.0f, "art/icon_right.svg", true);
+    icon(toChest, -264.0f, "art/chest_closed.svg", false);
+    GameObject& putIn =
+        row(FirstRunHint::Step::PutIn, "HintPutIn",
+            engine::Fill(engine::Tr("Put your stack in the chest (key {0})"), {shown(BoundAction::Deposit)}));
+    icon(putIn, -297.0f, "art/icon_deposit.svg", true);
+    hint.Panel = &panel;
+    hint.DepositButton = deposit.GetComponent<engine::Button>();
+    hint.ChestX = chestX;
     panel.SetActive(false);
-    canvas.AddComponent<FirstRunHint>().Panel = &panel;
 }
 
 void BuildSoundToggles(GameObject& parent, Vec2 anchor, Vec2 first, float gap) {
@@ -459,7 +481,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     zone("Chest Open Zone", level.chestX + level.openZone.offsetX, level.openZone.width, true);
     zone("Chest Close Zone", level.chestX + level.closeZone.offsetX, level.closeZone.width, false);
 
-    BuildFirstRunHint(canvas);
+    BuildFirstRunHint(canvas, *deposit, level.chestX);
 
     auto& pause = canvas.AddComponent<PauseControl>();
     BuildPause(canvas, pause);

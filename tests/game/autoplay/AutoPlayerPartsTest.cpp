@@ -153,6 +153,23 @@ TEST(AutoSkillTest, AShortSightedPlannerTakesTheNearestCatchOnly) {
     EXPECT_NE(far, near);
 }
 
+// A short stack leaves more time to reach the next crate: with nothing falling the expert empties a
+// part stack, from the near end of the chest; the average player waits for the drops with it.
+TEST(AutoSkillTest, AnExpertEmptiesAPartStackAtAQuietMoment) {
+    AutoPlanner::Snapshot view = Level();
+    view.x = 2.0f;
+    view.load = 4;
+    AutoPlanner average;
+    AutoPlanner expert;
+    expert.SetSkill(AutoSkill::Expert());
+    EXPECT_FALSE(average.Decide(view).deposit);
+    const AutoPlanner::Decision d = expert.Decide(view);
+    EXPECT_TRUE(d.deposit);
+    EXPECT_LT(d.target, average.DepositSpot(view)) << "nearer the drops";
+    view.falling.push_back(Falling(-1.5f, 0.5f, 0.5f)); // a crate it can still reach on the far side
+    EXPECT_FALSE(expert.Decide(view).deposit) << "not at the cost of a catch";
+}
+
 class AutoSightTest : public GameTestFixture {
 protected:
     // The real summer level with a character placed, as Play makes it.

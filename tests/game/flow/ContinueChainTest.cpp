@@ -6,6 +6,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
+#include "engine/store/Preferences.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/ads/ContinueTicket.hpp"
 #include "game/character/CharacterController.hpp"
@@ -32,6 +33,8 @@ protected:
         s.secondary.placements = {"interstitialAdTolvane", "rewardedadtolvane"};
         sdk::adkit::AdSettings::Current() = s;
         engine::Random::Seed(5);
+        // A returning player: the first run's lesson forgives a missed crate.
+        engine.Prefs().SetInt(GameManager::FIRSTTIME, 1);
         StartGame();
         Settle();
         Settle();

@@ -7,6 +7,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/store/Preferences.hpp"
+#include "engine/ui/Button.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/flow/GameManager.hpp"
@@ -114,6 +115,73 @@ TEST_F(FirstRunTest, DuringTheLessonACrateDropsOnlyOnceTheOneBeforeIsGone) {
     EXPECT_EQ(CharacterController::Instance()->Lifes(), 3);
     Drops(1); // taken away
     EXPECT_TRUE(StepUntil([&] { return !spawner.ObjectsInScene.empty(); }, 3)) << "then it comes at once";
+}
+
+// A new player who presses nothing: the crates land on the head until the stack is full, then the
+// hint shows the way to the chest and nothing more falls that could be missed.
+TEST_F(FirstRunTest, ARunLeftAloneKeepsItsLivesAMinuteAndReachesTheDepositStep) {
+    Play(true);
+    EXPECT_EQ(Hint()->Shown(), FirstRunHint::Step::Move);
+    CharacterController& me = *CharacterController::Instance();
+    bool deposit = false;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        engine.Step();
+        deposit = deposit || Hint()->Shown() == FirstRunHint::Step::ToChest;
+    }
+    EXPECT_EQ(me.Lifes(), 3);
+    EXPECT_EQ(me.GetTotalObjects(), me.GetLiftCapacity()) << "every crate came down on the stack";
+    EXPECT_TRUE(deposit);
+    EXPECT_EQ(GameManager::Instance()->GameState(), GameManager::INGAME);
+    // Left alone past the lesson's patience, the run is the usual one and ends.
+    EXPECT_TRUE(StepUntil([] { return GameManager::Instance()->GameState() == GameManager::GAMEOVER; },
+                          60 * static_cast<int>(ObjectSpawner::Instance->FirstRunPatience + 30.0f)));
+}
+
+TEST_F(FirstRunTest, ACrateMissedDuringTheLessonCostsNoLife) {
+    Play(true);
+    ObjectSpawner& spawner = *ObjectSpawner::Instance.Get();
+    ASSERT_TRUE(StepUntil([&] { return !spawner.ObjectsInScene.empty(); }, 60 * 10));
+    const engine::Handle<engine::GameObject> crate = spawner.ObjectsInScene.front();
+    engine.GetInput().PressControl(*FindInScene(ui::MoveLeftButton)); // walks away from it
+    ASSERT_TRUE(StepUntil([&] { return crate.Get() == nullptr || crate->IsDestroyed(); }, 60 * 20));
+    engine.GetInput().ReleaseControl(*FindInScene(ui::MoveLeftButton));
+    EXPECT_EQ(CharacterController::Instance()->GetTotalObjects(), 0) << "it was missed";
+    EXPECT_EQ(CharacterController::Instance()->Lifes(), 3);
+}
+
+// The steps follow what the player has done; at the chest the hint names the deposit button.
+TEST_F(FirstRunTest, TheHintTeachesMoveCatchThenTheChest) {
+    Play(true);
+    CharacterController& me = *CharacterController::Instance();
+    engine::Input& input = engine.GetInput();
+    input.PressControl(*FindInScene(ui::MoveRightButton));
+    StepFrames(30);
+    input.ReleaseControl(*FindInScene(ui::MoveRightButton));
+    StepFrames(2);
+    EXPECT_EQ(Hint()->Shown(), FirstRunHint::Step::Catch);
+    while (me.GetTotalObjects() < me.GetLiftCapacity()) {
+        me.AddObject();
+    }
+    StepFrames(1);
+    ASSERT_EQ(Hint()->Shown(), FirstRunHint::Step::ToChest);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            const bool lit = FindInScene(ui::DepositButton)->GetComponent<engine::Button>()->interactable;
+            input.ReleaseControl(*FindInScene(ui::MoveLeftButton));
+            input.ReleaseControl(*FindInScene(ui::MoveRightButton));
+            if (!lit) {
+                input.PressControl(*FindInScene(Hint()->ChestX < me.GetTransform().Position().x
+                                                    ? ui::MoveLeftButton
+                                                    : ui::MoveRightButton));
+            }
+            return lit;
+        },
+        60 * 20));
+    StepFrames(2);
+    EXPECT_EQ(Hint()->Shown(), FirstRunHint::Step::PutIn);
+    input.ClickControl(*FindInScene(ui::DepositButton));
+    StepFrames(2);
+    EXPECT_FALSE(Hint()->Showing()) << "deposited: the lesson is over";
 }
 
 TEST_F(FirstRunTest, ALaterRunShowsNoHintAndPlaysTheUsualDrops) {
