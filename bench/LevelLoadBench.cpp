@@ -1,7 +1,7 @@
 // From pressing Play in the main menu to the first rendered frame of the level with the character in
 // it, for each level: the asynchronous load, the scene swap, placing the character and drawing it all
 // with the software renderer (SDL's offscreen driver). Each load is a first load: a fresh engine per
-// iteration, so no art of the level is rasterised yet; only the menu has been drawn.
+// iteration, so no art of the level is rasterised yet; only the menu has been drawn. At 720p and 1080p.
 
 #include "engine/core/Engine.hpp"
 #include "engine/platform/Random.hpp"
@@ -17,14 +17,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
 void BM_MenuToFirstLevelFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
     int frames = 0;
     for (auto _ : state) {
-        auto engine = std::make_unique<engine::Engine>(bench::EngineSettings());
+        engine::EngineDef def = bench::EngineSettings();
+        def.windowHeight = height;
+        def.windowWidth = height * 16 / 9;
+        auto engine = std::make_unique<engine::Engine>(std::move(def));
         if (engine->GetRenderer().Headless()) {
             state.SkipWithError("no offscreen video driver");
             return;
@@ -54,8 +59,8 @@ void BM_MenuToFirstLevelFrame(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_MenuToFirstLevelFrame)
-    ->ArgName("level")
-    ->DenseRange(0, 3)
+    ->ArgNames({"level", "height"})
+    ->ArgsProduct({{0, 1, 2, 3}, {720, 1080}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
