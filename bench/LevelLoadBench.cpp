@@ -18,15 +18,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
 
 // One load: seconds from Play to the level's first frame with the character in it, or a negative
 // number when it failed (`why` says how).
-double LoadOnce(int level, int height, const std::filesystem::path& rasterCache, int& frames, const char*& why) {
+double LoadOnce(int level, int height, const std::filesystem::path& rasterCache, int& frames,
+                const char*& why) {
     engine::EngineDef def = bench::EngineSettings();
     def.windowHeight = height;
     def.windowWidth = height * 16 / 9;

@@ -165,6 +165,7 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     kit::AddImage(root, "", kit::Shade);
     GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, -10.0f}, size);
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+    box.GetComponent<engine::UiElement>()->drawAsOne = true; // it zooms in and out
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
     GameObject& closeButton =
         kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-56.0f, -52.0f}, {160.0f, 72.0f},

@@ -217,6 +217,36 @@ SDL_FRect DrawList::Extent(const Command& c) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+SDL_Rect DrawList::Bounds(int width, int height) const {
+    float x0 = static_cast<float>(width);
+    float y0 = static_cast<float>(height);
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    for (const Command& c : commands) {
+        if (c.kind == Kind::ClearTarget) {
+            return {0, 0, width, height};
+        }
+        if (c.kind != Kind::Fill && c.kind != Kind::Copy && c.kind != Kind::Geometry) {
+            continue;
+        }
+        const SDL_FRect r = Extent(c);
+        if (r.w > 0.0f && r.h > 0.0f) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        }
+    }
+    const int left = std::max(0, static_cast<int>(std::floor(x0)));
+    const int top = std::max(0, static_cast<int>(std::floor(y0)));
+    const int right = std::min(width, static_cast<int>(std::ceil(x1)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil(y1)));
+    if (right <= left || bottom <= top) {
+        return {0, 0, 0, 0};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 bool DrawList::ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const {
     if (commands.size() != shown.commands.size()) {
         return false;

@@ -41,6 +41,8 @@ public:
     bool ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const;
     /// True when both lists would draw exactly the same picture from the same textures.
     bool operator==(const DrawList& other) const;
+    /// The whole pixels of a `width` x `height` target that the commands may draw on (empty when none).
+    SDL_Rect Bounds(int width, int height) const;
     /// Number of commands.
     size_t Size() const { return commands.size(); }
     /// Cuts a scaled copy of `src` to `dst` down to the part inside a `width` x `height` target, both

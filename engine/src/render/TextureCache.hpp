@@ -82,6 +82,8 @@ public:
     Vec2 Intrinsic(const std::string& asset);
     /// True (once) when textures were freed since the last call: their addresses may come back.
     bool TakeFreed();
+    /// True when textures were freed since the last TakeFreed (it stays so).
+    bool Freed() const { return freed; }
 
     /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null; SVG
     /// art comes out at exactly w x h.
