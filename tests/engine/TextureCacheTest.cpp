@@ -112,5 +112,26 @@ TEST_F(TextureCacheTest, ArtIsMadeAtTheSizeItIsDrawnAtEvenOutOfItsProportions) {
     }
 }
 
+// A picture that need not hold up its first frame (an advertisement's art read back from disk) is
+// made on a worker: the frames meanwhile go on without it, and the cache says it is settling.
+TEST_F(TextureCacheTest, APictureAskedForWhenReadyNeverHoldsUpAFrame) {
+    cache->BeginFrame();
+    EXPECT_EQ(cache->GetWhenReady(Art, 80.0f, 80.0f), nullptr);
+    EXPECT_FALSE(cache->FinishPending()) << "nothing for the frame to wait for";
+    EXPECT_TRUE(cache->Settling());
+    SDL_Texture* tex = nullptr;
+    for (int i = 0; i < 2000 && tex == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cache->BeginFrame();
+        tex = cache->GetWhenReady(Art, 80.0f, 80.0f);
+        EXPECT_FALSE(cache->FinishPending());
+    }
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(Width(tex), 80);
+    EXPECT_FALSE(cache->Settling());
+    cache->BeginFrame();
+    EXPECT_EQ(cache->GetWhenReady(Art, 80.0f, 80.0f), tex) << "kept, as any picture";
+}
+
 } // namespace
 } // namespace engine::test

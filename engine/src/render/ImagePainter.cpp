@@ -109,7 +109,8 @@ void ImagePainter::DrawPicture(const Image& img, float cx, float cy, float w, fl
             h = w / aspect;
         }
     }
-    SDL_Texture* tex = textures.Get(img.sprite, w, h);
+    SDL_Texture* tex =
+        img.waitForPicture ? textures.Get(img.sprite, w, h) : textures.GetWhenReady(img.sprite, w, h);
     if (tex == nullptr) {
         return;
     }

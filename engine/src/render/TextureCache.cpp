@@ -283,6 +283,37 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
     return nullptr;
 }
 
+SDL_Texture* TextureCache::GetWhenReady(const std::string& asset, float pw, float ph) {
+    if (sdl == nullptr || asset.empty() || missing.count(asset) != 0) {
+        return nullptr;
+    }
+    Key key{asset, PixelSize(pw), PixelSize(ph)};
+    if (auto it = textures.find(key); it != textures.end() || exact) {
+        return Get(asset, pw, ph);
+    }
+    Wanted& w = wanted[key];
+    w.since = w.since == 0 ? frame : w.since;
+    w.last = frame;
+    auto job = aside.find(key);
+    if (job == aside.end()) {
+        aside.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+        return nullptr;
+    }
+    if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return nullptr;
+    }
+    Made made = job->second.get();
+    aside.erase(job);
+    wanted.erase(key);
+    if (made.surface == nullptr) {
+        return Get(asset, pw, ph); // made again in the frame, which reports why it cannot be
+    }
+    MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
+    SDL_Texture* tex = Insert(key, made.surface);
+    Release(made.surface, made.store);
+    return tex;
+}
+
 // The texture of the same asset nearest in size to `key` (a larger one first, which scales down
 // cleanly), counted as used; null when the asset has none.
 SDL_Texture* TextureCache::StandIn(const Key& key) {

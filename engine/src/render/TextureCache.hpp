@@ -68,6 +68,9 @@ public:
     /// Pictures that a frame meets for the first time are thus rasterised side by side, and
     /// alongside the rest of the frame's drawing.
     SDL_Texture* Get(const std::string& asset, float pw, float ph);
+    /// As Get, but a picture not made yet is made aside without holding up the frame: null until it is
+    /// ready (Settling() says so meanwhile). A picture that cannot be made is then reported as Get does.
+    SDL_Texture* GetWhenReady(const std::string& asset, float pw, float ph);
     /// Waits for the pictures begun by Get and makes their textures. False when none were begun.
     bool FinishPending();
     /// Begins making pictures before any frame asks for them (no renderer needed yet); a Get for
