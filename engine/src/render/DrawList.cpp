@@ -217,6 +217,52 @@ SDL_FRect DrawList::Extent(const Command& c) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void DrawList::DropHidden(int width, int height) {
+    const auto covers = [width, height](float x, float y, float w, float h) {
+        return x <= 0.0f && y <= 0.0f && x + w >= static_cast<float>(width) &&
+               y + h >= static_cast<float>(height);
+    };
+    size_t cover = 0;
+    const Command* clipAtCover = nullptr;
+    const Command* clip = nullptr;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        if (c.kind == Kind::Clip) {
+            clip = &c;
+        } else if (c.kind == Kind::Unclip) {
+            clip = nullptr;
+        } else if (c.kind == Kind::Fill && c.blend == SDL_BLENDMODE_NONE && c.color.a == 255 &&
+                   covers(c.dst.x, c.dst.y, c.dst.w, c.dst.h) &&
+                   (clip == nullptr ||
+                    covers(static_cast<float>(clip->src.x), static_cast<float>(clip->src.y),
+                           static_cast<float>(clip->src.w), static_cast<float>(clip->src.h)))) {
+            cover = i;
+            clipAtCover = clip;
+        }
+    }
+    if (cover == 0) {
+        return;
+    }
+    std::vector<Command> kept;
+    std::vector<SDL_Vertex> keptVertices;
+    kept.reserve(commands.size() - cover + 1);
+    if (clipAtCover != nullptr) {
+        kept.push_back(*clipAtCover);
+    }
+    for (size_t i = cover; i < commands.size(); ++i) {
+        Command c = commands[i];
+        if (c.kind == Kind::Geometry) {
+            const auto first = vertices.begin() + static_cast<std::ptrdiff_t>(c.firstVertex);
+            c.firstVertex = keptVertices.size();
+            keptVertices.insert(keptVertices.end(), first,
+                                first + static_cast<std::ptrdiff_t>(c.vertexCount));
+        }
+        kept.push_back(c);
+    }
+    commands = std::move(kept);
+    vertices = std::move(keptVertices);
+}
+
 SDL_Rect DrawList::Bounds(int width, int height) const {
     float x0 = static_cast<float>(width);
     float y0 = static_cast<float>(height);

@@ -394,6 +394,7 @@ void Renderer::DrawOnce() {
     }
     m.DrawUi(width, height);
     m.ReleaseUnusedFlats();
+    m.list.DropHidden(width, height);
 }
 
 void Renderer::Impl::DrawSprite(const Sprite& s, Vec2 centre, Vec3 scale, float ppu) {
