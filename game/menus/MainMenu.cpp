@@ -3,6 +3,7 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
@@ -91,6 +92,22 @@ void MainMenu::OnStart() {
     }
     SetLevel();
     SetCharacter();
+    StartRoutine(PrepareLevelArt());
+}
+
+// The chosen level's big art is made into the disk cache while the menu is up, so a first Play
+// reads it back instead of rasterising it; after a moment, not to slow the menu's own first frames.
+engine::Routine MainMenu::PrepareLevelArt() {
+    co_await engine::WaitRealSeconds(PrepareLevelArtAfter);
+    PrepareLevelArtNow();
+}
+
+void MainMenu::PrepareLevelArtNow() {
+    const GameManager* manager = GameManager::Instance();
+    engine::Renderer& renderer = engine::Engine::Current().GetRenderer();
+    if (manager != nullptr && LevelArt && !renderer.Headless()) {
+        renderer.PrepareOnDiskAhead(LevelArt(manager->currentLevel, renderer.Width(), renderer.Height()));
+    }
 }
 
 void MainMenu::ShowGold() {
@@ -115,6 +132,7 @@ void MainMenu::SelectLevel(int32_t level) {
     }
     Prefs().TrySetInt(CURRENTLEVEL, level);
     SetLevel();
+    PrepareLevelArtNow();
 }
 
 void MainMenu::SetLevel() {

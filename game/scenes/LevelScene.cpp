@@ -27,6 +27,7 @@
 #include "game/objects/ObjectSpawner.hpp"
 #include "game/objects/ScoreManager.hpp"
 #include "game/replay/ReplayDesk.hpp"
+#include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
@@ -63,14 +64,19 @@ GameObject& StaticCollider(engine::Scene& scene, std::string_view name, std::str
     return o;
 }
 
+// The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
+float GroundHeight() {
+    using namespace layout;
+    return GroundTop - (CameraY - CameraHalfHeight) + 0.08f;
+}
+
 void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     using namespace layout;
     kit::MakeCamera(scene, {0.0f, CameraY, -10.0f}, CameraHalfHeight, level.clearColor);
     kit::MakeSprite(scene, "Background", level.art.background,
                     {ViewHalfWidth * 2.0f, CameraHalfHeight * 2.0f}, {0.0f, CameraY, 0.0f}, "Background", 0);
-    // The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
     const float viewBottom = CameraY - CameraHalfHeight;
-    const float groundHeight = GroundTop - viewBottom + 0.08f;
+    const float groundHeight = GroundHeight();
     kit::MakeSprite(scene, "Ground", level.art.ground, {ViewHalfWidth * 2.0f, groundHeight},
                     {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
 
@@ -428,6 +434,21 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.BonusItem = BonusItemTemplate();
     spawner.ExplosiveBox = BombTemplate();
     ReplayDesk::LevelBuilt(scene, static_cast<int32_t>(&level - Levels().data()), level.sceneName);
+}
+
+std::vector<engine::ArtAhead> LevelArtAhead(int level, int windowW, int windowH) {
+    const std::span<const LevelDefinition> levels = Levels();
+    if (level < 0 || static_cast<size_t>(level) >= levels.size()) {
+        return {};
+    }
+    // As the camera draws them: their world sizes at the letterboxed view's pixels per unit.
+    const engine::CanvasMetrics::Area view = engine::CanvasMetrics::AreaFor(windowW, windowH);
+    const float ppu = static_cast<float>(view.h) / (2.0f * layout::CameraHalfHeight);
+    const auto px = [ppu](float units) { return static_cast<int>(std::lround(units * ppu)); };
+    const LevelDefinition& shown = levels[static_cast<size_t>(level)];
+    const float width = layout::ViewHalfWidth * 2.0f;
+    return {{shown.art.background, px(width), px(layout::CameraHalfHeight * 2.0f)},
+            {shown.art.ground, px(width), px(GroundHeight())}};
 }
 
 } // namespace game

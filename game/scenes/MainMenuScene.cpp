@@ -419,6 +419,7 @@ void BuildMainMenuScene(engine::Scene& scene) {
     GameObject& canvas = kit::MakeCanvas(scene);
     GameObject& menuObject = canvas.CreateChild("MainMenu");
     auto& menu = menuObject.AddComponent<MainMenu>();
+    menu.LevelArt = &LevelArtAhead;
     auto& anims = menuObject.AddComponent<MainMenuAnimations>();
 
     BuildHeader(canvas, menu);

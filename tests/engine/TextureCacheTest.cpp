@@ -4,12 +4,18 @@
 
 #include "render/TextureCache.hpp"
 
+#include "engine/platform/Assets.hpp"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace engine::test {
 namespace {
@@ -131,6 +137,40 @@ TEST_F(TextureCacheTest, APictureAskedForWhenReadyNeverHoldsUpAFrame) {
     EXPECT_FALSE(cache->Settling());
     cache->BeginFrame();
     EXPECT_EQ(cache->GetWhenReady(Art, 80.0f, 80.0f), tex) << "kept, as any picture";
+}
+
+// Art left behind (the last level's background) goes once no draw has used it for a while, so
+// memory follows what is shown rather than the budget.
+TEST_F(TextureCacheTest, APictureNoDrawUsesGoesAfterAWhile) {
+    cache->SetExact(true);
+    ASSERT_NE(Draw(100), nullptr);
+    SDL_Texture* kept = Draw(40);
+    ASSERT_NE(kept, nullptr);
+    const size_t both = cache->Bytes();
+    for (unsigned long long i = 0; i < TextureCache::IdleDraws + 2 * TextureCache::RestDraws; ++i) {
+        ASSERT_EQ(Draw(40), kept);
+    }
+    EXPECT_EQ(cache->Bytes(), both - 100 * 100 * 4);
+    EXPECT_TRUE(cache->TakeFreed());
+}
+
+// Art made ahead for a later scene ends on disk only: the scene's first frame reads it back, and
+// nothing is held in memory meanwhile.
+TEST_F(TextureCacheTest, ArtPreparedAheadWaitsOnDiskNotInMemory) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cratefall-ahead-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const RasterCache disk(folder);
+    cache->SetDiskCache(disk);
+    cache->PrepareOnDiskAhead({{Art, 200, 150}});
+    const uint64_t source = RasterCache::HashSource(Assets::ReadText(Art));
+    for (int i = 0; i < 2000 && !disk.Has(source, 200, 150); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(disk.Has(source, 200, 150));
+    EXPECT_EQ(cache->Bytes(), 0u);
+    cache.reset(); // waits for what it still writes
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

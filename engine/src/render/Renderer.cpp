@@ -294,6 +294,12 @@ bool Renderer::PrepareOnDisk(const std::filesystem::path& folder, const std::str
     return TextureCache::PrepareOnDisk(RasterCache(folder), asset, pixelW, pixelH);
 }
 
+void Renderer::PrepareOnDiskAhead(const std::vector<ArtAhead>& art) {
+    if (sdl != nullptr) {
+        impl->textures.PrepareOnDiskAhead(art);
+    }
+}
+
 void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
     if (raster != nullptr && sdl != nullptr) {
         impl->textures.Adopt(asset, pixelW, pixelH, raster);

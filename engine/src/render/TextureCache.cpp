@@ -214,6 +214,22 @@ void TextureCache::MakeRoom(size_t incoming) {
 
 void TextureCache::BeginFrame() {
     ++frame;
+    if (frame % RestDraws == 0 && frame > IdleDraws) {
+        const size_t before = textures.size();
+        std::erase_if(textures, [this](const auto& entry) {
+            const Texture& t = entry.second;
+            if (t.lastUsed + IdleDraws >= frame) {
+                return false;
+            }
+            SDL_DestroyTexture(t.tex);
+            held -= std::min(held, t.bytes);
+            return true;
+        });
+        if (textures.size() != before) {
+            freed = true; // a freed texture's address may come back for another picture
+            made = true;  // and its memory goes back at the next trim
+        }
+    }
     // The rasters behind new textures are freed on their own threads' heaps; their pages go back
     // now and then, not after each.
     if (made && frame - trimmedAt >= TrimDraws) {
@@ -379,6 +395,24 @@ void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
             continue;
         }
         ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+    }
+}
+
+void TextureCache::PrepareOnDiskAhead(const std::vector<ArtAhead>& art) {
+    if (!rasterCache.Enabled()) {
+        return;
+    }
+    std::erase_if(storing, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    for (const ArtAhead& a : art) {
+        const int w = PixelSize(static_cast<float>(a.w));
+        const int h = PixelSize(static_cast<float>(a.h));
+        if (a.asset.empty() || textures.count(Key{a.asset, w, h}) != 0) {
+            continue;
+        }
+        storing.push_back(Threads::RunAside(
+            [disk = rasterCache, asset = a.asset, w, h] { PrepareOnDisk(disk, asset, w, h); }));
     }
 }
 

@@ -47,6 +47,9 @@ public:
     void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
     /// What the textures may hold in pixels unless told otherwise: with the texts, fits a weak phone.
     static constexpr size_t DefaultBudget = size_t{32} << 20;
+    /// A picture no draw has used for this many draws goes (about a minute of play): the art of a level
+    /// or screen left behind, which the budget alone would keep until others crowd it out.
+    static constexpr unsigned long long IdleDraws = 3600;
     /// A size drawn in this many draws in a row is at rest, and made as it is drawn.
     static constexpr unsigned long long RestDraws = 3;
 
@@ -76,6 +79,9 @@ public:
     /// Begins making pictures before any frame asks for them (no renderer needed yet); a Get for
     /// one of them then waits for it instead of making it again.
     void BeginAhead(const std::vector<ArtAhead>& art);
+    /// Makes the rasters of `art` on workers into the disk cache only (none: nothing), for a later
+    /// scene; what is held already is skipped.
+    void PrepareOnDiskAhead(const std::vector<ArtAhead>& art);
     /// Lets go of the pictures begun ahead that no frame asked for: stored on disk for the next
     /// start, then freed.
     void DropAhead();
