@@ -19,8 +19,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -37,11 +40,20 @@ engine::GameObject* FindShown(engine::Engine& engine, std::string_view name) {
     return nullptr;
 }
 
+// With `disk` set, rasters go through a disk cache, in which the menu makes the panel's art ahead.
 void BM_CharacterPanelZoom(benchmark::State& state) {
     const int height = static_cast<int>(state.range(0));
+    const bool disk = state.range(1) != 0;
     engine::EngineDef def = bench::EngineSettings();
     def.windowHeight = height;
     def.windowWidth = height * 16 / 9;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec) /
+                                         ("cratefall-bench-panel-rasters-" + std::to_string(height));
+    std::filesystem::remove_all(folder, ec);
+    if (disk) {
+        def.rasterCache = folder;
+    }
     engine::Engine engine(std::move(def));
     if (engine.GetRenderer().Headless()) {
         state.SkipWithError("no offscreen video driver");
@@ -53,6 +65,7 @@ void BM_CharacterPanelZoom(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         engine.Step(); // the menu, drawn and settled
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a player's moment before the first press
     engine::FrameStats stats;
     double firstOpening = 0.0;
     bool first = true;
@@ -95,11 +108,11 @@ void BM_CharacterPanelZoom(benchmark::State& state) {
     state.counters["first_open_worst_ms"] = firstOpening * 1000.0;
     state.counters["over_budget"] = static_cast<double>(stats.OverBudget());
     state.counters["frames"] = static_cast<double>(stats.Frames());
+    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_CharacterPanelZoom)
-    ->ArgName("height")
-    ->Arg(720)
-    ->Arg(1080)
+    ->ArgNames({"height", "disk"})
+    ->ArgsProduct({{720, 1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 

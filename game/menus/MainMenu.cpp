@@ -100,6 +100,7 @@ void MainMenu::OnStart() {
 engine::Routine MainMenu::PrepareLevelArt() {
     co_await engine::WaitRealSeconds(PrepareLevelArtAfter);
     PrepareLevelArtNow();
+    PreparePanelArt(); // their first opening zooms from their art at rest
 }
 
 void MainMenu::PrepareLevelArtNow() {
@@ -107,6 +108,15 @@ void MainMenu::PrepareLevelArtNow() {
     engine::Renderer& renderer = engine::Engine::Current().GetRenderer();
     if (manager != nullptr && LevelArt && !renderer.Headless()) {
         renderer.PrepareOnDiskAhead(LevelArt(manager->currentLevel, renderer.Width(), renderer.Height()));
+    }
+}
+
+void MainMenu::PreparePanelArt() {
+    engine::Renderer& renderer = engine::Engine::Current().GetRenderer();
+    for (const engine::Handle<engine::GameObject>& panel : PanelsToPrepare) {
+        if (const engine::GameObject* p = panel.Get(); p != nullptr && !renderer.Headless()) {
+            renderer.PrepareOnDiskAhead(*p);
+        }
     }
 }
 

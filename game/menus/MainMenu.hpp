@@ -81,12 +81,15 @@ public:
     /// The big art a level's first frame draws in a window of w x h pixels (set by the scene
     /// builder); made ahead into the disk cache while the menu is up.
     std::function<std::vector<engine::ArtAhead>(int level, int windowW, int windowH)> LevelArt;
+    /// Panels whose art is made ahead into the disk cache while the menu is up (set by the builder).
+    std::vector<engine::Handle<engine::GameObject>> PanelsToPrepare;
 
 private:
     void ShowMission();
     void CloseUnlockPanel();
     engine::Routine PrepareLevelArt();
     void PrepareLevelArtNow();
+    void PreparePanelArt();
 };
 
 } // namespace game

@@ -207,6 +207,7 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
     }
     anims.animators.emplace_back(&AddPanelAnimations(box, "SelectLevel"));
     anims.SelectLevelPanel = &root;
+    menu.PanelsToPrepare.emplace_back(&root);
     root.SetActive(false);
 }
 
@@ -273,6 +274,7 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
     }
     anims.animators.emplace_back(&AddPanelAnimations(box, "SelectCharacter"));
     anims.SelectCharacterPanel = &root;
+    menu.PanelsToPrepare.emplace_back(&root);
     root.SetActive(false);
 }
 

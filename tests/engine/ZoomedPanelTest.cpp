@@ -1,11 +1,14 @@
 // A panel that zooms is drawn as one picture of itself at rest, scaled: its parts must land where
 // they would if each were scaled, a change inside it must show while it is still scaled, and at rest
 // it must look exactly as if it had never zoomed. Big veils of several colours must not make each
-// other's strips again, or every frame is drawn and presented anew.
+// other's strips again, or every frame is drawn and presented anew. A panel's art can be made
+// ahead into the disk cache.
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Scene.hpp"
+#include "engine/platform/Assets.hpp"
+#include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/UiElement.hpp"
@@ -13,8 +16,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace engine::test {
 namespace {
@@ -132,6 +142,46 @@ TEST(VeilStripTest, BigVeilsOfTwoColoursLeaveAStillScreenAlone) {
         engine.Step();
     }
     EXPECT_EQ(engine.GetRenderer().PresentedFrames(), shown);
+}
+
+// A panel's pictures, its hidden parts too, can be made into the disk cache before it first opens,
+// at the sizes it will draw them at.
+TEST(PanelArtAheadTest, APanelsPicturesWaitOnDiskAtTheirDrawnSizes) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cratefall-panel-ahead-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    EngineDef def = Def();
+    def.rasterCache = folder;
+    Engine engine(std::move(def));
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    GameObject* panel = nullptr;
+    engine.Scenes().Register("Stage", [&panel](Scene& s) {
+        GameObject& p = s.CreateObject("Panel");
+        p.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{400.0f, 200.0f});
+        p.AddComponent<Image>("art/crate.svg").preserveAspect = false;
+        GameObject& hidden = p.CreateChild("Hidden");
+        hidden.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{300.0f, 160.0f});
+        hidden.AddComponent<Image>("art/panel.svg").preserveAspect = false;
+        hidden.SetActive(false);
+        p.SetActive(false);
+        panel = &p;
+    });
+    engine.Scenes().OpenFirst("Stage");
+    engine.Step();
+    engine.GetRenderer().PrepareOnDiskAhead(*panel);
+    const RasterCache disk(folder);
+    const auto has = [&disk](const char* asset, int w, int h) {
+        const uint64_t source = RasterCache::HashSource(Assets::ReadText(asset));
+        for (int i = 0; i < 2000 && !disk.Has(source, w, h); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return disk.Has(source, w, h);
+    };
+    EXPECT_TRUE(has("art/crate.svg", 200, 100)); // half the reference canvas
+    EXPECT_TRUE(has("art/panel.svg", 150, 80));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -300,6 +300,42 @@ void Renderer::PrepareOnDiskAhead(const std::vector<ArtAhead>& art) {
     }
 }
 
+namespace {
+void CollectUiArt(const GameObject& o, float k, TextureCache& textures, std::vector<ArtAhead>& art) {
+    const auto* e = o.GetComponent<UiElement>();
+    const auto* img = o.GetComponent<Image>();
+    if (e != nullptr && img != nullptr && !img->sprite.empty() && img->waitForPicture) {
+        const Rect r = e->CanvasRect();
+        float w = r.size.x * k;
+        float h = r.size.y * k;
+        if (img->preserveAspect && h > 0.0f) {
+            const Vec2 nat = textures.Intrinsic(img->sprite);
+            const float aspect = nat.y > 0.0f ? nat.x / nat.y : 1.0f;
+            if (w / h > aspect) {
+                w = h * aspect;
+            } else {
+                h = w / aspect;
+            }
+        }
+        if (w >= 0.5f && h >= 0.5f) {
+            art.push_back({img->sprite, PixelSize(w), PixelSize(h)});
+        }
+    }
+    for (const Transform* child : o.GetTransform().Children()) {
+        CollectUiArt(child->Object(), k, textures, art);
+    }
+}
+} // namespace
+
+void Renderer::PrepareOnDiskAhead(const GameObject& uiRoot) {
+    if (sdl == nullptr) {
+        return;
+    }
+    std::vector<ArtAhead> art;
+    CollectUiArt(uiRoot, CanvasMetrics::Scale(width, height), impl->textures, art);
+    impl->textures.PrepareOnDiskAhead(art);
+}
+
 void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
     if (raster != nullptr && sdl != nullptr) {
         impl->textures.Adopt(asset, pixelW, pixelH, raster);
