@@ -405,15 +405,22 @@ void TextureCache::PrepareOnDiskAhead(const std::vector<ArtAhead>& art) {
     std::erase_if(storing, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    std::vector<Key> keys;
     for (const ArtAhead& a : art) {
-        const int w = PixelSize(static_cast<float>(a.w));
-        const int h = PixelSize(static_cast<float>(a.h));
-        if (a.asset.empty() || textures.count(Key{a.asset, w, h}) != 0) {
-            continue;
+        Key key{a.asset, PixelSize(static_cast<float>(a.w)), PixelSize(static_cast<float>(a.h))};
+        if (!a.asset.empty() && textures.count(key) == 0) {
+            keys.push_back(std::move(key));
         }
-        storing.push_back(Threads::RunAside(
-            [disk = rasterCache, asset = a.asset, w, h] { PrepareOnDisk(disk, asset, w, h); }));
     }
+    if (keys.empty()) {
+        return;
+    }
+    // One after the other: a single raster in memory at a time, as nothing is in a hurry.
+    storing.push_back(Threads::RunAside([disk = rasterCache, keys = std::move(keys)] {
+        for (const auto& [asset, w, h] : keys) {
+            PrepareOnDisk(disk, asset, w, h);
+        }
+    }));
 }
 
 void TextureCache::DropAhead() {

@@ -80,7 +80,7 @@ public:
     /// one of them then waits for it instead of making it again.
     void BeginAhead(const std::vector<ArtAhead>& art);
     /// Makes the rasters of `art` on workers into the disk cache only (none: nothing), for a later
-    /// scene; what is held already is skipped.
+    /// scene, one at a time; what is held already is skipped.
     void PrepareOnDiskAhead(const std::vector<ArtAhead>& art);
     /// Lets go of the pictures begun ahead that no frame asked for: stored on disk for the next
     /// start, then freed.
