@@ -173,5 +173,19 @@ TEST_F(TextureCacheTest, ArtPreparedAheadWaitsOnDiskNotInMemory) {
     std::filesystem::remove_all(folder);
 }
 
+// At a scene swap the last scene's pictures go before the new one's are made: what the frame
+// draws stays, the rest is freed.
+TEST_F(TextureCacheTest, ASwapFreesWhatTheFrameDoesNotDraw) {
+    cache->SetExact(true);
+    ASSERT_NE(Draw(100), nullptr);
+    SDL_Texture* kept = Draw(40);
+    ASSERT_NE(kept, nullptr);
+    cache->DropAllButThisFrames();
+    EXPECT_EQ(cache->Bytes(), size_t{40} * 40 * 4);
+    EXPECT_TRUE(cache->TakeFreed());
+    cache->BeginFrame();
+    EXPECT_EQ(cache->Get(Art, 40.0f, 40.0f), kept);
+}
+
 } // namespace
 } // namespace engine::test

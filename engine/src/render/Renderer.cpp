@@ -84,8 +84,9 @@ struct Renderer::Impl {
     static constexpr Uint64 KeepFlatMs = 8000;
     std::vector<Flat> flats;
     size_t flatsUsed = 0;
-    DrawList flatList; // scratch: a subtree's drawing at scale 1
-    Flat backdrop;     // what lies under the first zooming subtree, drawn as one picture
+    DrawList flatList;          // scratch: a subtree's drawing at scale 1
+    std::vector<Scene*> scenes; // the scenes the last frame drew, to notice a swap
+    Flat backdrop;              // what lies under the first zooming subtree, drawn as one picture
     bool backdropUsed = false;
     bool flatChanged = false; // a flat picture was made again or freed since the last present
 
@@ -413,6 +414,13 @@ unsigned long long Renderer::PresentedFrames() const {
 // frame is then drawn again with them all.
 void Renderer::Draw() {
     DrawOnce();
+    std::vector<Scene*> scenes = Engine::Current().Scenes().Loaded();
+    if (scenes != impl->scenes) {
+        if (!impl->scenes.empty()) {
+            impl->textures.DropAllButThisFrames(); // a new scene: the last one's art goes first
+        }
+        impl->scenes = std::move(scenes);
+    }
     if (impl->textures.FinishPending()) {
         DrawOnce();
     }

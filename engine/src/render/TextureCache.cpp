@@ -212,6 +212,23 @@ void TextureCache::MakeRoom(size_t incoming) {
     }
 }
 
+void TextureCache::DropAllButThisFrames() {
+    const size_t before = textures.size();
+    std::erase_if(textures, [this](const auto& entry) {
+        const Texture& t = entry.second;
+        if (t.lastUsed == frame) {
+            return false;
+        }
+        SDL_DestroyTexture(t.tex);
+        held -= std::min(held, t.bytes);
+        return true;
+    });
+    if (textures.size() != before) {
+        freed = true; // a freed texture's address may come back for another picture
+        ReturnFreedMemory();
+    }
+}
+
 void TextureCache::BeginFrame() {
     ++frame;
     if (frame % RestDraws == 0 && frame > IdleDraws) {

@@ -74,6 +74,9 @@ public:
     /// As Get, but a picture not made yet is made aside without holding up the frame: null until it is
     /// ready (Settling() says so meanwhile). A picture that cannot be made is then reported as Get does.
     SDL_Texture* GetWhenReady(const std::string& asset, float pw, float ph);
+    /// Frees every picture this frame has not drawn (so far): after a scene swap, the last scene's art
+    /// goes before the new scene's is made, instead of both being held at once.
+    void DropAllButThisFrames();
     /// Waits for the pictures begun by Get and makes their textures. False when none were begun.
     bool FinishPending();
     /// Begins making pictures before any frame asks for them (no renderer needed yet); a Get for
