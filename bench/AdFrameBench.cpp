@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -126,8 +129,22 @@ BENCHMARK(BM_FramesWhileAdsLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Each iteration shows a rewarded advertisement over the level (the first frame draws the house ad
 // art), lets it run to its end and closes it; every frame is timed, the opening one included.
+// With `disk` set, rasters go through a disk cache (as in the program), so the ad's art waits on
+// disk until its show; the art's size follows the window's `height`.
 void BM_FramesWhileAnAdShows(benchmark::State& state) {
-    engine::Engine engine(bench::EngineSettings());
+    const int height = static_cast<int>(state.range(0));
+    const bool disk = state.range(1) != 0;
+    engine::EngineDef def = bench::EngineSettings();
+    def.windowHeight = height;
+    def.windowWidth = height * 16 / 9;
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(ec) / ("cratefall-bench-ad-rasters-" + std::to_string(height));
+    if (disk) {
+        std::filesystem::remove_all(folder, ec);
+        def.rasterCache = folder;
+    }
+    engine::Engine engine(std::move(def));
     sdk::adkit::AdSettings::Current() = Serving(0.0);
     if (!StartRenderedLevel(engine)) {
         state.SkipWithError("no offscreen video driver");
@@ -162,8 +179,15 @@ void BM_FramesWhileAnAdShows(benchmark::State& state) {
     state.counters["worst_closing_ms"] = worstClosing;
     sdk::adkit::AdWorker::Shutdown();
     sdk::adkit::AdSettings::Current() = {};
+    if (disk) {
+        std::filesystem::remove_all(folder, ec);
+    }
 }
-BENCHMARK(BM_FramesWhileAnAdShows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FramesWhileAnAdShows)
+    ->ArgNames({"height", "disk"})
+    ->ArgsProduct({{720, 1080}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

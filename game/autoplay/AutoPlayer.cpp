@@ -119,30 +119,41 @@ void AutoPlayer::OnStart() {
 }
 
 engine::Routine AutoPlayer::Play() {
-    for (;; co_await engine::NextFrame()) {
-        GameManager* gm = GameManager::Instance();
-        if (gm == nullptr) {
-            continue;
+    for (;;) {
+        Look();
+        // Only pressing Play, it looks a few times a second: a frame-by-frame look would keep an idle
+        // window (a paused level) drawing 60 frames a second.
+        if (steer) {
+            co_await engine::NextFrame();
+        } else {
+            co_await engine::WaitRealSeconds(WatchSeconds);
         }
-        if (steer && adPlayer.Step()) {
-            continue; // an advertisement or the continue offer has the player's attention
-        }
-        if (steer && gm->GameState() == GameManager::MENU && signIn.Step()) {
-            continue; // signing in first
-        }
-        if (gm->GameState() == GameManager::MENU) {
-            InMenu();
-            continue;
-        }
-        if (!steer) {
-            continue;
-        }
-        Track();
-        if (gm->GameState() == GameManager::GAMEOVER) {
-            AtGameOver();
-        } else if (gm->GameState() == GameManager::INGAME) {
-            InLevel();
-        }
+    }
+}
+
+void AutoPlayer::Look() {
+    GameManager* gm = GameManager::Instance();
+    if (gm == nullptr) {
+        return;
+    }
+    if (steer && adPlayer.Step()) {
+        return; // an advertisement or the continue offer has the player's attention
+    }
+    if (steer && gm->GameState() == GameManager::MENU && signIn.Step()) {
+        return; // signing in first
+    }
+    if (gm->GameState() == GameManager::MENU) {
+        InMenu();
+        return;
+    }
+    if (!steer) {
+        return;
+    }
+    Track();
+    if (gm->GameState() == GameManager::GAMEOVER) {
+        AtGameOver();
+    } else if (gm->GameState() == GameManager::INGAME) {
+        InLevel();
     }
 }
 

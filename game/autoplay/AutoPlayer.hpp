@@ -75,6 +75,8 @@ private:
     /// The whole session, one pass per frame: an advertisement or the continue offer comes first,
     /// then signing in on the menu; the rest of the frame goes to the screen that shows.
     engine::Routine Play();
+    void Look();
+    static constexpr double WatchSeconds = 0.1; // between looks when only pressing Play
 
     // The three screens.
     void InMenu();

@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Translation.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ads/AdsManager.hpp"
@@ -113,6 +114,32 @@ void MainMenu::OnStart() {
     }
     SetLevel();
     SetCharacter();
+    StartRoutine(PrepareLevelArt());
+}
+
+// The chosen level's big art is made into the disk cache while the menu is up, so a first Play
+// reads it back instead of rasterising it; after a moment, not to slow the menu's own first frames.
+engine::Routine MainMenu::PrepareLevelArt() {
+    co_await engine::WaitRealSeconds(PrepareLevelArtAfter);
+    PrepareLevelArtNow();
+    PreparePanelArt(); // their first opening zooms from their art at rest
+}
+
+void MainMenu::PrepareLevelArtNow() {
+    const GameManager* manager = GameManager::Instance();
+    engine::Renderer& renderer = engine::Engine::Current().GetRenderer();
+    if (manager != nullptr && LevelArt && !renderer.Headless()) {
+        renderer.PrepareOnDiskAhead(LevelArt(manager->currentLevel, renderer.Width(), renderer.Height()));
+    }
+}
+
+void MainMenu::PreparePanelArt() {
+    engine::Renderer& renderer = engine::Engine::Current().GetRenderer();
+    for (const engine::Handle<engine::GameObject>& panel : PanelsToPrepare) {
+        if (const engine::GameObject* p = panel.Get(); p != nullptr && !renderer.Headless()) {
+            renderer.PrepareOnDiskAhead(*p);
+        }
+    }
 }
 
 void MainMenu::ShowGold() {
@@ -144,6 +171,7 @@ void MainMenu::SelectLevel(int32_t level) {
     }
     Prefs().TrySetInt(CURRENTLEVEL, level);
     SetLevel();
+    PrepareLevelArtNow();
 }
 
 void MainMenu::SetLevel() {

@@ -5,7 +5,11 @@
 #include "engine/core/Handle.hpp"
 #include "engine/platform/Translation.hpp"
 
+#include "engine/core/Routine.hpp"
+#include "engine/render/ArtAhead.hpp"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,8 @@ public:
     void OnCreated() override;
     /// Restores the chosen level (a stored one that is not a level reads as 0) and character.
     void OnStart() override;
+    /// Seconds after the menu starts at which the chosen level's art is made ahead.
+    static constexpr double PrepareLevelArtAfter = 0.5;
 
     /// Level buttons: chooses and stores a level.
     void SelectLevel(int32_t level);
@@ -83,11 +89,20 @@ public:
     bool ChangeLanguage(const std::string& language);
     // The games-service buttons, the sign-in request and its wait are MainMenuSignIn's, beside the menu.
 
+    /// The big art a level's first frame draws in a window of w x h pixels (set by the scene
+    /// builder); made ahead into the disk cache while the menu is up.
+    std::function<std::vector<engine::ArtAhead>(int level, int windowW, int windowH)> LevelArt;
+    /// Panels whose art is made ahead into the disk cache while the menu is up (set by the builder).
+    std::vector<engine::Handle<engine::GameObject>> PanelsToPrepare;
+
 private:
     void CelebrateGold();
     void ShowDaily();
     void ShowMission();
     void CloseUnlockPanel();
+    engine::Routine PrepareLevelArt();
+    void PrepareLevelArtNow();
+    void PreparePanelArt();
 };
 
 } // namespace game

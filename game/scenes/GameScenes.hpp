@@ -29,6 +29,9 @@ void OpenStartupScene(engine::SceneManager& scenes, const SessionSettings& setti
 /// The art the start-up scene's first frame draws in a window of w x h pixels, at the size it is
 /// drawn at: the menu's background (the tutorial's too).
 std::vector<engine::ArtAhead> StartupArt(int windowW, int windowH);
+/// The big art a level's first frame draws in a window of w x h pixels, at the size it is drawn at:
+/// its background and ground (nothing for a number that is not a level).
+std::vector<engine::ArtAhead> LevelArtAhead(int level, int windowW, int windowH);
 /// The menu panels and screens --show can open for a picture.
 std::vector<std::string> ScreenNames();
 /// Opens a named panel or screen of the main menu as the player would reach it; false while the menu

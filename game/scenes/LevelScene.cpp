@@ -36,6 +36,7 @@
 #include "game/objects/ViewFraming.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayWatch.hpp"
+#include "game/scenes/GameScenes.hpp"
 #include "game/scenes/LevelDefinition.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 #include "game/scenes/SceneKit.hpp"
@@ -73,6 +74,12 @@ GameObject& StaticCollider(engine::Scene& scene, std::string_view name, std::str
     return o;
 }
 
+// The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
+float GroundHeight() {
+    using namespace layout;
+    return GroundTop - (CameraY - CameraHalfHeight) + 0.08f;
+}
+
 void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     using namespace layout;
     engine::Camera& camera =
@@ -83,7 +90,7 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
                                              {0.0f, CameraY, 0.0f}, "Background", 0);
     // The ground strip runs from the bottom of the view to the grass line; the controls sit on it.
     const float viewBottom = CameraY - CameraHalfHeight;
-    const float groundHeight = GroundTop - viewBottom + 0.08f;
+    const float groundHeight = GroundHeight();
     GameObject& ground =
         kit::MakeSprite(scene, "Ground", level.art.ground, {ViewHalfWidth * 2.0f, groundHeight},
                         {0.0f, viewBottom + groundHeight * 0.5f, 0.0f}, "Background", 1);
@@ -525,6 +532,36 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.BonusItem = BonusItemTemplate();
     spawner.ExplosiveBox = BombTemplate();
     ReplayDesk::LevelBuilt(scene, static_cast<int32_t>(&level - Levels().data()), level.sceneName);
+}
+
+std::vector<engine::ArtAhead> LevelArtAhead(int level, int windowW, int windowH) {
+    const std::span<const LevelDefinition> levels = Levels();
+    if (level < 0 || static_cast<size_t>(level) >= levels.size()) {
+        return {};
+    }
+    // As the level's first frame draws them: the camera's closer view of that window, the backdrop
+    // grown to cover it and the ground reaching its edges, as the level's framing makes them before
+    // a stack can lift the picture.
+    engine::Camera camera;
+    camera.halfHeight = layout::CameraHalfHeight;
+    camera.zoomHalfHeight = layout::PlayZoomHalfHeight;
+    const engine::Camera::Viewport vp = camera.ViewportFor(windowW, windowH);
+    const float ppu = camera.PixelsPerUnit(vp);
+    const engine::Vec2 half = camera.ShownHalfSize(vp);
+    const auto px = [ppu](float units) { return static_cast<int>(std::lround(units * ppu)); };
+    const LevelDefinition& shown = levels[static_cast<size_t>(level)];
+    const engine::Vec2 backdrop =
+        ViewFraming::CoverSize({layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, half);
+    const ViewFraming framing;
+    float centreY = layout::CameraY;
+    if (half.y < camera.halfHeight) {
+        centreY = layout::GroundTop - framing.groundShare * 2.0f * half.y + half.y;
+    }
+    const float groundTop = layout::CameraY - layout::CameraHalfHeight + GroundHeight();
+    const float groundBottom = std::min(groundTop - GroundHeight(), centreY - half.y - 0.05f);
+    const float groundWidth = std::max(layout::ViewHalfWidth * 2.0f, 2.0f * half.x + 0.1f);
+    return {{shown.art.background, px(backdrop.x), px(backdrop.y)},
+            {shown.art.ground, px(groundWidth), px(groundTop - groundBottom)}};
 }
 
 } // namespace game

@@ -173,6 +173,7 @@ GameObject& PanelBox(GameObject& root, const std::string& title, Vec2 size, std:
     kit::AddImage(root, "", kit::Shade);
     GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, -10.0f}, size);
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
+    box.GetComponent<engine::UiElement>()->drawAsOne = true; // it zooms in and out
     Text(box, "Title", title, {0.0f, -48.0f}, {size.x - 200.0f, 60.0f}, 46.0f, kit::Gold, {0.5f, 1.0f});
     GameObject& closeButton =
         kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-60.0f, -54.0f}, {172.0f, 86.0f},
@@ -215,6 +216,7 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations& ani
     }
     anims.animators.emplace_back(&AddPanelAnimations(box, "SelectLevel"));
     anims.SelectLevelPanel = &root;
+    menu.PanelsToPrepare.emplace_back(&root);
     root.SetActive(false);
 }
 
@@ -282,6 +284,7 @@ void BuildCharacterPanel(GameObject& canvas, MainMenu& menu, MainMenuAnimations&
     }
     anims.animators.emplace_back(&AddPanelAnimations(box, "SelectCharacter"));
     anims.SelectCharacterPanel = &root;
+    menu.PanelsToPrepare.emplace_back(&root);
     root.SetActive(false);
 }
 
@@ -527,6 +530,7 @@ void BuildMainMenuScene(engine::Scene& scene) {
     GameObject& canvas = kit::MakeCanvas(scene);
     GameObject& menuObject = canvas.CreateChild("MainMenu");
     auto& menu = menuObject.AddComponent<MainMenu>();
+    menu.LevelArt = &LevelArtAhead;
     auto& anims = menuObject.AddComponent<MainMenuAnimations>();
 
     BuildHeader(canvas, menu);

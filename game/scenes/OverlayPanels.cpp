@@ -77,6 +77,7 @@ void BuildLoadingOverlay(GameObject& canvas) {
     loading.LoadingText = &kit::AddLabel(text, engine::Tr("Please wait"), 34.0f, kit::Cream);
     auto& anim = box.AddComponent<engine::Animator>();
     AddPopAnimations(anim);
+    box.GetComponent<engine::UiElement>()->drawAsOne = true;
     overlay.SetActive(false);
     loading.LoadingPan = &overlay;
     loading.animator = &anim;

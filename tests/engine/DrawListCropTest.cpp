@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace engine::test {
 namespace {
 
@@ -69,6 +71,41 @@ TEST(DrawListCropTest, ACutCopyStaysWithinTheTargetAtOddScales) {
     EXPECT_GE(src.x, 0);
     EXPECT_LE(src.x + src.w, 37);
     EXPECT_LE(src.y + src.h, 23);
+}
+
+// What an opaque fill of the whole window covers is not drawn at all (a level under a full-screen
+// advertisement); anything less than that hides nothing.
+TEST(DrawListHiddenTest, AnOpaqueFillOfTheWholeWindowDropsWhatItCovers) {
+    const SDL_Rect whole{0, 0, 640, 360};
+    const SDL_Rect inset{0, 20, 640, 320};
+    const struct {
+        const char* what;
+        SDL_FRect fill;
+        SDL_Color color;
+        SDL_BlendMode blend;
+        const SDL_Rect* clip;
+        size_t left; // commands left: [clip], fill, the copy after it
+    } cases[] = {
+        {"whole window, clipped to it", {0, 0, 640, 360}, {9, 9, 9, 255}, SDL_BLENDMODE_NONE, &whole, 3},
+        {"past the window, no clip", {-5, -5, 700, 400}, {9, 9, 9, 255}, SDL_BLENDMODE_NONE, nullptr, 2},
+        {"translucent", {0, 0, 640, 360}, {9, 9, 9, 128}, SDL_BLENDMODE_BLEND, nullptr, 6},
+        {"a pixel short", {1, 0, 639, 360}, {9, 9, 9, 255}, SDL_BLENDMODE_NONE, nullptr, 6},
+        {"clipped to less than the window", {0, 0, 640, 360}, {9, 9, 9, 255}, SDL_BLENDMODE_NONE, &inset, 7},
+    };
+    for (const auto& c : cases) {
+        DrawList list;
+        list.ClearTarget({0, 0, 0, 255});
+        list.Fill({10, 10, 50, 50}, {255, 0, 0, 255}, SDL_BLENDMODE_NONE);
+        list.Geometry(nullptr, std::vector<SDL_Vertex>(3));
+        list.Fill({0, 0, 20, 20}, {0, 255, 0, 255}, SDL_BLENDMODE_BLEND);
+        if (c.clip != nullptr) {
+            list.Clip(c.clip);
+        }
+        list.Fill(c.fill, c.color, c.blend);
+        list.Fill({5, 5, 10, 10}, {0, 0, 255, 255}, SDL_BLENDMODE_BLEND);
+        list.DropHidden(640, 360);
+        EXPECT_EQ(list.Size(), c.left) << c.what;
+    }
 }
 
 } // namespace

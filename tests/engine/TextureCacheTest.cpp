@@ -4,12 +4,18 @@
 
 #include "render/TextureCache.hpp"
 
+#include "engine/platform/Assets.hpp"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace engine::test {
 namespace {
@@ -110,6 +116,75 @@ TEST_F(TextureCacheTest, ArtIsMadeAtTheSizeItIsDrawnAtEvenOutOfItsProportions) {
         EXPECT_EQ(w, size.w);
         EXPECT_EQ(h, size.h);
     }
+}
+
+// A picture that need not hold up its first frame (an advertisement's art read back from disk) is
+// made on a worker: the frames meanwhile go on without it, and the cache says it is settling.
+TEST_F(TextureCacheTest, APictureAskedForWhenReadyNeverHoldsUpAFrame) {
+    cache->BeginFrame();
+    EXPECT_EQ(cache->GetWhenReady(Art, 80.0f, 80.0f), nullptr);
+    EXPECT_FALSE(cache->FinishPending()) << "nothing for the frame to wait for";
+    EXPECT_TRUE(cache->Settling());
+    SDL_Texture* tex = nullptr;
+    for (int i = 0; i < 2000 && tex == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cache->BeginFrame();
+        tex = cache->GetWhenReady(Art, 80.0f, 80.0f);
+        EXPECT_FALSE(cache->FinishPending());
+    }
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(Width(tex), 80);
+    EXPECT_FALSE(cache->Settling());
+    cache->BeginFrame();
+    EXPECT_EQ(cache->GetWhenReady(Art, 80.0f, 80.0f), tex) << "kept, as any picture";
+}
+
+// Art left behind (the last level's background) goes once no draw has used it for a while, so
+// memory follows what is shown rather than the budget.
+TEST_F(TextureCacheTest, APictureNoDrawUsesGoesAfterAWhile) {
+    cache->SetExact(true);
+    ASSERT_NE(Draw(100), nullptr);
+    SDL_Texture* kept = Draw(40);
+    ASSERT_NE(kept, nullptr);
+    const size_t both = cache->Bytes();
+    for (unsigned long long i = 0; i < TextureCache::IdleDraws + 2 * TextureCache::RestDraws; ++i) {
+        ASSERT_EQ(Draw(40), kept);
+    }
+    EXPECT_EQ(cache->Bytes(), both - 100 * 100 * 4);
+    EXPECT_TRUE(cache->TakeFreed());
+}
+
+// Art made ahead for a later scene ends on disk only: the scene's first frame reads it back, and
+// nothing is held in memory meanwhile.
+TEST_F(TextureCacheTest, ArtPreparedAheadWaitsOnDiskNotInMemory) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cratefall-ahead-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const RasterCache disk(folder);
+    cache->SetDiskCache(disk);
+    cache->PrepareOnDiskAhead({{Art, 200, 150}});
+    const uint64_t source = RasterCache::HashSource(Assets::ReadText(Art));
+    for (int i = 0; i < 2000 && !disk.Has(source, 200, 150); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(disk.Has(source, 200, 150));
+    EXPECT_EQ(cache->Bytes(), 0u);
+    cache.reset(); // waits for what it still writes
+    std::filesystem::remove_all(folder);
+}
+
+// At a scene swap the last scene's pictures go before the new one's are made: what the frame
+// draws stays, the rest is freed.
+TEST_F(TextureCacheTest, ASwapFreesWhatTheFrameDoesNotDraw) {
+    cache->SetExact(true);
+    ASSERT_NE(Draw(100), nullptr);
+    SDL_Texture* kept = Draw(40);
+    ASSERT_NE(kept, nullptr);
+    cache->DropAllButThisFrames();
+    EXPECT_EQ(cache->Bytes(), size_t{40} * 40 * 4);
+    EXPECT_TRUE(cache->TakeFreed());
+    cache->BeginFrame();
+    EXPECT_EQ(cache->Get(Art, 40.0f, 40.0f), kept);
 }
 
 } // namespace

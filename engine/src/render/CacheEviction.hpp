@@ -55,6 +55,10 @@ size_t EvictOldest(Map& map, size_t& held, size_t incoming, size_t budget, unsig
 inline void ShareHeapsWithWorkers() {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
+    // Big blocks (rasters, pixel buffers) always get pages of their own, which go back to the system
+    // as soon as they are freed: left to itself the C library raises this bound after each such free
+    // and then carves later pictures out of heaps it keeps.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 }
 

@@ -217,6 +217,82 @@ SDL_FRect DrawList::Extent(const Command& c) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void DrawList::DropHidden(int width, int height) {
+    const auto covers = [width, height](float x, float y, float w, float h) {
+        return x <= 0.0f && y <= 0.0f && x + w >= static_cast<float>(width) &&
+               y + h >= static_cast<float>(height);
+    };
+    size_t cover = 0;
+    const Command* clipAtCover = nullptr;
+    const Command* clip = nullptr;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        if (c.kind == Kind::Clip) {
+            clip = &c;
+        } else if (c.kind == Kind::Unclip) {
+            clip = nullptr;
+        } else if (c.kind == Kind::Fill && c.blend == SDL_BLENDMODE_NONE && c.color.a == 255 &&
+                   covers(c.dst.x, c.dst.y, c.dst.w, c.dst.h) &&
+                   (clip == nullptr ||
+                    covers(static_cast<float>(clip->src.x), static_cast<float>(clip->src.y),
+                           static_cast<float>(clip->src.w), static_cast<float>(clip->src.h)))) {
+            cover = i;
+            clipAtCover = clip;
+        }
+    }
+    if (cover == 0) {
+        return;
+    }
+    std::vector<Command> kept;
+    std::vector<SDL_Vertex> keptVertices;
+    kept.reserve(commands.size() - cover + 1);
+    if (clipAtCover != nullptr) {
+        kept.push_back(*clipAtCover);
+    }
+    for (size_t i = cover; i < commands.size(); ++i) {
+        Command c = commands[i];
+        if (c.kind == Kind::Geometry) {
+            const auto first = vertices.begin() + static_cast<std::ptrdiff_t>(c.firstVertex);
+            c.firstVertex = keptVertices.size();
+            keptVertices.insert(keptVertices.end(), first,
+                                first + static_cast<std::ptrdiff_t>(c.vertexCount));
+        }
+        kept.push_back(c);
+    }
+    commands = std::move(kept);
+    vertices = std::move(keptVertices);
+}
+
+SDL_Rect DrawList::Bounds(int width, int height) const {
+    float x0 = static_cast<float>(width);
+    float y0 = static_cast<float>(height);
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    for (const Command& c : commands) {
+        if (c.kind == Kind::ClearTarget) {
+            return {0, 0, width, height};
+        }
+        if (c.kind != Kind::Fill && c.kind != Kind::Copy && c.kind != Kind::Geometry) {
+            continue;
+        }
+        const SDL_FRect r = Extent(c);
+        if (r.w > 0.0f && r.h > 0.0f) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        }
+    }
+    const int left = std::max(0, static_cast<int>(std::floor(x0)));
+    const int top = std::max(0, static_cast<int>(std::floor(y0)));
+    const int right = std::min(width, static_cast<int>(std::ceil(x1)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil(y1)));
+    if (right <= left || bottom <= top) {
+        return {0, 0, 0, 0};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 bool DrawList::ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const {
     if (commands.size() != shown.commands.size()) {
         return false;

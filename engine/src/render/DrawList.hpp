@@ -41,6 +41,11 @@ public:
     bool ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const;
     /// True when both lists would draw exactly the same picture from the same textures.
     bool operator==(const DrawList& other) const;
+    /// The whole pixels of a `width` x `height` target that the commands may draw on (empty when none).
+    SDL_Rect Bounds(int width, int height) const;
+    /// Forgets what a later opaque fill of the whole `width` x `height` target hides (a full-screen
+    /// advertisement over a level), keeping the clip in force where that fill begins.
+    void DropHidden(int width, int height);
     /// Number of commands.
     size_t Size() const { return commands.size(); }
     /// Cuts a scaled copy of `src` to `dst` down to the part inside a `width` x `height` target, both

@@ -45,7 +45,9 @@ std::vector<SDL_Vertex> RadialFan(float cx, float cy, float w, float h, float fi
 } // namespace
 
 ImagePainter::~ImagePainter() {
-    SDL_DestroyTexture(veilStrip);
+    for (const Strip& s : strips) {
+        SDL_DestroyTexture(s.texture);
+    }
 }
 
 void ImagePainter::SetRenderer(SDL_Renderer* renderer, bool softwareRenderer) {
@@ -107,7 +109,8 @@ void ImagePainter::DrawPicture(const Image& img, float cx, float cy, float w, fl
             h = w / aspect;
         }
     }
-    SDL_Texture* tex = textures.Get(img.sprite, w, h);
+    SDL_Texture* tex =
+        img.waitForPicture ? textures.Get(img.sprite, w, h) : textures.GetWhenReady(img.sprite, w, h);
     if (tex == nullptr) {
         return;
     }
@@ -152,24 +155,44 @@ void ImagePainter::DrawPicture(const Image& img, float cx, float cy, float w, fl
 
 // A strip of `c` 16 pixels high and at least `w` wide. The software renderer blends an opaque
 // texture copied at a constant opacity several times faster than it fills a translucent
-// rectangle, so big veils (the shade behind a panel) are drawn as its rows.
+// rectangle, so big veils (the shade behind a panel) are drawn as its rows. A strip is kept per
+// colour (a few): a panel's shade and the veils on its cards would otherwise make one strip over
+// and over, and a freed strip makes the whole window be drawn again.
 SDL_Texture* ImagePainter::VeilStrip(int w, SDL_Color c) {
     const Uint32 colour = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
-    if (veilStrip != nullptr && veilStripWidth >= w && veilStripColour == colour) {
-        return veilStrip;
+    ++stripUses;
+    Strip* slot = nullptr;
+    for (Strip& s : strips) {
+        if (s.colour == colour) {
+            slot = &s;
+            break;
+        }
     }
-    SDL_DestroyTexture(veilStrip);
-    freed = true; // the old strip's address may come back for another picture
-    veilStripWidth = std::max(w, 1024);
-    veilStripColour = colour;
-    veilStrip =
-        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, veilStripWidth, VeilRows);
-    if (veilStrip != nullptr) {
-        const std::vector<Uint32> rows(static_cast<size_t>(veilStripWidth) * VeilRows, colour);
-        SDL_UpdateTexture(veilStrip, nullptr, rows.data(), veilStripWidth * 4);
-        SDL_SetTextureBlendMode(veilStrip, SDL_BLENDMODE_BLEND);
+    if (slot != nullptr && slot->width >= w) {
+        slot->lastUsed = stripUses;
+        return slot->texture;
     }
-    return veilStrip;
+    if (slot == nullptr && strips.size() < MaxStrips) {
+        slot = &strips.emplace_back();
+    } else if (slot == nullptr) {
+        slot = &*std::min_element(strips.begin(), strips.end(),
+                                  [](const Strip& a, const Strip& b) { return a.lastUsed < b.lastUsed; });
+    }
+    if (slot->texture != nullptr) {
+        SDL_DestroyTexture(slot->texture);
+        freed = true; // the old strip's address may come back for another picture
+    }
+    slot->width = std::max(w, 1024);
+    slot->colour = colour;
+    slot->lastUsed = stripUses;
+    slot->texture =
+        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, slot->width, VeilRows);
+    if (slot->texture != nullptr) {
+        const std::vector<Uint32> rows(static_cast<size_t>(slot->width) * VeilRows, colour);
+        SDL_UpdateTexture(slot->texture, nullptr, rows.data(), slot->width * 4);
+        SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+    }
+    return slot->texture;
 }
 
 } // namespace engine

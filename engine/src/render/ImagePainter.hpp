@@ -11,6 +11,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 namespace engine {
 
 class DrawList;
@@ -30,6 +32,8 @@ public:
     void Draw(const Image& img, float cx, float cy, float w, float h, Color color);
     /// True (once) when a texture of its own was freed since the last call.
     bool TakeFreed();
+    /// True when a texture of its own was freed since the last TakeFreed (it stays so).
+    bool Freed() const { return freed; }
 
 private:
     void DrawPlain(const Image& img, float cx, float cy, float w, float h, Color color);
@@ -41,9 +45,16 @@ private:
     DrawList& list;
     SDL_Renderer* sdl = nullptr;
     bool software = false;
-    SDL_Texture* veilStrip = nullptr; // rows of one colour for big translucent rectangles
-    int veilStripWidth = 0;
-    Uint32 veilStripColour = 0;
+    // Rows of one colour for big translucent rectangles, one per colour in use.
+    struct Strip {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        Uint32 colour = 0;
+        unsigned long long lastUsed = 0;
+    };
+    static constexpr size_t MaxStrips = 4;
+    std::vector<Strip> strips;
+    unsigned long long stripUses = 0;
     bool freed = false;
 };
 

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace engine {
 
@@ -68,6 +69,26 @@ struct Renderer::Impl {
     bool software = false; // the software renderer: its target keeps its pixels after a present
     ImagePainter images{textures, list};
     unsigned long long presentCount = 0;
+    // A subtree drawn as one picture while it zooms: the picture, at the window's size, and the
+    // drawing it holds, so it is made again only when that changes.
+    struct Flat {
+        SDL_Texture* texture = nullptr;
+        int w = 0;
+        int h = 0;
+        DrawList holds;
+        bool valid = false;
+        Uint64 lastUsed = 0; // SDL ticks (ms)
+    };
+    // A panel that zoomed open usually zooms shut a few seconds later, over the same backdrop:
+    // its pictures are kept that long instead of being made again for the closing.
+    static constexpr Uint64 KeepFlatMs = 8000;
+    std::vector<Flat> flats;
+    size_t flatsUsed = 0;
+    DrawList flatList;          // scratch: a subtree's drawing at scale 1
+    std::vector<Scene*> scenes; // the scenes the last frame drew, to notice a swap
+    Flat backdrop;              // what lies under the first zooming subtree, drawn as one picture
+    bool backdropUsed = false;
+    bool flatChanged = false; // a flat picture was made again or freed since the last present
 
     int LayerIndex(const std::string& name) const {
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -82,6 +103,38 @@ struct Renderer::Impl {
         textures.BeginFrame();
         texts.BeginFrame();
         list.Clear();
+        flatsUsed = 0;
+        backdropUsed = false;
+    }
+
+    ~Impl() {
+        for (Flat& f : flats) {
+            Release(f);
+        }
+        Release(backdrop);
+    }
+
+    void Release(Flat& f) {
+        if (f.texture != nullptr) {
+            SDL_DestroyTexture(f.texture);
+            f.texture = nullptr;
+            flatChanged = true;
+        }
+        f.valid = false;
+        f.holds.Clear();
+    }
+
+    // The flat pictures left unused for a while go: they are a window's worth of pixels each.
+    void ReleaseUnusedFlats() {
+        const Uint64 now = SDL_GetTicks64();
+        auto old = [now](const Flat& f) { return now - f.lastUsed > KeepFlatMs; };
+        while (flats.size() > flatsUsed && old(flats.back())) {
+            Release(flats.back());
+            flats.pop_back();
+        }
+        if (!backdropUsed && old(backdrop)) {
+            Release(backdrop);
+        }
     }
 
     // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
@@ -139,6 +192,12 @@ struct Renderer::Impl {
     void DrawSprite(const Sprite& s, Vec2 centre, Vec3 scale, float ppu);
     void DrawWorld(Camera& cam, int width, int height);
     void DrawUi(int width, int height);
+    void DrawElement(const UiElement& e, int width, int height, float k);
+    size_t SubtreeEnd(size_t first) const;
+    void DrawFlattened(size_t first, size_t end, Vec3 scale, int width, int height, float k,
+                       const SDL_Rect& clip);
+    void DrawBackdrop(int width, int height, const SDL_Rect& clip);
+    SDL_Texture* Picture(Flat& f, const DrawList& drawing, int width, int height, bool opaque);
 };
 
 Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
@@ -257,6 +316,48 @@ bool Renderer::PrepareOnDisk(const std::filesystem::path& folder, const std::str
     return TextureCache::PrepareOnDisk(RasterCache(folder), asset, pixelW, pixelH);
 }
 
+void Renderer::PrepareOnDiskAhead(const std::vector<ArtAhead>& art) {
+    if (sdl != nullptr) {
+        impl->textures.PrepareOnDiskAhead(art);
+    }
+}
+
+namespace {
+void CollectUiArt(const GameObject& o, float k, TextureCache& textures, std::vector<ArtAhead>& art) {
+    const auto* e = o.GetComponent<UiElement>();
+    const auto* img = o.GetComponent<Image>();
+    if (e != nullptr && img != nullptr && !img->sprite.empty() && img->waitForPicture) {
+        const Rect r = e->CanvasRect();
+        float w = r.size.x * k;
+        float h = r.size.y * k;
+        if (img->preserveAspect && h > 0.0f) {
+            const Vec2 nat = textures.Intrinsic(img->sprite);
+            const float aspect = nat.y > 0.0f ? nat.x / nat.y : 1.0f;
+            if (w / h > aspect) {
+                w = h * aspect;
+            } else {
+                h = w / aspect;
+            }
+        }
+        if (w >= 0.5f && h >= 0.5f) {
+            art.push_back({img->sprite, PixelSize(w), PixelSize(h)});
+        }
+    }
+    for (const Transform* child : o.GetTransform().Children()) {
+        CollectUiArt(child->Object(), k, textures, art);
+    }
+}
+} // namespace
+
+void Renderer::PrepareOnDiskAhead(const GameObject& uiRoot) {
+    if (sdl == nullptr) {
+        return;
+    }
+    std::vector<ArtAhead> art;
+    CollectUiArt(uiRoot, CanvasMetrics::Scale(width, height), impl->textures, art);
+    impl->textures.PrepareOnDiskAhead(art);
+}
+
 void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
     if (raster != nullptr && sdl != nullptr) {
         impl->textures.Adopt(asset, pixelW, pixelH, raster);
@@ -296,7 +397,7 @@ void Renderer::Render() {
     const bool freedTextures = m.textures.TakeFreed();
     const bool freedTexts = m.texts.TakeFreed();
     const bool freedStrip = m.images.TakeFreed();
-    m.stale = m.stale || freedTextures || freedTexts || freedStrip;
+    m.stale = m.stale || freedTextures || freedTexts || freedStrip || std::exchange(m.flatChanged, false);
     if (!m.stale && m.list == m.presented) {
         return; // the window already shows this picture
     }
@@ -334,6 +435,13 @@ unsigned long long Renderer::PresentedFrames() const {
 // frame is then drawn again with them all.
 void Renderer::Draw() {
     DrawOnce();
+    std::vector<Scene*> scenes = Engine::Current().Scenes().Loaded();
+    if (scenes != impl->scenes) {
+        if (!impl->scenes.empty()) {
+            impl->textures.DropAllButThisFrames(); // a new scene: the last one's art goes first
+        }
+        impl->scenes = std::move(scenes);
+    }
     if (impl->textures.FinishPending()) {
         DrawOnce();
     }
@@ -355,6 +463,8 @@ void Renderer::DrawOnce() {
         m.DrawWorld(*cam, width, height);
     }
     m.DrawUi(width, height);
+    m.ReleaseUnusedFlats();
+    m.list.DropHidden(width, height);
 }
 
 void Renderer::Impl::DrawSprite(const Sprite& s, Vec2 centre, Vec3 scale, float ppu) {
@@ -416,31 +526,152 @@ void Renderer::Impl::DrawUi(int width, int height) {
     const float k = CanvasMetrics::Scale(width, height);
     const SDL_Rect uiClip{area.x, area.y, area.w, area.h};
     list.Clip(&uiClip);
-    for (UiElement* e : ui) {
-        if (!e->IsActive()) {
+    for (size_t i = 0; i < ui.size(); ++i) {
+        const UiElement& e = *ui[i];
+        if (!e.IsActive()) {
             continue;
         }
-        const Rect r = e->CanvasRect();
-        const Vec2 centre = CanvasMetrics::ToWindow(r.center, width, height);
-        const float w = r.size.x * k;
-        const float h = r.size.y * k;
-        Color tint{1, 1, 1, 1};
-        if (const auto* b = e->Object().GetComponent<Button>()) {
-            tint = !b->interactable ? b->disabledTint : (b->Pressed() ? b->pressedTint : tint);
+        const Vec3 s = e.GetTransform().LocalScale();
+        if (e.drawAsOne && (s.x != 1.0f || s.y != 1.0f)) {
+            if (!backdropUsed) {
+                DrawBackdrop(width, height, uiClip);
+            }
+            const size_t end = SubtreeEnd(i);
+            DrawFlattened(i, end, s, width, height, k, uiClip);
+            i = end - 1;
+            continue;
         }
-        if (const auto* img = e->Object().GetComponent<Image>(); img != nullptr && !img->IsDestroyed()) {
-            images.Draw(*img, centre.x, centre.y, w, h, Multiply(img->color, tint));
+        DrawElement(e, width, height, k);
+    }
+    list.Clip(nullptr);
+}
+
+void Renderer::Impl::DrawElement(const UiElement& e, int width, int height, float k) {
+    const Rect r = e.CanvasRect();
+    const Vec2 centre = CanvasMetrics::ToWindow(r.center, width, height);
+    const float w = r.size.x * k;
+    const float h = r.size.y * k;
+    Color tint{1, 1, 1, 1};
+    if (const auto* b = e.Object().GetComponent<Button>()) {
+        tint = !b->interactable ? b->disabledTint : (b->Pressed() ? b->pressedTint : tint);
+    }
+    if (const auto* img = e.Object().GetComponent<Image>(); img != nullptr && !img->IsDestroyed()) {
+        images.Draw(*img, centre.x, centre.y, w, h, Multiply(img->color, tint));
+    }
+    if (const auto* label = e.Object().GetComponent<Label>(); label != nullptr && !label->IsDestroyed()) {
+        const Vec2 s = e.CanvasScale();
+        const float base = std::max(std::abs(s.y), 0.0001f);
+        DrawText(label->text, centre.x, centre.y, label->fontSize * k * base, Multiply(label->color, tint),
+                 label->outline, label->align, w, std::abs(s.x) / base, 1.0f, true);
+    }
+}
+
+// The elements after `first` in draw order that lie under it: its subtree, which the order keeps together.
+size_t Renderer::Impl::SubtreeEnd(size_t first) const {
+    const Transform* top = &ui[first]->GetTransform();
+    size_t end = first + 1;
+    for (; end < ui.size(); ++end) {
+        const Transform* t = ui[end]->GetTransform().Parent();
+        while (t != nullptr && t != top) {
+            t = t->Parent();
         }
-        if (const auto* label = e->Object().GetComponent<Label>();
-            label != nullptr && !label->IsDestroyed()) {
-            const Vec2 s = e->CanvasScale();
-            const float base = std::max(std::abs(s.y), 0.0001f);
-            DrawText(label->text, centre.x, centre.y, label->fontSize * k * base,
-                     Multiply(label->color, tint), label->outline, label->align, w, std::abs(s.x) / base,
-                     1.0f, true);
+        if (t == nullptr) {
+            break;
+        }
+    }
+    return end;
+}
+
+// A zooming panel: every part of it scaled on its own makes the software renderer blend several
+// windows' worth of pixels a frame. It is drawn at rest (scale 1) into one picture, made again only
+// when that drawing changes, and the picture is scaled as the panel would be.
+void Renderer::Impl::DrawFlattened(size_t first, size_t end, Vec3 scale, int width, int height, float k,
+                                   const SDL_Rect& clip) {
+    const float sx = std::abs(scale.x);
+    const float sy = std::abs(scale.y);
+    if (sx * static_cast<float>(width) < 1.0f || sy * static_cast<float>(height) < 1.0f) {
+        return;
+    }
+    Transform& top = ui[first]->GetTransform();
+    // The panel's own centre does not move with its own scale.
+    const Vec2 centre = CanvasMetrics::ToWindow(ui[first]->CanvasRect().center, width, height);
+    top.SetLocalScale({1.0f, 1.0f, scale.z});
+    std::swap(list, flatList);
+    list.Clear();
+    list.Clip(&clip);
+    for (size_t i = first; i < end; ++i) {
+        if (ui[i]->IsActive()) {
+            DrawElement(*ui[i], width, height, k);
         }
     }
     list.Clip(nullptr);
+    std::swap(list, flatList);
+    top.SetLocalScale(scale);
+
+    const SDL_Rect part = flatList.Bounds(width, height);
+    if (part.w <= 0 || part.h <= 0) {
+        return;
+    }
+    if (flats.size() <= flatsUsed) {
+        flats.emplace_back();
+    }
+    SDL_Texture* picture = Picture(flats[flatsUsed++], flatList, width, height, false);
+    if (picture == nullptr) {
+        return;
+    }
+    const SDL_FRect dst{centre.x + (static_cast<float>(part.x) - centre.x) * sx,
+                        centre.y + (static_cast<float>(part.y) - centre.y) * sy,
+                        static_cast<float>(part.w) * sx, static_cast<float>(part.h) * sy};
+    list.Copy(picture, {255, 255, 255, 255}, &part, dst);
+}
+
+// Under a zooming panel the rest of the frame holds still: it becomes one opaque picture, so each
+// frame of the zoom copies it once instead of blending every layer under the panel again.
+void Renderer::Impl::DrawBackdrop(int width, int height, const SDL_Rect& clip) {
+    backdropUsed = true;
+    list.Clip(nullptr);
+    SDL_Texture* picture = Picture(backdrop, list, width, height, true);
+    if (picture == nullptr) {
+        list.Clip(&clip);
+        return;
+    }
+    list.Clear();
+    list.Copy(picture, {255, 255, 255, 255}, nullptr,
+              {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
+    list.Clip(&clip);
+}
+
+// The picture of `f` holding `drawing`, made again when it held another drawing (or a texture that
+// drawing named may have been freed and its address reused).
+SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width, int height, bool opaque) {
+    if (f.texture == nullptr || f.w != width || f.h != height) {
+        Release(f);
+        f.texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        f.w = width;
+        f.h = height;
+        if (f.texture == nullptr) {
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(f.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(f.texture, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    }
+    f.lastUsed = SDL_GetTicks64();
+    if (f.valid && f.holds == drawing && !textures.Freed() && !texts.Freed() && !images.Freed()) {
+        return f.texture;
+    }
+    SDL_Texture* target = SDL_GetRenderTarget(sdl);
+    if (SDL_SetRenderTarget(sdl, f.texture) != 0) {
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, opaque ? 255 : 0);
+    SDL_RenderClear(sdl);
+    drawing.Replay(sdl);
+    SDL_SetRenderTarget(sdl, target);
+    f.holds = drawing;
+    f.valid = true;
+    flatChanged = true;
+    return f.texture;
 }
 
 void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h, Color color) {

@@ -59,6 +59,8 @@ public:
     void SetExact(bool on) { exact = on; }
     /// True (once) when textures were freed since the last call: their addresses may come back.
     bool TakeFreed();
+    /// True when textures were freed since the last TakeFreed (it stays so).
+    bool Freed() const { return freed; }
     /// Bounds the pixels held (bytes); the texts unused longest go first. This frame's stay, even over it.
     void SetBudget(size_t bytes) { budget = bytes; }
     /// Bytes of pixels held now.

@@ -212,8 +212,41 @@ void TextureCache::MakeRoom(size_t incoming) {
     }
 }
 
+void TextureCache::DropAllButThisFrames() {
+    const size_t before = textures.size();
+    std::erase_if(textures, [this](const auto& entry) {
+        const Texture& t = entry.second;
+        if (t.lastUsed == frame) {
+            return false;
+        }
+        SDL_DestroyTexture(t.tex);
+        held -= std::min(held, t.bytes);
+        return true;
+    });
+    if (textures.size() != before) {
+        freed = true; // a freed texture's address may come back for another picture
+        ReturnFreedMemory();
+    }
+}
+
 void TextureCache::BeginFrame() {
     ++frame;
+    if (frame % RestDraws == 0 && frame > IdleDraws) {
+        const size_t before = textures.size();
+        std::erase_if(textures, [this](const auto& entry) {
+            const Texture& t = entry.second;
+            if (t.lastUsed + IdleDraws >= frame) {
+                return false;
+            }
+            SDL_DestroyTexture(t.tex);
+            held -= std::min(held, t.bytes);
+            return true;
+        });
+        if (textures.size() != before) {
+            freed = true; // a freed texture's address may come back for another picture
+            made = true;  // and its memory goes back at the next trim
+        }
+    }
     // The rasters behind new textures are freed on their own threads' heaps; their pages go back
     // now and then, not after each.
     if (made && frame - trimmedAt >= TrimDraws) {
@@ -283,6 +316,37 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
     return nullptr;
 }
 
+SDL_Texture* TextureCache::GetWhenReady(const std::string& asset, float pw, float ph) {
+    if (sdl == nullptr || asset.empty() || missing.count(asset) != 0) {
+        return nullptr;
+    }
+    Key key{asset, PixelSize(pw), PixelSize(ph)};
+    if (auto it = textures.find(key); it != textures.end() || exact) {
+        return Get(asset, pw, ph);
+    }
+    Wanted& w = wanted[key];
+    w.since = w.since == 0 ? frame : w.since;
+    w.last = frame;
+    auto job = aside.find(key);
+    if (job == aside.end()) {
+        aside.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+        return nullptr;
+    }
+    if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return nullptr;
+    }
+    Made made = job->second.get();
+    aside.erase(job);
+    wanted.erase(key);
+    if (made.surface == nullptr) {
+        return Get(asset, pw, ph); // made again in the frame, which reports why it cannot be
+    }
+    MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
+    SDL_Texture* tex = Insert(key, made.surface);
+    Release(made.surface, made.store);
+    return tex;
+}
+
 // The texture of the same asset nearest in size to `key` (a larger one first, which scales down
 // cleanly), counted as used; null when the asset has none.
 SDL_Texture* TextureCache::StandIn(const Key& key) {
@@ -349,6 +413,31 @@ void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
         }
         ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
     }
+}
+
+void TextureCache::PrepareOnDiskAhead(const std::vector<ArtAhead>& art) {
+    if (!rasterCache.Enabled()) {
+        return;
+    }
+    std::erase_if(storing, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    std::vector<Key> keys;
+    for (const ArtAhead& a : art) {
+        Key key{a.asset, PixelSize(static_cast<float>(a.w)), PixelSize(static_cast<float>(a.h))};
+        if (!a.asset.empty() && textures.count(key) == 0) {
+            keys.push_back(std::move(key));
+        }
+    }
+    if (keys.empty()) {
+        return;
+    }
+    // One after the other: a single raster in memory at a time, as nothing is in a hurry.
+    storing.push_back(Threads::RunAside([disk = rasterCache, keys = std::move(keys)] {
+        for (const auto& [asset, w, h] : keys) {
+            PrepareOnDisk(disk, asset, w, h);
+        }
+    }));
 }
 
 void TextureCache::DropAhead() {

@@ -47,6 +47,9 @@ public:
     void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
     /// What the textures may hold in pixels unless told otherwise: with the texts, fits a weak phone.
     static constexpr size_t DefaultBudget = size_t{32} << 20;
+    /// A picture no draw has used for this many draws goes (about a minute of play): the art of a level
+    /// or screen left behind, which the budget alone would keep until others crowd it out.
+    static constexpr unsigned long long IdleDraws = 3600;
     /// A size drawn in this many draws in a row is at rest, and made as it is drawn.
     static constexpr unsigned long long RestDraws = 3;
 
@@ -68,11 +71,20 @@ public:
     /// Pictures that a frame meets for the first time are thus rasterised side by side, and
     /// alongside the rest of the frame's drawing.
     SDL_Texture* Get(const std::string& asset, float pw, float ph);
+    /// As Get, but a picture not made yet is made aside without holding up the frame: null until it is
+    /// ready (Settling() says so meanwhile). A picture that cannot be made is then reported as Get does.
+    SDL_Texture* GetWhenReady(const std::string& asset, float pw, float ph);
+    /// Frees every picture this frame has not drawn (so far): after a scene swap, the last scene's art
+    /// goes before the new scene's is made, instead of both being held at once.
+    void DropAllButThisFrames();
     /// Waits for the pictures begun by Get and makes their textures. False when none were begun.
     bool FinishPending();
     /// Begins making pictures before any frame asks for them (no renderer needed yet); a Get for
     /// one of them then waits for it instead of making it again.
     void BeginAhead(const std::vector<ArtAhead>& art);
+    /// Makes the rasters of `art` on workers into the disk cache only (none: nothing), for a later
+    /// scene, one at a time; what is held already is skipped.
+    void PrepareOnDiskAhead(const std::vector<ArtAhead>& art);
     /// Lets go of the pictures begun ahead that no frame asked for: stored on disk for the next
     /// start, then freed.
     void DropAhead();
@@ -82,6 +94,8 @@ public:
     Vec2 Intrinsic(const std::string& asset);
     /// True (once) when textures were freed since the last call: their addresses may come back.
     bool TakeFreed();
+    /// True when textures were freed since the last TakeFreed (it stays so).
+    bool Freed() const { return freed; }
 
     /// Rasterises or decodes an asset at w x h (0 x 0: its own size) into a new surface, or null; SVG
     /// art comes out at exactly w x h.

@@ -77,7 +77,9 @@ AdOverlay& AdOverlay::Open(const AdContent& content, std::function<void(bool)> o
     const HouseAd& ad = HouseAds[nextHouseAd++ % std::size(HouseAds)];
     // A bar across the top for the marks, the countdown and the close button, the headline below it.
     engine::GameObject& art = Ui(root, "Art", {0.5f, 0.5f}, {0.0f, -40.0f}, ArtSize);
-    art.AddComponent<engine::Image>(ad.art);
+    // Its picture waits on disk (or is being made): the first frames show the rest of the layer
+    // rather than stall on reading it back.
+    art.AddComponent<engine::Image>(ad.art).waitForPicture = false;
     art.GetComponent<engine::UiElement>()->raycastTarget = false;
     Text(Ui(root, "Headline", {0.5f, 1.0f}, {0.0f, -108.0f}, {1000.0f, 50.0f}), engine::Tr(ad.headline),
          36.0f, Light);

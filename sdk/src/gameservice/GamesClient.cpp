@@ -64,7 +64,18 @@ bool OnServerSide() {
 
 // Runs `job` on the server transport's thread at once.
 void OnServer(std::function<void()> job) {
-    ServerClient::Worker().After(0.0, std::move(job));
+    ServerClient::RunSoon(std::move(job));
+}
+
+// True while a sign-in attempt has not had its answer yet.
+bool SigningIn() {
+    for (const std::weak_ptr<Attempt>& held : TheClient().pending) {
+        const std::shared_ptr<Attempt> attempt = held.lock();
+        if (attempt && !attempt->done && !attempt->cancelled) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Hands `work` to the main thread.
@@ -122,7 +133,10 @@ void FinishWithServer(const std::shared_ptr<Attempt>& attempt, const ServerClien
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cratefall: %s\n", e.what());
         }
-        ServerClient::SendSoon(); // runs that wait for this account
+        ServerClient::SubmitKept(*reply.account); // runs that ended while this sign-in was on its way
+        ServerClient::SendSoon();                 // runs that wait for this account
+    } else if (const size_t dropped = ServerClient::DropKept(); dropped > 0) {
+        GamesService::Log(std::to_string(dropped) + " run(s) played before the sign-in are not sent");
     }
     Answer([attempt, reply] {
         if (reply.account) {
@@ -701,6 +715,13 @@ void GamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
 
 void GamesClient::SubmitRun(std::vector<uint8_t> replay, std::function<void(bool)> onResult) {
     const Client& c = TheClient();
+    if (!c.serverAccount && OnServerSide() && !replay.empty() && SigningIn()) {
+        // The run ended before the sign-in's answer came (a short run, a slow server): it goes with
+        // the account the sign-in brings, or not at all if the sign-in fails.
+        ServerClient::KeepUntilSignedIn(std::move(replay));
+        AnswerLater(std::move(onResult), true);
+        return;
+    }
     if (!c.serverAccount || !OnServerSide() || replay.empty()) {
         AnswerLater(std::move(onResult), false); // the stand-in keeps numbers, not runs
         return;

@@ -56,6 +56,7 @@ struct Handed {
 };
 std::mutex handedLock;
 std::vector<Handed> handed;
+std::vector<std::vector<uint8_t>> kept; // runs waiting for the sign-in (under handedLock)
 
 // Moves every handed-over run into the store's queue; what cannot be stored is logged and dropped.
 void QueueHanded(ClientStore& store, void (*log)(const std::string&)) {
@@ -257,6 +258,46 @@ void ServerClient::Submit(const ClientStore::Account& account, const std::vector
             QueueHanded(Store(), Log);
         }
         ScheduleSend(0.0);
+        --busy;
+    });
+}
+
+void ServerClient::KeepUntilSignedIn(std::vector<uint8_t> replay) {
+    const std::lock_guard<std::mutex> lock(handedLock);
+    if (kept.size() < 8) {
+        kept.push_back(std::move(replay));
+    }
+}
+
+void ServerClient::SubmitKept(const ClientStore::Account& account) {
+    {
+        const std::lock_guard<std::mutex> lock(handedLock);
+        for (std::vector<uint8_t>& replay : kept) {
+            handed.push_back({account.server, account.id, NewKey(), std::move(replay)});
+        }
+        kept.clear();
+    }
+    if (TheTransport().store) {
+        QueueHanded(Store(), Log);
+    }
+}
+
+size_t ServerClient::DropKept() {
+    const std::lock_guard<std::mutex> lock(handedLock);
+    const size_t dropped = kept.size();
+    kept.clear();
+    return dropped;
+}
+
+void ServerClient::RunSoon(std::function<void()> job) {
+    ++busy;
+    TheWorker().After(0.0, [job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            --busy;
+            throw;
+        }
         --busy;
     });
 }

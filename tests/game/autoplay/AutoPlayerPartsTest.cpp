@@ -3,6 +3,8 @@
 
 #include "tests/game/GameTestFixture.hpp"
 
+#include "engine/core/RoutineScheduler.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
 #include "game/autoplay/AutoPlanner.hpp"
 #include "game/autoplay/AutoSight.hpp"
@@ -245,4 +247,15 @@ TEST_F(AutoSightTest, WithoutACharacterThereIsNothingToSeeAndTheSnapshotStays) {
 }
 
 } // namespace
+// Only pressing Play, the built-in player leaves a paused level idle: looking at it every frame
+// would keep the window drawing 60 frames a second behind the pause panel.
+TEST_F(AutoSightTest, OnlyPressingPlayItLetsAPausedLevelSleep) {
+    OpenLevel();
+    engine::GameObject* pause = FindInScene("PauseButton");
+    ASSERT_NE(pause, nullptr);
+    engine::Engine::Current().GetInput().ClickControl(*pause);
+    StepFrames(30);
+    EXPECT_GT(engine::Engine::Current().Routines().SecondsUntilDue(0.1), 0.0);
+}
+
 } // namespace game::test

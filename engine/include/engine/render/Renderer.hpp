@@ -17,6 +17,8 @@ struct SDL_Renderer;
 
 namespace engine {
 
+class GameObject;
+
 /// Owned by the Engine; main thread only unless a member says otherwise. Owns the window, the SDL renderer,
 /// the textures and the glyph caches.
 class Renderer final {
@@ -80,6 +82,13 @@ public:
     /// Rasterise and Adopt prepare it. Safe on any thread.
     static bool PrepareOnDisk(const std::filesystem::path& folder, const std::string& asset, int pixelW,
                               int pixelH);
+    /// Makes the rasters of art a later scene will draw (at the sizes it will draw them at) on workers
+    /// and leaves them in the disk cache only, so that scene's first frame reads them back instead of
+    /// rasterising them; nothing is held in memory. Nothing without a disk cache or a window.
+    void PrepareOnDiskAhead(const std::vector<ArtAhead>& art);
+    /// The same for the pictures of an interface subtree, shown or not, at the sizes it draws them
+    /// at as it is laid out now (a panel before it first opens).
+    void PrepareOnDiskAhead(const GameObject& uiRoot);
     /// Takes a copy of a raster made by Rasterise as the asset's picture at that pixel size, so its
     /// first draw costs only the copy (the caller keeps and frees the surface). Main thread.
     void Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster);

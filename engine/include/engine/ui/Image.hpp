@@ -29,6 +29,8 @@ public:
                              ///< (from the other edge with FillOrigin::End), radial clockwise from the top
     FillOrigin fillOrigin = FillOrigin::Start; ///< the edge a horizontal or vertical fill grows from
     bool preserveAspect = true;                ///< fit the image inside the rectangle keeping its proportions
+    bool waitForPicture = true; ///< false: while its picture is first made (on a worker), frames are drawn
+                                ///< without it instead of waiting; it shows once made
 };
 
 } // namespace engine

@@ -26,6 +26,8 @@ public:
     bool blocksInput = false;  ///< a modal layer: while it is active, no control outside it gets
                                ///< presses, whether by pointer, key shortcut or PressControl
     bool slideTarget = false;  ///< a hold control: a finger sliding onto it from another one moves over
+    bool drawAsOne = false;    ///< while its own scale is not 1 (a zoom), its subtree is drawn once at
+                               ///< scale 1 into one picture and that picture is scaled
 
     /// The rectangle in canvas units (reference pixels, origin bottom left, y up).
     Rect CanvasRect() const;

@@ -78,6 +78,15 @@ public:
 
     /// Queues `replay` for the account and sends what waits. Any thread.
     static void Submit(const ClientStore::Account& account, const std::vector<uint8_t>& replay);
+    /// Keeps `replay` (a run that ended while the sign-in was still on its way) until the sign-in
+    /// ends: SubmitKept queues it for the account, DropKept lets it go. At most 8 are kept. Any thread.
+    static void KeepUntilSignedIn(std::vector<uint8_t> replay);
+    /// Queues the kept runs for `account` and sends what waits. The transport's thread.
+    static void SubmitKept(const ClientStore::Account& account);
+    /// Lets the kept runs go (the sign-in failed); answers how many there were. Any thread.
+    static size_t DropKept();
+    /// Runs `job` on the transport's thread at once; a Stop waits for it within its drain time.
+    static void RunSoon(std::function<void()> job);
     /// Sends what waits now rather than at its next try. Any thread.
     static void SendSoon();
     /// Runs sent and answered for good since Start (accepted or refused).
