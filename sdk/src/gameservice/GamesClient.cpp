@@ -240,8 +240,8 @@ void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silen
                     GamesService::Log("the server is not reachable; runs wait until it is");
                 } else if (!reply.account) {
                     try {
-                        ServerClient::Store().ForgetDevice(
-                            ServerClient::Url()); // the server no longer knows it
+                        // The server no longer knows it.
+                        ServerClient::Store().ForgetDevice(ServerClient::Url());
                     } catch (const std::exception& e) {
                         std::fprintf(stderr, "cratefall: %s\n", e.what());
                     }

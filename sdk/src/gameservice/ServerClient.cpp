@@ -49,7 +49,7 @@ std::atomic<int> failedTries{0}; // tries in a row without an answer, for the ba
 // touches them; a pass there may wait for an answer across frames.
 bool sending = false;
 bool sendAgain = false;
-int starts = 0; // an answer to a pass of an earlier start is not this start's
+std::atomic<int> starts{0}; // an answer to a pass of an earlier start is not this start's
 
 void Log(const std::string& line) {
     std::fprintf(stderr, "gameservice: %s\n", line.c_str());
@@ -516,49 +516,50 @@ void ServerClient::SendFrom(std::vector<ClientStore::Queued> waiting, size_t nex
     request.body.assign(run.replay.begin(), run.replay.end());
     request.headers.emplace_back("Idempotency-Key", run.key);
     const std::string key = run.key;
-    ExchangeThen(Url(), request, std::max(Timeout(), 25.0),
-                 [waiting = std::move(waiting), next, key, start = starts](const HttpReply& reply) mutable {
-                     if (start != starts) {
-                         return; // the transport was stopped and started again meanwhile
-                     }
-                     if (!Running()) {
-                         SendDone(); // stopped meanwhile: the run stays queued for the next start
-                         return;
-                     }
-                     try {
-                         const bool retry = reply.status == 0 || reply.status >= 500 || reply.status == 429 ||
-                                            reply.status == 408;
-                         if (retry) {
-                             Store().NoteTry(key);
-                             // Doubling from 2 s up to 5 min, or what the server asked for.
-                             const int fails = std::min(++failedTries, 8);
-                             const double wait =
-                                 std::max(reply.retryAfter, std::min(300.0, 2.0 * double(1 << (fails - 1))));
-                             Log("run not sent yet (" + Reason(reply) + "); next try in " +
-                                 std::to_string(int(wait)) + " s");
-                             ScheduleSend(wait);
-                             SendDone();
-                             return;
-                         }
-                         failedTries = 0;
-                         Store().Drop(key);
-                         ++settled;
-                         if (reply.status == 200 || reply.status == 201) {
-                             const json body = json::parse(reply.body, nullptr, false);
-                             const int64_t score = body.is_object() ? body.value("score", int64_t{0}) : 0;
-                             Log("run recorded by the server with score " + std::to_string(score) +
-                                 (reply.status == 200 ? " (sent before)" : ""));
-                         } else {
-                             Log("run refused by the server and dropped: " + Reason(reply));
-                         }
-                     } catch (const std::exception& e) {
-                         Log(std::string("the queued runs cannot be sent now: ") + e.what());
-                         ScheduleSend(60.0);
-                         SendDone();
-                         return;
-                     }
-                     SendFrom(std::move(waiting), next + 1);
-                 });
+    ExchangeThen(
+        Url(), request, std::max(Timeout(), 25.0),
+        [waiting = std::move(waiting), next, key, start = starts.load()](const HttpReply& reply) mutable {
+            if (start != starts) {
+                return; // the transport was stopped and started again meanwhile
+            }
+            if (!Running()) {
+                SendDone(); // stopped meanwhile: the run stays queued for the next start
+                return;
+            }
+            try {
+                const bool retry =
+                    reply.status == 0 || reply.status >= 500 || reply.status == 429 || reply.status == 408;
+                if (retry) {
+                    Store().NoteTry(key);
+                    // Doubling from 2 s up to 5 min, or what the server asked for.
+                    const int fails = std::min(++failedTries, 8);
+                    const double wait =
+                        std::max(reply.retryAfter, std::min(300.0, 2.0 * double(1 << (fails - 1))));
+                    Log("run not sent yet (" + Reason(reply) + "); next try in " + std::to_string(int(wait)) +
+                        " s");
+                    ScheduleSend(wait);
+                    SendDone();
+                    return;
+                }
+                failedTries = 0;
+                Store().Drop(key);
+                ++settled;
+                if (reply.status == 200 || reply.status == 201) {
+                    const json body = json::parse(reply.body, nullptr, false);
+                    const int64_t score = body.is_object() ? body.value("score", int64_t{0}) : 0;
+                    Log("run recorded by the server with score " + std::to_string(score) +
+                        (reply.status == 200 ? " (sent before)" : ""));
+                } else {
+                    Log("run refused by the server and dropped: " + Reason(reply));
+                }
+            } catch (const std::exception& e) {
+                Log(std::string("the queued runs cannot be sent now: ") + e.what());
+                ScheduleSend(60.0);
+                SendDone();
+                return;
+            }
+            SendFrom(std::move(waiting), next + 1);
+        });
 }
 
 } // namespace sdk::gameservice
