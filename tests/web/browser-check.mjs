@@ -778,6 +778,7 @@ try {
         await sleep(1200);
         const after = await tab.eval('window.cratefall.frames');
         const stillHeld = holding.some((id) => held.has(id));
+        await tab.screenshot('server-held.png');
         check(stillHeld && after - before >= 20,
               `the game draws on while the server holds its request (${after - before} frames in 1.2 s, ` +
               `${stillHeld ? 'still held' : 'answered meanwhile'})`);
