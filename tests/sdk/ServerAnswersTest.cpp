@@ -55,7 +55,8 @@ TEST(ServerAnswersTest, FieldsOfTheWrongTypeReadAsNothingAndDatesStayInRange) {
     ServerClient::Start(server.Url(), ClientStore::OpenInMemory(), fs::temp_directory_path(), 2.0);
     const ClientStore::Account account{server.Url(), "1", "token", "Ann"};
     std::optional<std::vector<std::pair<std::string, int64_t>>> unlocked;
-    EXPECT_NO_THROW(unlocked = ServerClient::Unlocked(account));
+    // On Linux the answer comes within the call, on the calling thread.
+    EXPECT_NO_THROW(ServerClient::Unlocked(account, [&unlocked](auto got) { unlocked = std::move(got); }));
     ASSERT_TRUE(unlocked.has_value());
     ASSERT_EQ(unlocked->size(), 4u);
     EXPECT_EQ((*unlocked)[0].second, 0) << "a date as text reads as none";

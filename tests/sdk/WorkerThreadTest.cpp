@@ -3,6 +3,7 @@
 
 #include "sdk/common/WorkerThread.hpp"
 #include "engine/core/Clock.hpp"
+#include "engine/core/MainThreadQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,24 @@ TEST_F(WorkerThreadTest, AJobIsNotDueAMomentBeforeItsDelay) {
     engine::Clock::Advance(0.001);
     worker.WaitIdle();
     EXPECT_TRUE(ran);
+}
+
+// Without threads the jobs run from the main-thread queue, which an engine empties as it starts. A job
+// given before that was lost, and so was every later one: the worker believed its poll still queued.
+TEST(WorkerThreadOnMainThreadTest, JobsGivenBeforeTheQueueIsEmptiedStillRun) {
+    engine::MainThreadQueue::Clear();
+    common::WorkerThread worker{common::WorkerThread::OnMainThread{}};
+    int ran = 0;
+    worker.After(0.0, [&ran] { ++ran; });
+    engine::MainThreadQueue::Clear(); // an engine starts
+    engine::MainThreadQueue::Drain();
+    EXPECT_EQ(ran, 1);
+    worker.After(0.0, [&ran] { ++ran; });
+    engine::MainThreadQueue::Drain();
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(worker.Waiting(), 0);
+    worker.Shutdown();
+    engine::MainThreadQueue::Clear();
 }
 
 } // namespace

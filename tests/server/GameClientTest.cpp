@@ -122,7 +122,12 @@ TEST(GameClientTest, AnAutoplayedRunReachesTheSharedBoardAndItsReplayFromThereVe
 
     // "Watch" fetches the entry's replay, which plays back to the same score.
     ServerClient::Start(Url(program.Port()), ClientStore::OpenInMemory(), folder.path / "fetched", 5.0);
-    const std::optional<fs::path> fetched = ServerClient::FetchReplay(entry["run"].get<std::string>(), why);
+    std::optional<fs::path> fetched; // on Linux the answer comes before the call returns
+    ServerClient::FetchReplay(entry["run"].get<std::string>(),
+                              [&](std::optional<fs::path> file, std::string w) {
+                                  fetched = std::move(file);
+                                  why = std::move(w);
+                              });
     ServerClient::Stop(0.0);
     ASSERT_TRUE(fetched.has_value()) << why;
     EXPECT_EQ(ReadFile(*fetched), ReadFile(data / "replays" / "last-Game.cfreplay"));
@@ -175,7 +180,8 @@ TEST(GameClientTest, RunsQueuedWhileTheServerIsAwayArriveOnceItIsBackAndCountOnc
     ASSERT_GT(port, 0);
     const std::string url = Url(port);
     ServerClient::Start(url, ClientStore::OpenFile(folder.path / "client.db"), folder.path / "replays", 2.0);
-    const std::optional<ClientStore::Account> account = ServerClient::Register("Away").account;
+    std::optional<ClientStore::Account> account;
+    ServerClient::Register("Away", [&](const ServerClient::AccountReply& reply) { account = reply.account; });
     ASSERT_TRUE(account.has_value());
 
     // The server goes away: the run waits in the store, its key with it.

@@ -20,6 +20,9 @@
 //  8. with --series N, the same for N seeds of --series-seconds of game time each, the levels in turn: both
 //     builds play the seed, print the same summary and keep byte-identical recordings (every state hash, every input),
 //     and the Linux build verifies the browser's.
+//  9. on a Cratefall server (the Linux build's cratefall-server beside --linux) behind a local relay that holds
+//     each request a few seconds: the game keeps drawing while its request waits, and the run it plays reaches
+//     the server's board; with nothing listening at all, the game still draws on.
 // Serves each file's precompressed copy, as scripts/serve-site does; prints the time to the first frame
 // and the download's size.
 //
@@ -38,7 +41,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8',
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8,9',
                   linux: 'build/release/cratefall', fixture: 'tests/fixtures/replays/summer-two-continues.cfreplay',
                   'keep-replay': '', series: '0', 'series-seconds': '600', lang: '' };
 for (let i = 2; i < process.argv.length; ++i) {
@@ -713,6 +716,111 @@ try {
       check(agreed === Number(options.series), `${agreed} of ${options.series} seeds x ${seconds} s agree between the ` +
             'browser and Linux builds (summary, recordings byte for byte, Linux verifies the browser\'s)');
       await tab.close();
+    }
+
+    const serverProgram = path.join(path.dirname(options.linux), 'cratefall-server');
+    if (step(9) && fs.existsSync(serverProgram)) {
+      // 9. a slow server never holds a frame
+      const origin = new URL(base).origin;
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'cratefall-board-'));
+      const real = spawn(serverProgram, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(folder, 'board.db')}`,
+                                         '--allow-origin', origin], { stdio: ['ignore', 'pipe', 'pipe'] });
+      let said = '';
+      real.stdout.on('data', (d) => { said += d; });
+      real.stderr.on('data', (d) => { said += d; });
+      const realExited = new Promise((resolve) => real.once('exit', resolve));
+      const held = new Set();  // requests the relay holds now
+      let relayed = 0;
+      let relay = null;
+      let tab = null;
+      try {
+        const end = Date.now() + 20000;
+        while (!/listening on [0-9.]+:(\d+)/.test(said) && Date.now() < end && real.exitCode === null) await sleep(100);
+        const match = /listening on [0-9.]+:(\d+)/.exec(said);
+        if (!match) throw new Error(`cratefall-server did not start: ${said.trim().split('\n').pop() || 'no word'}`);
+        const realPort = Number(match[1]);
+        // The relay: each request waits HoldMs, then goes on to the real server, its answer back as it came.
+        const HoldMs = 3000;
+        let nextRequest = 0;
+        relay = http.createServer((req, res) => {
+          if (relayed >= 200) { res.writeHead(503).end(); return; }  // bounded, whatever the game does
+          ++relayed;
+          const id = ++nextRequest;
+          const body = [];
+          req.on('data', (chunk) => body.push(chunk));
+          req.on('end', () => {
+            held.add(id);
+            setTimeout(() => {
+              held.delete(id);
+              const onward = http.request({ host: '127.0.0.1', port: realPort, method: req.method, path: req.url,
+                                            headers: req.headers, timeout: 30000 }, (answer) => {
+                res.writeHead(answer.statusCode, answer.headers);
+                answer.pipe(res);
+              });
+              onward.on('error', () => res.destroy());
+              onward.end(Buffer.concat(body));
+            }, HoldMs);
+          });
+        });
+        await new Promise((resolve) => relay.listen(0, '127.0.0.1', resolve));
+        const relayUrl = `http://127.0.0.1:${relay.address().port}`;
+
+        tab = await openTab(844, 390, 1);
+        await tab.send('Page.navigate', { url: 'about:blank' });
+        await tab.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' });
+        await load(tab, `?autoplay&seed=${options.seed}&seconds=40&locale=en_US&server=${encodeURIComponent(relayUrl)}`);
+        // A request the relay holds, and the frames drawn while it still holds it.
+        const waitEnd = Date.now() + 60000;
+        while (held.size === 0 && Date.now() < waitEnd) await sleep(20);
+        check(held.size > 0, `the game asked the server something (${relayed} requests)`);
+        const holding = [...held];
+        const before = await tab.eval('window.cratefall.frames');
+        await sleep(1200);
+        const after = await tab.eval('window.cratefall.frames');
+        const stillHeld = holding.some((id) => held.has(id));
+        await tab.screenshot('server-held.png');
+        check(stillHeld && after - before >= 20,
+              `the game draws on while the server holds its request (${after - before} frames in 1.2 s, ` +
+              `${stillHeld ? 'still held' : 'answered meanwhile'})`);
+        // The run, once played, on the real server's board.
+        await tab.until('window.cratefall.lines.some((l) => l.startsWith("autoplay:"))', 240000, 'the autoplay summary');
+        const board = async () => new Promise((resolve) => {
+          http.get({ host: '127.0.0.1', port: realPort, path: '/v1/leaderboard', timeout: 5000 }, (r) => {
+            let text = '';
+            r.on('data', (d) => { text += d; });
+            r.on('end', () => { try { resolve(JSON.parse(text).entries || []); } catch { resolve([]); } });
+          }).on('error', () => resolve([]));
+        });
+        let entries = [];
+        const boardEnd = Date.now() + 60000;
+        while ((entries = await board()).length === 0 && Date.now() < boardEnd) await sleep(500);
+        check(entries.length === 1 && entries[0].score > 0,
+              `the run played reached the server through the slow relay (${JSON.stringify(entries[0] || 'no entry')}, ` +
+              `${relayed} requests relayed)`);
+        // Nothing at all where the server should be: a port that was just closed.
+        const gone = http.createServer();
+        await new Promise((resolve) => gone.listen(0, '127.0.0.1', resolve));
+        const deadPort = gone.address().port;
+        await new Promise((resolve) => gone.close(resolve));
+        await load(tab, `?autoplay&seed=${options.seed}&locale=en_US&server=${encodeURIComponent(`http://127.0.0.1:${deadPort}`)}`);
+        const start = await tab.eval('window.cratefall.frames');
+        await sleep(3000);
+        const drawn = (await tab.eval('window.cratefall.frames')) - start;
+        check(drawn >= 60, `the game draws on with no server where its address points (${drawn} frames in 3 s)`);
+        check(tab.errors.length === 0, `no script errors in the server runs${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
+      } finally {
+        if (tab) await tab.close();
+        if (relay) {
+          relay.closeAllConnections?.();
+          relay.close();
+        }
+        real.kill('SIGTERM');
+        await Promise.race([realExited, sleep(5000)]);
+        if (real.exitCode === null) real.kill('SIGKILL');
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    } else if (step(9)) {
+      console.log(`the server runs skipped: no server program at ${serverProgram}`);
     }
   }
 } catch (error) {

@@ -57,9 +57,13 @@ void MainThreadQueue::Drain() {
 }
 
 void MainThreadQueue::Clear() {
-    Shared& q = Queue();
-    const std::lock_guard<std::mutex> guard(q.lock);
-    q.items.clear();
+    std::vector<std::function<void()>> dropped;
+    {
+        Shared& q = Queue();
+        const std::lock_guard<std::mutex> guard(q.lock);
+        dropped.swap(q.items);
+    }
+    // Destroyed outside the lock: what an item holds may post again as it goes.
 }
 
 size_t MainThreadQueue::Pending() {

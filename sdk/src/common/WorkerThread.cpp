@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sdk::common {
@@ -28,10 +29,28 @@ struct WorkerThread::State {
     std::thread thread;
     bool stopping = false;
     bool busy = false;
+    bool threaded = true;
     // Without threads (a browser build without shared memory) the jobs run on the main thread, from a
     // poll that the frame's main-thread queue runs while any job waits.
     bool pollPosted = false;
     std::shared_ptr<char> alive = std::make_shared<char>(0); // the posted poll's way to tell we are gone
+
+    // The poll as posted. The queue drops what it holds when an engine starts or stops, and the jobs
+    // waiting here must not be lost with it: a poll dropped unrun posts itself again.
+    struct Poll {
+        Poll(State* owner, std::weak_ptr<char> token) : owner(owner), token(std::move(token)) {}
+        Poll(const Poll&) = delete;
+        Poll& operator=(const Poll&) = delete;
+        State* owner;
+        std::weak_ptr<char> token;
+        bool ran = false;
+        ~Poll() {
+            if (!ran && !token.expired()) {
+                owner->pollPosted = false;
+                owner->PostPoll();
+            }
+        }
+    };
 
     bool AnyDue(int64_t now) const {
         for (const Job& j : jobs) {
@@ -125,13 +144,16 @@ struct WorkerThread::State {
             return;
         }
         pollPosted = true;
-        engine::MainThreadQueue::Post([this, token = std::weak_ptr<char>(alive)] {
-            if (token.expired()) {
+        auto poll = std::make_shared<Poll>(this, alive);
+        engine::MainThreadQueue::Post([poll] {
+            poll->ran = true;
+            if (poll->token.expired()) {
                 return;
             }
-            pollPosted = false;
-            if (RunDueHere()) {
-                PostPoll(); // the rest is not due yet: look again next frame
+            State& self = *poll->owner;
+            self.pollPosted = false;
+            if (self.RunDueHere()) {
+                self.PostPoll(); // the rest is not due yet: look again next frame
             }
         });
     }
@@ -150,7 +172,13 @@ struct WorkerThread::State {
     }
 };
 
-WorkerThread::WorkerThread() : state(std::make_unique<State>()) {}
+WorkerThread::WorkerThread() : state(std::make_unique<State>()) {
+    state->threaded = engine::Threads::Available();
+}
+
+WorkerThread::WorkerThread(OnMainThread) : state(std::make_unique<State>()) {
+    state->threaded = false;
+}
 
 WorkerThread::~WorkerThread() {
     state->Stop();
@@ -162,11 +190,11 @@ void WorkerThread::After(double seconds, std::function<void()> job) {
         const std::lock_guard<std::mutex> guard(w.lock);
         w.jobs.push_back(
             {engine::Clock::Nanoseconds() + engine::Clock::ToNanoseconds(seconds), std::move(job)});
-        if (engine::Threads::Available() && !w.thread.joinable()) {
+        if (w.threaded && !w.thread.joinable()) {
             w.thread = std::thread([&w] { w.Run(); });
         }
     }
-    if (!engine::Threads::Available()) {
+    if (!w.threaded) {
         w.PostPoll();
         return;
     }
@@ -175,7 +203,7 @@ void WorkerThread::After(double seconds, std::function<void()> job) {
 
 void WorkerThread::WaitIdle() {
     State& w = *state;
-    if (!engine::Threads::Available()) {
+    if (!w.threaded) {
         w.RunDueHere();
         return;
     }

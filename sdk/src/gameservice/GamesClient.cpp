@@ -153,15 +153,18 @@ void SignInOnServer(const std::shared_ptr<Attempt>& attempt, const std::string& 
         try {
             for (const ClientStore::Account& known : ServerClient::Store().Accounts(ServerClient::Url())) {
                 if (known.name == name) {
-                    ServerClient::AccountReply reply = ServerClient::Confirm(known);
-                    if (!reply.account && reply.offline) {
-                        reply.account = known; // the server is away: play on, the runs wait
-                    }
-                    FinishWithServer(attempt, reply);
+                    ServerClient::Confirm(known, [attempt, known](ServerClient::AccountReply reply) {
+                        if (!reply.account && reply.offline) {
+                            reply.account = known; // the server is away: play on, the runs wait
+                        }
+                        FinishWithServer(attempt, reply);
+                    });
                     return;
                 }
             }
-            FinishWithServer(attempt, ServerClient::Register(name));
+            ServerClient::Register(name, [attempt](const ServerClient::AccountReply& reply) {
+                FinishWithServer(attempt, reply);
+            });
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cratefall: %s\n", e.what());
             FinishWithServer(attempt, {});
@@ -245,14 +248,20 @@ void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silen
                 FinishWithServer(attempt, {std::nullopt, false, "not signed in on this device"});
                 return;
             }
-            ServerClient::AccountReply reply = ServerClient::Confirm(*device);
-            if (!reply.account && reply.offline) {
-                reply.account = device; // offline: signed in as before, the runs wait in the store
-                GamesService::Log("the server is not reachable; runs wait until it is");
-            } else if (!reply.account) {
-                ServerClient::Store().ForgetDevice(ServerClient::Url()); // the server no longer knows it
-            }
-            FinishWithServer(attempt, reply);
+            ServerClient::Confirm(*device, [attempt, device](ServerClient::AccountReply reply) {
+                if (!reply.account && reply.offline) {
+                    reply.account = device; // offline: signed in as before, the runs wait in the store
+                    GamesService::Log("the server is not reachable; runs wait until it is");
+                } else if (!reply.account) {
+                    try {
+                        // The server no longer knows it.
+                        ServerClient::Store().ForgetDevice(ServerClient::Url());
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "cratefall: %s\n", e.what());
+                    }
+                }
+                FinishWithServer(attempt, reply);
+            });
             return;
         }
         std::string suggested = device ? PlayerName::Clean(device->name) : "";
@@ -273,25 +282,25 @@ void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string
         s->SetStatus("Fetching the replay...");
     }
     OnServer([screen, run] {
-        std::string why;
-        const std::optional<std::filesystem::path> file = ServerClient::FetchReplay(run, why);
-        Answer([screen, file, why] {
-            LeaderboardScreen* s = screen.Get();
-            if (!file) {
-                GamesService::Log("replay not fetched: " + why);
-                if (s != nullptr) {
-                    s->SetStatus("The replay could not be fetched");
+        ServerClient::FetchReplay(run, [screen](std::optional<std::filesystem::path> file, std::string why) {
+            Answer([screen, file, why] {
+                LeaderboardScreen* s = screen.Get();
+                if (!file) {
+                    GamesService::Log("replay not fetched: " + why);
+                    if (s != nullptr) {
+                        s->SetStatus("The replay could not be fetched");
+                    }
+                    return;
                 }
-                return;
-            }
-            GamesService::Log("replay fetched: " + file->filename().string());
-            const auto& watch = ServerClient::WatchReplayHook();
-            if (s != nullptr) {
-                s->SetStatus(watch ? "" : "Replay saved in the replays folder");
-            }
-            if (watch) {
-                watch(*file);
-            }
+                GamesService::Log("replay fetched: " + file->filename().string());
+                const auto& watch = ServerClient::WatchReplayHook();
+                if (s != nullptr) {
+                    s->SetStatus(watch ? "" : "Replay saved in the replays folder");
+                }
+                if (watch) {
+                    watch(*file);
+                }
+            });
         });
     });
 }
@@ -302,31 +311,33 @@ void LoadSharedBoard(const engine::Handle<LeaderboardScreen>& screen, const Clie
         s->SetStatus("Loading...");
     }
     OnServer([screen, account, level, period] {
-        const ServerClient::Board board = ServerClient::LoadBoard(account, level,
-                                                                  period == 1   ? ServerClient::Period::Week
-                                                                  : period == 2 ? ServerClient::Period::Day
-                                                                                : ServerClient::Period::All,
-                                                                  LeaderboardScreen::Rows);
-        const auto toRow = [](const ServerClient::BoardRow& r) {
-            return LeaderboardScreen::SharedRow{r.rank, r.name, r.score, r.run, r.own};
-        };
-        std::vector<LeaderboardScreen::SharedRow> top;
-        for (const ServerClient::BoardRow& r : board.top) {
-            top.push_back(toRow(r));
-        }
-        std::optional<LeaderboardScreen::SharedRow> mine;
-        if (board.mine) {
-            mine = toRow(*board.mine);
-        }
-        if (!board.ok) {
-            GamesService::Log("board not loaded: " + board.why);
-        }
-        Answer([screen, top = std::move(top), mine, ok = board.ok] {
-            if (LeaderboardScreen* s = screen.Get()) {
-                s->FillShared(top, mine, ok, "The server could not be reached",
-                              [screen](const std::string& run) { WatchRun(screen, run); });
-            }
-        });
+        ServerClient::LoadBoard(
+            account, level,
+            period == 1   ? ServerClient::Period::Week
+            : period == 2 ? ServerClient::Period::Day
+                          : ServerClient::Period::All,
+            LeaderboardScreen::Rows, [screen](const ServerClient::Board& board) {
+                const auto toRow = [](const ServerClient::BoardRow& r) {
+                    return LeaderboardScreen::SharedRow{r.rank, r.name, r.score, r.run, r.own};
+                };
+                std::vector<LeaderboardScreen::SharedRow> top;
+                for (const ServerClient::BoardRow& r : board.top) {
+                    top.push_back(toRow(r));
+                }
+                std::optional<LeaderboardScreen::SharedRow> mine;
+                if (board.mine) {
+                    mine = toRow(*board.mine);
+                }
+                if (!board.ok) {
+                    GamesService::Log("board not loaded: " + board.why);
+                }
+                Answer([screen, top = std::move(top), mine, ok = board.ok] {
+                    if (LeaderboardScreen* s = screen.Get()) {
+                        s->FillShared(top, mine, ok, "The server could not be reached",
+                                      [screen](const std::string& run) { WatchRun(screen, run); });
+                    }
+                });
+            });
     });
 }
 
@@ -504,7 +515,7 @@ void GamesClient::ReportProgress(const std::string& achievementId, double percen
             return;
         }
         OnServer([account = *c.serverAccount, achievementId, onResult = std::move(onResult)] {
-            AnswerLater(onResult, ServerClient::Unlock(account, achievementId));
+            ServerClient::Unlock(account, achievementId, [onResult](bool ok) { AnswerLater(onResult, ok); });
         });
         return;
     }
@@ -578,24 +589,26 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
                                                 : span == LeaderboardTimeSpan::Weekly
                                                     ? ServerClient::Period::Week
                                                     : ServerClient::Period::All;
-            const ServerClient::Board board = ServerClient::LoadBoard(account, -1, period, rows);
-            LeaderboardScoreData data;
-            data.leaderboardId = leaderboardId;
-            data.valid = board.ok;
-            const auto toScore = [](const ServerClient::BoardRow& r) {
-                return LeaderboardScore{r.rank, r.name, r.score};
-            };
-            if (board.mine) {
-                data.playerScore = toScore(*board.mine);
-            }
-            if (start == LeaderboardStart::TopScores) {
-                for (const ServerClient::BoardRow& r : board.top) {
-                    data.scores.push_back(toScore(r));
-                }
-            } else if (board.mine) {
-                data.scores.push_back(toScore(*board.mine));
-            }
-            deliver(std::move(data));
+            ServerClient::LoadBoard(account, -1, period, rows,
+                                    [leaderboardId, start, deliver](const ServerClient::Board& board) {
+                                        LeaderboardScoreData data;
+                                        data.leaderboardId = leaderboardId;
+                                        data.valid = board.ok;
+                                        const auto toScore = [](const ServerClient::BoardRow& r) {
+                                            return LeaderboardScore{r.rank, r.name, r.score};
+                                        };
+                                        if (board.mine) {
+                                            data.playerScore = toScore(*board.mine);
+                                        }
+                                        if (start == LeaderboardStart::TopScores) {
+                                            for (const ServerClient::BoardRow& r : board.top) {
+                                                data.scores.push_back(toScore(r));
+                                            }
+                                        } else if (board.mine) {
+                                            data.scores.push_back(toScore(*board.mine));
+                                        }
+                                        deliver(std::move(data));
+                                    });
         });
         return;
     }
@@ -645,18 +658,22 @@ void GamesClient::ShowAchievementsUI() {
     AchievementsScreen& screen = AchievementsScreen::Open(GamesService::Games().achievements);
     if (c.serverAccount) {
         OnServer([account = *c.serverAccount, screen = engine::Handle<AchievementsScreen>(&screen)] {
-            const auto fromServer = ServerClient::Unlocked(account);
-            std::vector<ServiceStore::Unlocked> unlocked;
-            for (const auto& [id, at] : fromServer.value_or(std::vector<std::pair<std::string, int64_t>>{})) {
-                unlocked.push_back(
-                    {id, engine::Locale::FormatStoredDate(
-                             std::chrono::system_clock::from_time_t(static_cast<std::time_t>(at)))});
-            }
-            Answer([screen, unlocked = std::move(unlocked), ok = fromServer.has_value()] {
-                if (AchievementsScreen* s = screen.Get()) {
-                    s->Fill(unlocked, ok);
-                }
-            });
+            ServerClient::Unlocked(
+                account,
+                [screen](const std::optional<std::vector<std::pair<std::string, int64_t>>>& fromServer) {
+                    std::vector<ServiceStore::Unlocked> unlocked;
+                    for (const auto& [id, at] :
+                         fromServer.value_or(std::vector<std::pair<std::string, int64_t>>{})) {
+                        unlocked.push_back(
+                            {id, engine::Locale::FormatStoredDate(
+                                     std::chrono::system_clock::from_time_t(static_cast<std::time_t>(at)))});
+                    }
+                    Answer([screen, unlocked = std::move(unlocked), ok = fromServer.has_value()] {
+                        if (AchievementsScreen* s = screen.Get()) {
+                            s->Fill(unlocked, ok);
+                        }
+                    });
+                });
         });
         return;
     }

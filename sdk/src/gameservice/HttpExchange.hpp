@@ -3,9 +3,12 @@
 #error                                                                                                       \
     "sdk/src/gameservice/HttpExchange.hpp is internal to the SDKs; include a public header under sdk/include/sdk/ instead"
 #endif
-// One HTTP request to a Cratefall server and its answer, blocking, bounded in time: the games client
-// calls it on its own thread only. On Linux through cpp-httplib; in the browser through its fetch.
+// One HTTP request to a Cratefall server and its answer, bounded in time: the games client starts it
+// on its own thread only. On Linux through cpp-httplib, blocking that thread; in the browser through
+// the page's own XMLHttpRequest, which goes out without waiting (the page has one thread, and it draws
+// the frames).
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +34,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-/// Sends `request`; every part of it waits at most `seconds`.
-HttpReply Exchange(const std::string& server, const HttpRequest& request, double seconds);
+/// Sends `request` and hands its outcome to `done`: on Linux at once, on the calling thread, before
+/// the call returns; in the browser later, on the main thread from its queue. Every part of it waits
+/// at most `seconds` (in the browser, the whole of it).
+void ExchangeThen(const std::string& server, const HttpRequest& request, double seconds,
+                  std::function<void(const HttpReply&)> done);
 
 } // namespace sdk::gameservice

@@ -44,6 +44,8 @@ common::WorkerThread& TheWorker() {
 
 std::atomic<int> sendGeneration{0}; // a newer schedule of the sender replaces an older one
 std::atomic<int> busy{0};           // sends scheduled to run now, or running
+std::atomic<int> settled{0};
+std::atomic<int> failedTries{0}; // tries in a row without an answer, for the backoff
 
 // Runs handed over but not yet in the store's queue: written by the transport's thread as soon as it
 // can, and by Stop after the thread is gone, so a run handed over just before the end (or before a
@@ -74,8 +76,11 @@ void QueueHanded(ClientStore& store, void (*log)(const std::string&)) {
         }
     }
 }
-std::atomic<int> settled{0};
-std::atomic<int> failedTries{0}; // tries in a row without an answer, for the backoff
+// A pass of the sender under way. Only the transport's thread (or, in the browser, the main thread)
+// touches them; a pass there may wait for an answer across frames.
+bool sending = false;
+bool sendAgain = false;
+std::atomic<int> starts{0}; // an answer to a pass of an earlier start is not this start's
 
 void Log(const std::string& line) {
     std::fprintf(stderr, "gameservice: %s\n", line.c_str());
@@ -182,18 +187,27 @@ void ServerClient::Start(const std::string& url, std::unique_ptr<ClientStore> st
     t.running = t.store != nullptr;
     settled = 0;
     failedTries = 0;
-    // What waits from an earlier start goes now, and again once the player is signed in. Without
-    // threads the jobs run from the main-thread queue, which a starting engine empties: there the
-    // sign-in alone sends it.
-    if (t.running && engine::Threads::Available()) {
+    sending = false;
+    sendAgain = false;
+    busy = 0; // the stop dropped what was scheduled
+    ++starts;
+    // What waits from an earlier start goes now, and again once the player is signed in.
+    if (t.running) {
         ScheduleSend(0.0);
     }
 }
 
 void ServerClient::Stop(double drainSeconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(drainSeconds);
-    while (busy > 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (engine::Threads::Available()) {
+        while (busy > 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else if (drainSeconds > 0.0) {
+        // Without threads an answer comes between frames, never while this waits: the runs handed over
+        // are queued in the store now and their sends go out, answered or not; what is not answered
+        // stays queued for the next start.
+        TheWorker().WaitIdle();
     }
     TheWorker().Shutdown();
     Transport& t = TheTransport();
@@ -310,98 +324,120 @@ int ServerClient::Settled() {
     return settled;
 }
 
-ServerClient::AccountReply ServerClient::Register(const std::string& name) {
-    AccountReply out;
+void ServerClient::Register(const std::string& name, std::function<void(AccountReply)> then) {
     HttpRequest request;
     request.method = "POST";
     request.path = "/v1/accounts";
     request.body = json{{"name", name}}.dump();
-    const HttpReply reply = Exchange(Url(), request, Timeout());
-    const json body = json::parse(reply.body, nullptr, false);
-    if (reply.status != 201 || !body.is_object() || !body.contains("token") || !body["token"].is_string()) {
-        out.offline = reply.status == 0 || reply.status >= 500;
-        out.why = Reason(reply);
-        Log("registration failed: " + out.why);
-        return out;
-    }
-    ClientStore::Account account{Url(), IdText(body.value("id", json())), body["token"].get<std::string>(),
-                                 PlayerName::Clean(Text(body, "name").empty() ? name : Text(body, "name"))};
-    if (account.id.empty() || account.token.empty()) {
-        out.why = "the server's answer holds no account";
-        return out;
-    }
-    Store().SaveAccount(account);
-    Log("registered as " + account.name);
-    out.account = std::move(account);
-    return out;
+    ExchangeThen(Url(), request, Timeout(), [name, then = std::move(then)](const HttpReply& reply) {
+        AccountReply out;
+        const json body = json::parse(reply.body, nullptr, false);
+        if (reply.status != 201 || !body.is_object() || !body.contains("token") ||
+            !body["token"].is_string()) {
+            out.offline = reply.status == 0 || reply.status >= 500;
+            out.why = Reason(reply);
+            Log("registration failed: " + out.why);
+            then(std::move(out));
+            return;
+        }
+        ClientStore::Account account{
+            Url(), IdText(body.value("id", json())), body["token"].get<std::string>(),
+            PlayerName::Clean(Text(body, "name").empty() ? name : Text(body, "name"))};
+        if (account.id.empty() || account.token.empty()) {
+            out.why = "the server's answer holds no account";
+            then(std::move(out));
+            return;
+        }
+        try {
+            Store().SaveAccount(account);
+        } catch (const std::exception& e) {
+            out.why = e.what();
+            then(std::move(out));
+            return;
+        }
+        Log("registered as " + account.name);
+        out.account = std::move(account);
+        then(std::move(out));
+    });
 }
 
-ServerClient::AccountReply ServerClient::Confirm(const ClientStore::Account& account) {
-    AccountReply out;
+void ServerClient::Confirm(const ClientStore::Account& account, std::function<void(AccountReply)> then) {
     HttpRequest request;
     request.path = "/v1/me";
     request.token = account.token;
-    const HttpReply reply = Exchange(Url(), request, Timeout());
-    if (reply.status == 200) {
-        const json body = json::parse(reply.body, nullptr, false);
-        ClientStore::Account now = account;
-        if (body.is_object() && body.contains("name") && body["name"].is_string()) {
-            now.name = PlayerName::Clean(body["name"].get<std::string>());
+    ExchangeThen(Url(), request, Timeout(), [account, then = std::move(then)](const HttpReply& reply) {
+        AccountReply out;
+        if (reply.status == 200) {
+            const json body = json::parse(reply.body, nullptr, false);
+            ClientStore::Account now = account;
+            if (body.is_object() && body.contains("name") && body["name"].is_string()) {
+                now.name = PlayerName::Clean(body["name"].get<std::string>());
+            }
+            if (now.name != account.name) {
+                try {
+                    Store().SaveAccount(now);
+                } catch (const std::exception& e) {
+                    Log(std::string("the new name is not kept: ") + e.what());
+                }
+            }
+            out.account = std::move(now);
+            then(std::move(out));
+            return;
         }
-        if (now.name != account.name) {
-            Store().SaveAccount(now);
-        }
-        out.account = std::move(now);
-        return out;
-    }
-    out.offline = reply.status == 0 || reply.status >= 500 || reply.status == 429;
-    out.why = Reason(reply);
-    return out;
+        out.offline = reply.status == 0 || reply.status >= 500 || reply.status == 429;
+        out.why = Reason(reply);
+        then(std::move(out));
+    });
 }
 
-std::optional<std::vector<std::pair<std::string, int64_t>>>
-ServerClient::Unlocked(const ClientStore::Account& account) {
+void ServerClient::Unlocked(
+    const ClientStore::Account& account,
+    std::function<void(std::optional<std::vector<std::pair<std::string, int64_t>>>)> then) {
     HttpRequest request;
     request.path = "/v1/achievements";
     request.token = account.token;
-    const HttpReply reply = Exchange(Url(), request, Timeout());
-    const json body = json::parse(reply.body, nullptr, false);
-    if (reply.status != 200 || !body.is_object() || !body.contains("achievements") ||
-        !body["achievements"].is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::pair<std::string, int64_t>> unlocked;
-    for (const json& a : body["achievements"]) {
-        if (a.is_object() && a.contains("id") && a["id"].is_string()) {
-            // Seconds since 1970, no later than the year 9999 (a date the clock types can hold).
-            unlocked.emplace_back(a["id"].get<std::string>(), Whole(a, "at", 0, 0, 253402300799));
+    ExchangeThen(Url(), request, Timeout(), [then = std::move(then)](const HttpReply& reply) {
+        const json body = json::parse(reply.body, nullptr, false);
+        if (reply.status != 200 || !body.is_object() || !body.contains("achievements") ||
+            !body["achievements"].is_array()) {
+            then(std::nullopt);
+            return;
         }
-    }
-    return unlocked;
+        std::vector<std::pair<std::string, int64_t>> unlocked;
+        for (const json& a : body["achievements"]) {
+            if (a.is_object() && a.contains("id") && a["id"].is_string()) {
+                // Seconds since 1970, no later than the year 9999 (a date the clock types can hold).
+                unlocked.emplace_back(a["id"].get<std::string>(), Whole(a, "at", 0, 0, 253402300799));
+            }
+        }
+        then(std::move(unlocked));
+    });
 }
 
-bool ServerClient::Unlock(const ClientStore::Account& account, const std::string& achievement) {
+void ServerClient::Unlock(const ClientStore::Account& account, const std::string& achievement,
+                          std::function<void(bool)> then) {
     // The id goes into the path: only the characters ids are made of, nothing that could change it.
     if (achievement.empty() || achievement.size() > 128 ||
         achievement.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.") !=
             std::string::npos) {
         Log("achievement id not sent: it is not a plain id");
-        return false;
+        then(false);
+        return;
     }
     HttpRequest request;
     request.method = "PUT";
     request.path = "/v1/achievements/" + achievement;
     request.token = account.token;
-    const HttpReply reply = Exchange(Url(), request, Timeout());
-    if (reply.status != 200) {
-        Log("achievement not unlocked on the server: " + Reason(reply));
-    }
-    return reply.status == 200;
+    ExchangeThen(Url(), request, Timeout(), [then = std::move(then)](const HttpReply& reply) {
+        if (reply.status != 200) {
+            Log("achievement not unlocked on the server: " + Reason(reply));
+        }
+        then(reply.status == 200);
+    });
 }
 
-ServerClient::Board ServerClient::LoadBoard(const std::optional<ClientStore::Account>& account, int level,
-                                            Period period, int rows) {
-    Board board;
+void ServerClient::LoadBoard(const std::optional<ClientStore::Account>& account, int level, Period period,
+                             int rows, std::function<void(Board)> then) {
     const std::string query = std::string("period=") +
                               (period == Period::All    ? "all"
                                : period == Period::Week ? "week"
@@ -409,146 +445,226 @@ ServerClient::Board ServerClient::LoadBoard(const std::optional<ClientStore::Acc
                               (level >= 0 ? "&level=" + std::to_string(level) : std::string());
     HttpRequest top;
     top.path = "/v1/leaderboard?" + query + "&limit=" + std::to_string(std::clamp(rows, 1, 100));
-    const HttpReply reply = Exchange(Url(), top, Timeout());
-    const json body = json::parse(reply.body, nullptr, false);
-    if (reply.status != 200 || !body.is_object() || !body.contains("entries") ||
-        !body["entries"].is_array()) {
-        board.why = Reason(reply);
-        return board;
-    }
-    try {
-        // No more rows than were asked for, whatever the server sends.
-        const size_t asked = static_cast<size_t>(std::clamp(rows, 1, 100));
-        for (const json& entry : body["entries"]) {
-            if (board.top.size() >= asked) {
-                break;
+    ExchangeThen(
+        Url(), top, Timeout(), [account, query, rows, then = std::move(then)](const HttpReply& reply) {
+            Board board;
+            const json body = json::parse(reply.body, nullptr, false);
+            if (reply.status != 200 || !body.is_object() || !body.contains("entries") ||
+                !body["entries"].is_array()) {
+                board.why = Reason(reply);
+                then(std::move(board));
+                return;
             }
-            board.top.push_back(Row(entry, false));
-        }
-        if (account) {
+            const auto notABoard = [](Board& b) {
+                b.top.clear();
+                b.mine.reset();
+                b.ok = false;
+                b.why = "the server's answer is not a board";
+            };
+            try {
+                // No more rows than were asked for, whatever the server sends.
+                const size_t asked = static_cast<size_t>(std::clamp(rows, 1, 100));
+                for (const json& entry : body["entries"]) {
+                    if (board.top.size() >= asked) {
+                        break;
+                    }
+                    board.top.push_back(Row(entry, false));
+                }
+            } catch (const json::exception&) {
+                notABoard(board);
+                then(std::move(board));
+                return;
+            }
+            board.ok = true;
+            if (!account) {
+                then(std::move(board));
+                return;
+            }
             HttpRequest around;
             around.path = "/v1/leaderboard/around-me?" + query + "&span=0";
             around.token = account->token;
-            const HttpReply mine = Exchange(Url(), around, Timeout());
-            const json rowsAround = json::parse(mine.body, nullptr, false);
-            if (mine.status == 200 && rowsAround.is_object() && rowsAround.contains("entries") &&
-                rowsAround["entries"].is_array()) {
-                for (const json& entry : rowsAround["entries"]) {
-                    const auto you = entry.is_object() ? entry.find("you") : entry.end();
-                    if (you != entry.end() && you->is_boolean() && you->get<bool>()) {
-                        board.mine = Row(entry, true);
-                    }
-                }
-            }
-            if (board.mine) {
-                for (BoardRow& row : board.top) {
-                    row.own = row.own || (row.run == board.mine->run && row.name == board.mine->name);
-                }
-            }
-        }
-    } catch (const json::exception&) {
-        board.top.clear();
-        board.mine.reset();
-        board.why = "the server's answer is not a board";
-        return board;
-    }
-    board.ok = true;
-    return board;
+            ExchangeThen(Url(), around, Timeout(),
+                         [board = std::move(board), notABoard, then](const HttpReply& mine) mutable {
+                             try {
+                                 const json rowsAround = json::parse(mine.body, nullptr, false);
+                                 if (mine.status == 200 && rowsAround.is_object() &&
+                                     rowsAround.contains("entries") && rowsAround["entries"].is_array()) {
+                                     for (const json& entry : rowsAround["entries"]) {
+                                         const auto you = entry.is_object() ? entry.find("you") : entry.end();
+                                         if (you != entry.end() && you->is_boolean() && you->get<bool>()) {
+                                             board.mine = Row(entry, true);
+                                         }
+                                     }
+                                 }
+                             } catch (const json::exception&) {
+                                 notABoard(board);
+                                 then(std::move(board));
+                                 return;
+                             }
+                             if (board.mine) {
+                                 for (BoardRow& row : board.top) {
+                                     row.own = row.own ||
+                                               (row.run == board.mine->run && row.name == board.mine->name);
+                                 }
+                             }
+                             then(std::move(board));
+                         });
+        });
 }
 
-std::optional<std::filesystem::path> ServerClient::FetchReplay(const std::string& run, std::string& why) {
+void ServerClient::FetchReplay(const std::string& run,
+                               std::function<void(std::optional<std::filesystem::path>, std::string)> then) {
     // The id comes from the server and goes into a path and a file name: letters and digits only.
     if (run.empty() || run.size() > 64 ||
         run.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
             std::string::npos) {
-        why = "that row has no replay";
-        return std::nullopt;
+        then(std::nullopt, "that row has no replay");
+        return;
     }
     HttpRequest request;
     request.path = "/v1/runs/" + run + "/replay";
-    const HttpReply reply = Exchange(Url(), request, Timeout());
-    if (reply.status != 200 || reply.body.empty()) {
-        why = Reason(reply);
-        return std::nullopt;
-    }
-    std::error_code failed;
-    const std::filesystem::path folder = TheTransport().replays;
-    std::filesystem::create_directories(folder, failed);
-    const std::filesystem::path file = folder / ("board-" + run + ".cfreplay");
-    const std::filesystem::path part = folder / ("board-" + run + ".cfreplay.part");
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reply.body.data(), static_cast<std::streamsize>(reply.body.size()));
-        out.flush();
-        if (!out) {
-            why = "cannot write " + part.filename().string();
-            std::filesystem::remove(part, failed);
-            return std::nullopt;
+    ExchangeThen(Url(), request, Timeout(), [run, then = std::move(then)](const HttpReply& reply) {
+        if (reply.status != 200 || reply.body.empty()) {
+            then(std::nullopt, Reason(reply));
+            return;
         }
-    }
-    std::filesystem::rename(part, file, failed);
-    if (failed) {
-        why = "cannot write " + file.filename().string() + ": " + failed.message();
-        return std::nullopt;
-    }
-    return file;
+        std::error_code failed;
+        const std::filesystem::path folder = TheTransport().replays;
+        std::filesystem::create_directories(folder, failed);
+        const std::filesystem::path file = folder / ("board-" + run + ".cfreplay");
+        const std::filesystem::path part = folder / ("board-" + run + ".cfreplay.part");
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out.write(reply.body.data(), static_cast<std::streamsize>(reply.body.size()));
+            out.flush();
+            if (!out) {
+                std::filesystem::remove(part, failed);
+                then(std::nullopt, "cannot write " + part.filename().string());
+                return;
+            }
+        }
+        std::filesystem::rename(part, file, failed);
+        if (failed) {
+            then(std::nullopt, "cannot write " + file.filename().string() + ": " + failed.message());
+            return;
+        }
+        then(file, "");
+    });
 }
 
 void ServerClient::SendWaiting() {
     if (!Running()) {
         return;
     }
+    if (sending) {
+        sendAgain = true; // the pass under way waits for an answer: one more pass once it ends
+        return;
+    }
+    sending = true;
+    sendAgain = false;
+    ++busy;
+    std::vector<ClientStore::Queued> waiting;
     try {
-        SendEach();
+        waiting = Store().Outbox(Url());
     } catch (const std::exception& e) {
         // The store failed under a send: what is queued stays queued for the next try.
         Log(std::string("the queued runs cannot be sent now: ") + e.what());
         ScheduleSend(60.0);
+        SendDone();
+        return;
+    }
+    SendFrom(std::move(waiting), 0);
+}
+
+void ServerClient::SendDone() {
+    sending = false;
+    --busy;
+    if (sendAgain && Running()) {
+        SendWaiting();
     }
 }
 
-void ServerClient::SendEach() {
-    const std::vector<ClientStore::Queued> waiting = Store().Outbox(Url());
-    for (const ClientStore::Queued& run : waiting) {
-        const std::string token = Store().TokenOf(run.server, run.accountId);
-        if (token.empty()) {
+void ServerClient::SendFrom(std::vector<ClientStore::Queued> waiting, size_t next) {
+    if (!Running()) {
+        SendDone();
+        return;
+    }
+    try {
+        for (; next < waiting.size(); ++next) {
+            const ClientStore::Queued& run = waiting[next];
+            const std::string token = Store().TokenOf(run.server, run.accountId);
+            if (!token.empty()) {
+                break;
+            }
             Log("a queued run of an account this device no longer has is dropped");
             Store().Drop(run.key);
             ++settled;
-            continue;
         }
-        HttpRequest request;
-        request.method = "POST";
-        request.path = "/v1/runs";
-        request.token = token;
-        request.contentType = "application/octet-stream";
-        request.body.assign(run.replay.begin(), run.replay.end());
-        request.headers.emplace_back("Idempotency-Key", run.key);
-        const HttpReply reply = Exchange(Url(), request, std::max(Timeout(), 25.0));
-        const bool retry =
-            reply.status == 0 || reply.status >= 500 || reply.status == 429 || reply.status == 408;
-        if (retry) {
-            Store().NoteTry(run.key);
-            // Doubling from 2 s up to 5 min, or what the server asked for.
-            const int fails = std::min(++failedTries, 8);
-            const double wait = std::max(reply.retryAfter, std::min(300.0, 2.0 * double(1 << (fails - 1))));
-            Log("run not sent yet (" + Reason(reply) + "); next try in " + std::to_string(int(wait)) + " s");
-            ScheduleSend(wait);
-            return;
-        }
-        failedTries = 0;
-        Store().Drop(run.key);
-        ++settled;
-        if (reply.status == 200 || reply.status == 201) {
-            const json body = json::parse(reply.body, nullptr, false);
-            const int64_t score =
-                body.is_object() ? Whole(body, "score", 0, 0, std::numeric_limits<int64_t>::max()) : 0;
-            Log("run recorded by the server with score " + std::to_string(score) +
-                (reply.status == 200 ? " (sent before)" : ""));
-        } else {
-            Log("run refused by the server and dropped: " + Reason(reply));
-        }
+    } catch (const std::exception& e) {
+        Log(std::string("the queued runs cannot be sent now: ") + e.what());
+        ScheduleSend(60.0);
+        SendDone();
+        return;
     }
+    if (next >= waiting.size()) {
+        SendDone();
+        return;
+    }
+    const ClientStore::Queued& run = waiting[next];
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/v1/runs";
+    request.token = Store().TokenOf(run.server, run.accountId);
+    request.contentType = "application/octet-stream";
+    request.body.assign(run.replay.begin(), run.replay.end());
+    request.headers.emplace_back("Idempotency-Key", run.key);
+    const std::string key = run.key;
+    ExchangeThen(
+        Url(), request, std::max(Timeout(), 25.0),
+        [waiting = std::move(waiting), next, key, start = starts.load()](const HttpReply& reply) mutable {
+            if (start != starts) {
+                return; // the transport was stopped and started again meanwhile
+            }
+            if (!Running()) {
+                SendDone(); // stopped meanwhile: the run stays queued for the next start
+                return;
+            }
+            try {
+                const bool retry =
+                    reply.status == 0 || reply.status >= 500 || reply.status == 429 || reply.status == 408;
+                if (retry) {
+                    Store().NoteTry(key);
+                    // Doubling from 2 s up to 5 min, or what the server asked for.
+                    const int fails = std::min(++failedTries, 8);
+                    const double wait =
+                        std::max(reply.retryAfter, std::min(300.0, 2.0 * double(1 << (fails - 1))));
+                    Log("run not sent yet (" + Reason(reply) + "); next try in " + std::to_string(int(wait)) +
+                        " s");
+                    ScheduleSend(wait);
+                    SendDone();
+                    return;
+                }
+                failedTries = 0;
+                Store().Drop(key);
+                ++settled;
+                if (reply.status == 200 || reply.status == 201) {
+                    const json body = json::parse(reply.body, nullptr, false);
+                    const int64_t score =
+                        body.is_object() ? Whole(body, "score", 0, 0, std::numeric_limits<int64_t>::max())
+                                         : 0;
+                    Log("run recorded by the server with score " + std::to_string(score) +
+                        (reply.status == 200 ? " (sent before)" : ""));
+                } else {
+                    Log("run refused by the server and dropped: " + Reason(reply));
+                }
+            } catch (const std::exception& e) {
+                Log(std::string("the queued runs cannot be sent now: ") + e.what());
+                ScheduleSend(60.0);
+                SendDone();
+                return;
+            }
+            SendFrom(std::move(waiting), next + 1);
+        });
 }
 
 } // namespace sdk::gameservice

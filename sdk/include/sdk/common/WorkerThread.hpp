@@ -16,6 +16,10 @@ class WorkerThread final {
 public:
     /// No thread yet: it starts with the first job.
     WorkerThread();
+    /// Runs its jobs on the main thread, from the frame's main-thread queue, as where the platform
+    /// has no threads (tests of that path use it on any platform).
+    struct OnMainThread {};
+    explicit WorkerThread(OnMainThread);
     /// Drops the waiting jobs and joins the thread.
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;

@@ -1,8 +1,9 @@
 #pragma once
 // The games client's transport to a Cratefall server, used instead of the embedded stand-in when the
 // service settings name a server (url=...). It keeps the device's accounts and the runs waiting to
-// be sent in a ClientStore, and does every HTTP exchange on a thread of its own; GamesClient hands
-// the answers to the main thread. A finished run is sent as its replay file under an idempotency key
+// be sent in a ClientStore, and does every HTTP exchange on a thread of its own (in the browser, which
+// has none, each request goes out from the main thread without waiting for its answer); GamesClient
+// hands the answers to the main thread. A finished run is sent as its replay file under an idempotency key
 // kept with it, so a run is counted once however often it has to be sent again: a refusal (4xx) drops
 // it with its reason logged, no answer or a server fault (5xx, 429) keeps it for a later try.
 
@@ -92,26 +93,33 @@ public:
     /// Runs sent and answered for good since Start (accepted or refused).
     static int Settled();
 
-    // Blocking exchanges, for the transport's thread only.
+    // Exchanges, started on the transport's thread only. Each answer goes to `then`: on Linux on the
+    // transport's thread before the call returns; in the browser, where the request goes out without
+    // waiting, on the main thread from its queue once the answer (or the timeout) has come.
     /// A new account named `name`.
-    static AccountReply Register(const std::string& name);
+    static void Register(const std::string& name, std::function<void(AccountReply)> then);
     /// Whether the server still knows `account` (and its name there).
-    static AccountReply Confirm(const ClientStore::Account& account);
+    static void Confirm(const ClientStore::Account& account, std::function<void(AccountReply)> then);
     /// The account's unlocked achievements (id, Unix time), or nothing when the server did not say.
-    static std::optional<std::vector<std::pair<std::string, int64_t>>>
-    Unlocked(const ClientStore::Account& account);
+    static void
+    Unlocked(const ClientStore::Account& account,
+             std::function<void(std::optional<std::vector<std::pair<std::string, int64_t>>>)> then);
     /// Unlocks an achievement; true when the server took it.
-    static bool Unlock(const ClientStore::Account& account, const std::string& achievement);
+    static void Unlock(const ClientStore::Account& account, const std::string& achievement,
+                       std::function<void(bool)> then);
     /// A board: `level` -1 for the overall one; the top `rows`, and the player's own row.
-    static Board LoadBoard(const std::optional<ClientStore::Account>& account, int level, Period period,
-                           int rows);
-    /// Fetches a run's replay into the replays folder; the file, or nothing with `why`.
-    static std::optional<std::filesystem::path> FetchReplay(const std::string& run, std::string& why);
-    /// Tries every run waiting, oldest first, until one must wait (no answer, 5xx, 429).
+    static void LoadBoard(const std::optional<ClientStore::Account>& account, int level, Period period,
+                          int rows, std::function<void(Board)> then);
+    /// Fetches a run's replay into the replays folder; the file, or nothing and why.
+    static void FetchReplay(const std::string& run,
+                            std::function<void(std::optional<std::filesystem::path>, std::string why)> then);
+    /// Tries every run waiting, oldest first, until one must wait (no answer, 5xx, 429). One pass at a
+    /// time: a call while a pass waits for its answer runs another pass after it.
     static void SendWaiting();
 
 private:
-    static void SendEach();
+    static void SendFrom(std::vector<ClientStore::Queued> waiting, size_t next);
+    static void SendDone();
 };
 
 } // namespace sdk::gameservice
