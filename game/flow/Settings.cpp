@@ -226,8 +226,10 @@ std::string Settings::ShownKey(Key key) {
     case Key::PadY:
         return engine::Tr("Y button");
     case Key::PadBack:
+        // TRANSLATORS: the controller button of that name.
         return engine::Tr("Back");
     case Key::PadStart:
+        // TRANSLATORS: the controller button of that name.
         return engine::Tr("Start");
     case Key::PadLeftShoulder:
         return "LB";
@@ -258,12 +260,16 @@ std::string Settings::ShownKey(Key key) {
     case Key::PageDown:
         return engine::Tr("Page Down");
     case Key::Left:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
         return engine::Tr("Left");
     case Key::Right:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
         return engine::Tr("Right");
     case Key::Up:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
         return engine::Tr("Up");
     case Key::Down:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
         return engine::Tr("Down");
     case Key::Space:
         return engine::Tr("Space");
