@@ -4,8 +4,10 @@
 #include "engine/core/Math.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
+#include "game/flow/Settings.hpp"
 #include "game/replay/ReplayDesk.hpp"
 #include "game/replay/ReplayFile.hpp"
 #include "game/replay/ReplayPlayback.hpp"
@@ -44,7 +46,7 @@ std::string ReplaySummary(const game::ReplayData& replay, const game::ReplayDesk
 }
 
 Watcher::Watcher(game::ReplayData watched, const std::string& locale, const PlaybackWindow* window,
-                 game::ReplayWatch::Back back)
+                 game::ReplayWatch::Back back, const std::string& language)
     : replay(std::move(watched)) {
     engine::EngineDef def; // an in-memory store: nothing of the player's is touched
     if (window != nullptr) {
@@ -56,7 +58,12 @@ Watcher::Watcher(game::ReplayData watched, const std::string& locale, const Play
         def.rasterCache = engine::RasterCache::DefaultFolder();
         def.title = "Cratefall (replay)";
     }
+    // The game's engine, and with it its language, ended for the playback's: the playback's own store is
+    // a fresh one, so it is told the player's choice, which each of its screens follows.
+    engine::Translation::Start(locale);
     playback = std::make_unique<game::ReplayPlayback>(replay, locale, std::move(def));
+    playback->GetEngine().Prefs().SetString(game::Settings::LANGUAGE, language);
+    engine::Translation::Follow(language);
     shown = !playback->GetEngine().Headless();
     const int64_t score = replay.finalScore;
     game::ReplayDesk::DressPlayback(

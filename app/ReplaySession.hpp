@@ -33,9 +33,10 @@ struct PlaybackWindow {
 class Watcher final {
 public:
     /// Starts playing `replay` on an engine of its own (none may be running): in `window`, or
-    /// headless and unpaced when it is null. The panel at the end leads `back`.
+    /// headless and unpaced when it is null. The panel at the end leads `back`. It speaks the language
+    /// the game would: `locale`'s when it names one, else `language` (the player's stored choice).
     Watcher(game::ReplayData replay, const std::string& locale, const PlaybackWindow* window,
-            game::ReplayWatch::Back back);
+            game::ReplayWatch::Back back, const std::string& language = "");
     ~Watcher();
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;

@@ -238,6 +238,7 @@ struct Run {
             SDL_GetWindowSize(shown, &window.width, &window.height);
             window.fullscreen = (SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         }
+        const std::string language = engine->Prefs().GetString(game::Settings::LANGUAGE);
         StopGame(simulated);
         if (asked->thisRun) {
             if (!game::ReplayDesk::LastRecorded()) {
@@ -247,7 +248,8 @@ struct Run {
             }
             asked->replay = *game::ReplayDesk::LastRecorded();
         }
-        watcher = std::make_unique<Watcher>(std::move(asked->replay), options.locale, &window, asked->back);
+        watcher = std::make_unique<Watcher>(std::move(asked->replay), options.locale, &window, asked->back,
+                                            language);
     }
 
     // One shown frame of the playback; false when the watcher closed the window.

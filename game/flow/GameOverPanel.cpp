@@ -58,7 +58,7 @@ void GameOverPanel::ShowPanel() {
         gold = MissionsManager::AddGold(gold, DailyChallenge::PayToday()); // once a day, the first time
     }
     if (engine::Label* label = RunGoldText.Get()) {
-        label->text = "+" + engine::Locale::FormatN0(gold) + " gold";
+        label->text = engine::Fill(engine::Tr("+{0} gold"), {engine::Locale::FormatN0(gold)});
     }
     SetActive(RunGold, gold > 0);
     SetActive(Panel, true);

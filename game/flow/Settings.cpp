@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/core/Engine.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/store/Preferences.hpp"
 #include "game/flow/Prefs.hpp"
 
@@ -152,7 +153,7 @@ void Settings::SetLanguage(std::string_view value) {
 }
 
 const std::vector<LanguageChoice>& Settings::Languages() {
-    static const std::vector<LanguageChoice> all = {{"", "System"},
+    static const std::vector<LanguageChoice> all = {{"", engine::TrLater("System")},
                                                     {"en", "English"},
                                                     {"de", "Deutsch"},
                                                     {"fr", "Français"},
@@ -217,45 +218,77 @@ std::vector<Key> Settings::KeysFor(BoundAction action, const KeyBindings& bindin
 std::string Settings::ShownKey(Key key) {
     switch (key) {
     case Key::PadA:
-        return "A button";
+        return engine::Tr("A button");
     case Key::PadB:
-        return "B button";
+        return engine::Tr("B button");
     case Key::PadX:
-        return "X button";
+        return engine::Tr("X button");
     case Key::PadY:
-        return "Y button";
+        return engine::Tr("Y button");
     case Key::PadBack:
-        return "Back";
+        // TRANSLATORS: the controller button of that name.
+        return engine::Tr("Back");
     case Key::PadStart:
-        return "Start";
+        // TRANSLATORS: the controller button of that name.
+        return engine::Tr("Start");
     case Key::PadLeftShoulder:
         return "LB";
     case Key::PadRightShoulder:
         return "RB";
     case Key::PadLeft:
-        return "Pad left";
+        return engine::Tr("Pad left");
     case Key::PadRight:
-        return "Pad right";
+        return engine::Tr("Pad right");
     case Key::PadUp:
-        return "Pad up";
+        return engine::Tr("Pad up");
     case Key::PadDown:
-        return "Pad down";
+        return engine::Tr("Pad down");
     case Key::LeftShift:
-        return "Left Shift";
+        return engine::Tr("Left Shift");
     case Key::RightShift:
-        return "Right Shift";
+        return engine::Tr("Right Shift");
     case Key::LeftCtrl:
-        return "Left Ctrl";
+        return engine::Tr("Left Ctrl");
     case Key::RightCtrl:
-        return "Right Ctrl";
+        return engine::Tr("Right Ctrl");
     case Key::LeftAlt:
-        return "Left Alt";
+        return engine::Tr("Left Alt");
     case Key::RightAlt:
-        return "Right Alt";
+        return engine::Tr("Right Alt");
     case Key::PageUp:
-        return "Page Up";
+        return engine::Tr("Page Up");
     case Key::PageDown:
-        return "Page Down";
+        return engine::Tr("Page Down");
+    case Key::Left:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
+        return engine::Tr("Left");
+    case Key::Right:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
+        return engine::Tr("Right");
+    case Key::Up:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
+        return engine::Tr("Up");
+    case Key::Down:
+        // TRANSLATORS: the arrow key, as a key binding shows it.
+        return engine::Tr("Down");
+    case Key::Space:
+        return engine::Tr("Space");
+    case Key::Enter:
+        return engine::Tr("Enter");
+    case Key::Escape:
+        return engine::Tr("Escape");
+    case Key::Tab:
+        return engine::Tr("Tab");
+    case Key::Backspace:
+        return engine::Tr("Backspace");
+    case Key::Home:
+        return engine::Tr("Home");
+    case Key::End:
+        return engine::Tr("End");
+    case Key::Insert:
+        return engine::Tr("Insert");
+    case Key::Delete:
+        return engine::Tr("Delete");
     default:
         return engine::KeyName(key);
     }

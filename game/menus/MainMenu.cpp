@@ -147,9 +147,10 @@ void MainMenu::ShowGold() {
 }
 
 void MainMenu::ShowDaily() {
-    SetText(DailyText, DailyChallenge::DoneToday()
-                           ? std::string("Done today")
-                           : "+" + engine::Locale::FormatN0(DailyChallenge::Reward) + " gold");
+    SetText(DailyText,
+            DailyChallenge::DoneToday()
+                ? engine::Tr("Done today")
+                : engine::Fill(engine::Tr("+{0} gold"), {engine::Locale::FormatN0(DailyChallenge::Reward)}));
 }
 
 void MainMenu::ShowMission() {

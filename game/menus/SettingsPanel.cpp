@@ -4,6 +4,7 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/Singleton.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TextMetrics.hpp"
 #include "engine/ui/Image.hpp"
@@ -16,8 +17,8 @@
 namespace game {
 
 namespace {
-const char* OnOff(bool on) {
-    return on ? "On" : "Off";
+std::string OnOff(bool on) {
+    return on ? engine::Tr("On") : engine::Tr("Off");
 }
 
 void Show(const engine::Handle<engine::Label>& label, const std::string& text) {
@@ -50,16 +51,16 @@ void ShowVolume(const engine::Handle<engine::Image>& fill, const engine::Handle<
     Show(value, std::to_string(percent) + "%");
 }
 
-const char* ActionName(BoundAction action) {
+std::string ActionName(BoundAction action) {
     switch (action) {
     case BoundAction::Left:
-        return "Walk left";
+        return engine::Tr("Walk left");
     case BoundAction::Right:
-        return "Walk right";
+        return engine::Tr("Walk right");
     case BoundAction::Deposit:
-        return "Deposit";
+        return engine::Tr("Deposit");
     case BoundAction::Pause:
-        return "Pause";
+        return engine::Tr("Pause");
     }
     return "";
 }
@@ -173,8 +174,9 @@ void SettingsPanel::ChooseBinding(BoundAction chosen, bool pad) {
     choosingPad = pad;
     fresh = true;
     action = chosen;
-    Show(ChooseText,
-         std::string(pad ? "Press a controller button for " : "Press a key for ") + ActionName(chosen));
+    Show(ChooseText, engine::Fill(pad ? engine::Tr("Press a controller button for {0}")
+                                      : engine::Tr("Press a key for {0}"),
+                                  {ActionName(chosen)}));
     if (engine::GameObject* p = ChoosePanel.Get()) {
         p->SetActive(true);
     }
@@ -225,7 +227,8 @@ void SettingsPanel::Refresh() {
     const std::string language = Settings::Language();
     for (const LanguageChoice& c : Settings::Languages()) {
         if (language == c.value) {
-            ShowFitted(LanguageValue, c.name, ValueFont);
+            // Only "System" has translations: a language's own name reads the same in every language.
+            ShowFitted(LanguageValue, engine::Tr(c.name), ValueFont);
         }
     }
     const KeyBindings b = Settings::Bindings();

@@ -3,6 +3,7 @@
 #include "engine/core/Transform.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
@@ -55,7 +56,7 @@ void WatchOverlay::ShowEnd() {
     ended = true;
     paused = false;
     if (engine::Label* text = EndScore.Get()) {
-        text->text = "Score : " + engine::Locale::FormatN0(FinalScore);
+        text->text = engine::Fill(engine::Tr("Score : {0}"), {engine::Locale::FormatN0(FinalScore)});
     }
     if (engine::GameObject* bar = Bar.Get()) {
         bar->SetActive(false);
@@ -107,7 +108,7 @@ bool WatchOverlay::Press(engine::Vec2 windowPixel) {
 
 void WatchOverlay::ShowState() {
     if (engine::Label* caption = PauseCaption.Get()) {
-        caption->text = paused ? "PLAY" : "PAUSE";
+        caption->text = paused ? engine::Tr("PLAY") : engine::Tr("PAUSE");
     }
     if (engine::Image* icon = PauseIcon.Get()) {
         icon->sprite = paused ? "art/icon_play.svg" : "art/icon_pause.svg";

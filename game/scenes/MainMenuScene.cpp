@@ -377,7 +377,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 
     // The chosen level's best run, played back; MainMenu shows it only when one is kept.
     GameObject& watch = kit::MakeButton(canvas, ui::WatchBestButton, {0.5f, 0.0f}, {0.0f, 243.0f},
-                                        {300.0f, 84.0f}, "art/button_blue.svg", "WATCH BEST",
+                                        {300.0f, 84.0f}, "art/button_blue.svg", engine::Tr("WATCH BEST"),
                                         OnMenu(&MainMenu::WatchBest), "art/icon_video.svg");
     Focusable(watch);
     menu.WatchBestButton = &watch;
@@ -390,7 +390,7 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
     // Today's daily challenge, with what it pays or that it was played.
     GameObject& daily =
         kit::MakeButton(canvas, "DailyButton", {0.0f, 0.0f}, {150.0f, 430.0f}, {250.0f, 96.0f},
-                        "art/button_green.svg", "Daily run", OnMenu(&MainMenu::PlayDaily));
+                        "art/button_green.svg", engine::Tr("Daily run"), OnMenu(&MainMenu::PlayDaily));
     Focusable(daily);
     if (GameObject* caption = daily.FindChild("Caption")) {
         caption->GetTransform().SetLocalPosition({0.0f, 14.0f, 0.0f});
@@ -420,22 +420,23 @@ void BuildButtons(GameObject& canvas, MainMenu& menu, MainMenuAnimations& anims,
 // Escape presses too: it asks first, so a stray Escape does not end the game.
 void BuildSettingsAndQuit(GameObject& canvas, SettingsPanel& settings) {
     Focusable(kit::MakeButton(canvas, ui::SettingsButton, {0.0f, 0.0f}, {150.0f, 322.0f}, {250.0f, 84.0f},
-                              "art/button_blue.svg", "Settings", kit::Bind(settings, &SettingsPanel::Open)));
+                              "art/button_blue.svg", engine::Tr("Settings"),
+                              kit::Bind(settings, &SettingsPanel::Open)));
 #ifndef __EMSCRIPTEN__
     GameObject& root = kit::MakeStretched(canvas, ui::QuitPanel);
     root.GetComponent<engine::UiElement>()->order = QuestionOrder;
     kit::AddImage(root, "", kit::Shade);
     GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 300.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
-    Text(box, "Question", "Quit Cratefall?", {0.0f, 50.0f}, {620.0f, 80.0f}, 44.0f, kit::Cream);
+    Text(box, "Question", engine::Tr("Quit Cratefall?"), {0.0f, 50.0f}, {620.0f, 80.0f}, 44.0f, kit::Cream);
     const engine::Handle<GameObject> panel(&root);
     const engine::Handle<GameObject> c(&canvas);
     GameObject& quit =
         kit::MakeButton(box, "QuitConfirmButton", {0.5f, 0.0f}, {-150.0f, 78.0f}, {250.0f, 92.0f},
-                        "art/button_red.svg", "Quit", [] { engine::Engine::Current().Quit(); });
+                        "art/button_red.svg", engine::Tr("Quit"), [] { engine::Engine::Current().Quit(); });
     Focusable(quit);
     GameObject& stay = kit::MakeButton(box, "StayButton", {0.5f, 0.0f}, {150.0f, 78.0f}, {250.0f, 92.0f},
-                                       "art/button_green.svg", "Play on", [panel, c] {
+                                       "art/button_green.svg", engine::Tr("Play on"), [panel, c] {
                                            if (GameObject* p = panel.Get()) {
                                                p->SetActive(false);
                                            }
@@ -447,13 +448,14 @@ void BuildSettingsAndQuit(GameObject& canvas, SettingsPanel& settings) {
     root.SetActive(false);
 
     const engine::Handle<GameObject> stayHandle(&stay);
-    GameObject& open = kit::MakeButton(canvas, ui::QuitButton, {1.0f, 1.0f}, {-100.0f, -58.0f},
-                                       {170.0f, 84.0f}, "art/button_red.svg", "Quit", [panel, c, stayHandle] {
-                                           if (GameObject* p = panel.Get()) {
-                                               p->SetActive(true);
-                                           }
-                                           Prefer(c, stayHandle.Get()); // Enter keeps playing
-                                       });
+    GameObject& open =
+        kit::MakeButton(canvas, ui::QuitButton, {1.0f, 1.0f}, {-100.0f, -58.0f}, {170.0f, 84.0f},
+                        "art/button_red.svg", engine::Tr("Quit"), [panel, c, stayHandle] {
+                            if (GameObject* p = panel.Get()) {
+                                p->SetActive(true);
+                            }
+                            Prefer(c, stayHandle.Get()); // Enter keeps playing
+                        });
     open.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
     Focusable(open);
 #endif

@@ -1,6 +1,7 @@
 // The settings panel, shared by the main menu and the levels' pause panel: two pages (General and
 // Controls) behind two tabs, so that every control can be a finger's size on a phone.
 
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Focusable.hpp"
 #include "engine/ui/KeyShortcut.hpp"
@@ -43,7 +44,7 @@ engine::Label& RowLabel(GameObject& parent, const std::string& text, float left,
 engine::Label& ValueButton(GameObject& parent, const std::string& name, Vec2 at, float width,
                            std::function<void()> onClick) {
     GameObject& b = Focusable(kit::MakeButton(parent, name, {0.5f, 0.5f}, at, {width, ControlHeight},
-                                              "art/button_blue.svg", "Off", std::move(onClick)));
+                                              "art/button_blue.svg", engine::Tr("Off"), std::move(onClick)));
     auto* caption = b.FindChild("Caption")->GetComponent<engine::Label>();
     caption->fontSize = ValueFont;
     return *caption;
@@ -62,7 +63,7 @@ GameObject& Page(GameObject& box, const char* name) {
 // Music or sounds: minus and plus buttons for the keyboard and a controller, and a bar between them
 // that a finger or the mouse presses and drags (its whole height takes presses, wider than it looks).
 void VolumeRow(GameObject& page, SettingsPanel& panel, bool music, float y) {
-    RowLabel(page, music ? "Music" : "Sounds", -520.0f, y, 170.0f);
+    RowLabel(page, music ? engine::Tr("Music") : engine::Tr("Sounds"), -520.0f, y, 170.0f);
     const std::string name = music ? "Music" : "Sound";
     Focusable(kit::MakeButton(page, name + "Down", {0.5f, 0.5f}, {-310.0f, y}, {ControlHeight, ControlHeight},
                               "art/button_round.svg", "-",
@@ -102,15 +103,16 @@ void BuildGeneralPage(GameObject& box, SettingsPanel& panel) {
     GameObject& page = Page(box, "GeneralPage");
     VolumeRow(page, panel, true, 35.0f);
     VolumeRow(page, panel, false, -75.0f);
-    panel.FullscreenRow = &SwitchRow(page, "Fullscreen", "Fullscreen", {-275.0f, -185.0f}, 170.0f, 290.0f,
-                                     On(panel, &SettingsPanel::ToggleFullscreen), panel.FullscreenValue);
-    panel.VibrationRow = &SwitchRow(page, "Vibration", "Vibration", {-275.0f, -185.0f}, 170.0f, 290.0f,
-                                    On(panel, &SettingsPanel::ToggleVibration), panel.VibrationValue);
-    SwitchRow(page, "Reduced motion", "ReducedMotion", {285.0f, 35.0f}, 255.0f, 230.0f,
+    panel.FullscreenRow =
+        &SwitchRow(page, engine::Tr("Fullscreen"), "Fullscreen", {-275.0f, -185.0f}, 170.0f, 290.0f,
+                   On(panel, &SettingsPanel::ToggleFullscreen), panel.FullscreenValue);
+    panel.VibrationRow = &SwitchRow(page, engine::Tr("Vibration"), "Vibration", {-275.0f, -185.0f}, 170.0f,
+                                    290.0f, On(panel, &SettingsPanel::ToggleVibration), panel.VibrationValue);
+    SwitchRow(page, engine::Tr("Reduced motion"), "ReducedMotion", {285.0f, 35.0f}, 255.0f, 230.0f,
               On(panel, &SettingsPanel::ToggleReducedMotion), panel.MotionValue);
-    SwitchRow(page, "Colour-safe look", "ColourSafe", {285.0f, -75.0f}, 255.0f, 230.0f,
+    SwitchRow(page, engine::Tr("Colour-safe look"), "ColourSafe", {285.0f, -75.0f}, 255.0f, 230.0f,
               On(panel, &SettingsPanel::ToggleColourSafe), panel.ColourValue);
-    SwitchRow(page, "Language", "Language", {285.0f, -185.0f}, 255.0f, 230.0f,
+    SwitchRow(page, engine::Tr("Language"), "Language", {285.0f, -185.0f}, 255.0f, 230.0f,
               On(panel, &SettingsPanel::NextLanguage), panel.LanguageValue);
     panel.GeneralPage = &page;
 }
@@ -119,16 +121,19 @@ void BuildControlsPage(GameObject& box, SettingsPanel& panel) {
     GameObject& page = Page(box, "ControlsPage");
     constexpr float KeyX = 80.0f;
     constexpr float PadX = 385.0f;
-    for (const auto& [text, x] : {std::pair{"Keyboard", KeyX}, std::pair{"Controller", PadX}}) {
+    for (const auto& [text, x] :
+         {std::pair{engine::TrLater("Keyboard"), KeyX}, std::pair{engine::TrLater("Controller"), PadX}}) {
         GameObject& heading = kit::MakeUi(page, "Heading", {0.5f, 0.5f}, {x, 100.0f}, {260.0f, 36.0f});
-        kit::AddLabel(heading, text, 24.0f, kit::Gold);
+        kit::AddLabel(heading, engine::Tr(text), 24.0f, kit::Gold);
     }
-    RowLabel(page, "Arrows, Enter, Esc always work", -520.0f, 100.0f, 430.0f, 24.0f);
-    const char* names[BoundActionCount] = {"Walk left", "Walk right", "Deposit", "Pause"};
+    RowLabel(page, engine::Tr("Arrows, Enter, Esc always work"), -520.0f, 100.0f, 430.0f, 24.0f);
+    // English in the objects' names, translated where shown.
+    const char* names[BoundActionCount] = {engine::TrLater("Walk left"), engine::TrLater("Walk right"),
+                                           engine::TrLater("Deposit"), engine::TrLater("Pause")};
     for (std::size_t i = 0; i < BoundActionCount; ++i) {
         const float y = 34.0f - 90.0f * static_cast<float>(i);
         const auto action = static_cast<BoundAction>(i);
-        RowLabel(page, names[i], -520.0f, y, 250.0f);
+        RowLabel(page, engine::Tr(names[i]), -520.0f, y, 250.0f);
         panel.KeyValues[i] = &ValueButton(page, std::string("Key") + names[i], {KeyX, y}, 290.0f,
                                           kit::Bind(panel, &SettingsPanel::ChooseBinding, action, false));
         panel.PadValues[i] = &ValueButton(page, std::string("Pad") + names[i], {PadX, y}, 270.0f,
@@ -139,16 +144,16 @@ void BuildControlsPage(GameObject& box, SettingsPanel& panel) {
 }
 
 void BuildTabs(GameObject& box, SettingsPanel& panel) {
-    panel.GeneralTab = &Focusable(kit::MakeButton(box, "GeneralTab", {0.5f, 0.5f}, {-390.0f, 170.0f},
-                                                  {260.0f, ControlHeight}, "art/button_green.svg", "General",
-                                                  On(panel, &SettingsPanel::ShowGeneral)));
-    panel.ControlsTab = &Focusable(kit::MakeButton(box, "ControlsTab", {0.5f, 0.5f}, {-120.0f, 170.0f},
-                                                   {260.0f, ControlHeight}, "art/button_blue.svg", "Controls",
-                                                   On(panel, &SettingsPanel::ShowControls)));
+    panel.GeneralTab = &Focusable(kit::MakeButton(
+        box, "GeneralTab", {0.5f, 0.5f}, {-390.0f, 170.0f}, {260.0f, ControlHeight}, "art/button_green.svg",
+        engine::Tr("General"), On(panel, &SettingsPanel::ShowGeneral)));
+    panel.ControlsTab = &Focusable(kit::MakeButton(
+        box, "ControlsTab", {0.5f, 0.5f}, {-120.0f, 170.0f}, {260.0f, ControlHeight}, "art/button_blue.svg",
+        engine::Tr("Controls"), On(panel, &SettingsPanel::ShowControls)));
     // On the Controls page only: beside the tabs, clear of the rows.
-    panel.ResetKeysButton = &Focusable(
-        kit::MakeButton(box, "ResetKeys", {0.5f, 0.5f}, {385.0f, 170.0f}, {270.0f, ControlHeight},
-                        "art/button_orange.svg", "Default keys", On(panel, &SettingsPanel::ResetBindings)));
+    panel.ResetKeysButton = &Focusable(kit::MakeButton(
+        box, "ResetKeys", {0.5f, 0.5f}, {385.0f, 170.0f}, {270.0f, ControlHeight}, "art/button_orange.svg",
+        engine::Tr("Default keys"), On(panel, &SettingsPanel::ResetBindings)));
     panel.ResetKeysButton->SetActive(false);
 }
 
@@ -161,10 +166,10 @@ void BuildChoosePanel(GameObject& root, SettingsPanel& panel) {
     GameObject& text = kit::MakeUi(box, "Question", {0.5f, 0.5f}, {0.0f, 70.0f}, {700.0f, 50.0f});
     panel.ChooseText = &kit::AddLabel(text, "", 32.0f, kit::Cream);
     GameObject& hint = kit::MakeUi(box, "Hint", {0.5f, 0.5f}, {0.0f, 22.0f}, {700.0f, 40.0f});
-    kit::AddLabel(hint, "Esc or B keeps it as it is", 24.0f, kit::Cream);
+    kit::AddLabel(hint, engine::Tr("Esc or B keeps it as it is"), 24.0f, kit::Cream);
     // For a finger or the mouse, which have no key to press; Escape and B cancel through the panel.
     kit::MakeButton(box, "CancelChoice", {0.5f, 0.0f}, {0.0f, 80.0f}, {240.0f, ControlHeight},
-                    "art/button_red.svg", "Cancel", On(panel, &SettingsPanel::CancelChoice));
+                    "art/button_red.svg", engine::Tr("Cancel"), On(panel, &SettingsPanel::CancelChoice));
     choose.SetActive(false);
     panel.ChoosePanel = &choose;
 }
@@ -179,10 +184,10 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, int order) {
     GameObject& box = kit::MakeUi(root, ui::PanelBox, {0.5f, 0.5f}, {0.0f, 0.0f}, {1180.0f, 660.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -56.0f}, {600.0f, 64.0f});
-    kit::AddLabel(title, "Settings", 48.0f, kit::Gold);
+    kit::AddLabel(title, engine::Tr("Settings"), 48.0f, kit::Gold);
     GameObject& close = Focusable(kit::MakeButton(box, ui::CloseButton, {1.0f, 1.0f}, {-110.0f, -60.0f},
-                                                  {180.0f, ControlHeight}, "art/button_red.svg", "Close",
-                                                  On(panel, &SettingsPanel::Close)));
+                                                  {180.0f, ControlHeight}, "art/button_red.svg",
+                                                  engine::Tr("Close"), On(panel, &SettingsPanel::Close)));
     close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
 
     BuildTabs(box, panel);

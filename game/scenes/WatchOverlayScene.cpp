@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Scene.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/replay/WatchOverlay.hpp"
@@ -25,15 +26,15 @@ void BuildBar(GameObject& canvas, WatchOverlay& overlay) {
     GameObject& bar = kit::MakeUi(canvas, "WatchBar", {0.5f, 1.0f}, {-15.0f, -52.0f}, {580.0f, 88.0f});
     kit::AddImage(bar, "art/bar_back.svg", {1, 1, 1, 0.85f}).preserveAspect = false;
     GameObject& title = kit::MakeUi(bar, "Title", {0.0f, 0.5f}, {62.0f, 0.0f}, {100.0f, 40.0f});
-    kit::AddLabel(title, "REPLAY", 26.0f, kit::Gold);
+    kit::AddLabel(title, engine::Tr("REPLAY"), 26.0f, kit::Gold);
     GameObject& pause = kit::MakeButton(bar, "WatchPause", {0.0f, 0.5f}, {210.0f, 0.0f}, {180.0f, 68.0f},
-                                        "art/button_green.svg", "PAUSE",
+                                        "art/button_green.svg", engine::Tr("PAUSE"),
                                         kit::Bind(overlay, &WatchOverlay::TogglePause), "art/icon_pause.svg");
     GameObject& speed = kit::MakeButton(bar, "WatchSpeed", {0.0f, 0.5f}, {370.0f, 0.0f}, {124.0f, 68.0f},
                                         "art/button_orange.svg", "1x",
                                         kit::Bind(overlay, &WatchOverlay::NextSpeed), "art/speed_icon.svg");
     kit::MakeButton(bar, "WatchExit", {0.0f, 0.5f}, {502.0f, 0.0f}, {124.0f, 68.0f}, "art/button_red.svg",
-                    "EXIT", kit::Bind(overlay, &WatchOverlay::Leave));
+                    engine::Tr("EXIT"), kit::Bind(overlay, &WatchOverlay::Leave));
     overlay.Bar = &bar;
     overlay.PauseCaption = Caption(pause);
     if (GameObject* icon = pause.FindChild("Icon")) {
@@ -49,26 +50,27 @@ void BuildEnd(GameObject& canvas, WatchOverlay& overlay) {
     GameObject& box = kit::MakeUi(panel, "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 460.0f});
     kit::AddImage(box, "art/panel.svg").preserveAspect = false;
     GameObject& title = kit::MakeUi(box, "Title", {0.5f, 1.0f}, {0.0f, -78.0f}, {600.0f, 84.0f});
-    kit::AddLabel(title, "REPLAY OVER", 62.0f, kit::Gold);
+    kit::AddLabel(title, engine::Tr("REPLAY OVER"), 62.0f, kit::Gold);
     GameObject& score = kit::MakeUi(box, "ScoreText", {0.5f, 0.5f}, {0.0f, 30.0f}, {600.0f, 70.0f});
-    overlay.EndScore = &kit::AddLabel(score, "Score : 0", 50.0f, kit::Cream);
+    overlay.EndScore =
+        &kit::AddLabel(score, engine::Fill(engine::Tr("Score : {0}"), {"0"}), 50.0f, kit::Cream);
     switch (overlay.Back) {
     case ReplayWatch::Back::GameOver:
         kit::MakeButton(box, "WatchPlayAgain", {0.5f, 0.0f}, {-130.0f, 95.0f}, {320.0f, 104.0f},
-                        "art/button_green.svg", "PLAY AGAIN",
+                        "art/button_green.svg", engine::Tr("PLAY AGAIN"),
                         kit::Bind(overlay, &WatchOverlay::Pick, Choice::PlayAgain), "art/icon_replay.svg");
         kit::MakeButton(box, "WatchMenu", {0.5f, 0.0f}, {172.0f, 95.0f}, {250.0f, 104.0f},
-                        "art/button_blue.svg", "MENU", kit::Bind(overlay, &WatchOverlay::Pick, Choice::Menu),
-                        "art/icon_home.svg");
+                        "art/button_blue.svg", engine::Tr("MENU"),
+                        kit::Bind(overlay, &WatchOverlay::Pick, Choice::Menu), "art/icon_home.svg");
         break;
     case ReplayWatch::Back::Menu:
         kit::MakeButton(box, "WatchMenu", {0.5f, 0.0f}, {0.0f, 95.0f}, {300.0f, 104.0f},
-                        "art/button_blue.svg", "MENU", kit::Bind(overlay, &WatchOverlay::Pick, Choice::Menu),
-                        "art/icon_home.svg");
+                        "art/button_blue.svg", engine::Tr("MENU"),
+                        kit::Bind(overlay, &WatchOverlay::Pick, Choice::Menu), "art/icon_home.svg");
         break;
     case ReplayWatch::Back::Exit:
         kit::MakeButton(box, "WatchClose", {0.5f, 0.0f}, {0.0f, 95.0f}, {300.0f, 104.0f},
-                        "art/button_red.svg", "CLOSE",
+                        "art/button_red.svg", engine::Tr("CLOSE"),
                         kit::Bind(overlay, &WatchOverlay::Pick, Choice::Leave));
         break;
     }

@@ -5,6 +5,7 @@
 #include "app/ReplaySession.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/replay/ReplayFile.hpp"
@@ -125,6 +126,32 @@ TEST_F(WatchTest, AWatchEndsOnItsOwnPanelTheWatcherReachesOnlyTheBarAndNothingIs
     const game::ReplayDesk::Verdict verdict = watcher.Finish();
     EXPECT_TRUE(verdict.finished && !verdict.diverged) << verdict.reason;
     EXPECT_EQ(Files(dir / "data"), before) << "a watch changed what the player has";
+}
+
+// The game's engine ends for the watch, and its language with it: the playback speaks the player's
+// choice again, the one in the store, not English.
+TEST_F(WatchTest, AWatchSpeaksTheLanguageThePlayerChose) {
+    const app::test::Outcome recorded =
+        app::test::RunCratefall(dir / "data", "--headless --autoplay --seed 2 --seconds 10", dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    game::ReplayData replay;
+    std::string error;
+    ASSERT_TRUE(game::ReplayFile::Load(dir / "data" / "replays" / "last-Game.cfreplay", replay, error))
+        << error;
+    engine::Translation::SetFolder(CRATEFALL_BUILD_CATALOGS);
+    {
+        app::Watcher watcher(replay, "", nullptr, ReplayWatch::Back::GameOver, "de");
+        for (int i = 0; i < 2000 && WatchOverlay::Instance.Get() == nullptr; ++i) {
+            ASSERT_TRUE(watcher.Frame());
+        }
+        WatchOverlay* overlay = WatchOverlay::Instance.Get();
+        ASSERT_NE(overlay, nullptr) << "the run's level never came";
+        EXPECT_EQ(engine::Translation::Current(), "de");
+        const auto* exit = Named(overlay->Object(), "WatchExit")->GetComponentInChildren<engine::Label>();
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(exit->text, "ENDE");
+    }
+    engine::Translation::SetFolder({});
 }
 
 } // namespace

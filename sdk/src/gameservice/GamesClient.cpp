@@ -4,6 +4,7 @@
 #include "engine/core/Handle.hpp"
 #include "engine/core/MainThreadQueue.hpp"
 #include "engine/platform/Locale.hpp"
+#include "engine/platform/Translation.hpp"
 #include "sdk/gameservice/AchievementsScreen.hpp"
 #include "sdk/gameservice/GamesService.hpp"
 #include "sdk/gameservice/LeaderboardScreen.hpp"
@@ -279,7 +280,7 @@ void AuthenticateOnServerNow(const std::shared_ptr<Attempt>& attempt, bool silen
 // Fetches a row's replay and hands its file to the game's watch hook.
 void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string& run) {
     if (LeaderboardScreen* s = screen.Get()) {
-        s->SetStatus("Fetching the replay...");
+        s->SetStatus(engine::Tr("Fetching the replay..."));
     }
     OnServer([screen, run] {
         ServerClient::FetchReplay(run, [screen](std::optional<std::filesystem::path> file, std::string why) {
@@ -288,14 +289,14 @@ void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string
                 if (!file) {
                     GamesService::Log("replay not fetched: " + why);
                     if (s != nullptr) {
-                        s->SetStatus("The replay could not be fetched");
+                        s->SetStatus(engine::Tr("The replay could not be fetched"));
                     }
                     return;
                 }
                 GamesService::Log("replay fetched: " + file->filename().string());
                 const auto& watch = ServerClient::WatchReplayHook();
                 if (s != nullptr) {
-                    s->SetStatus(watch ? "" : "Replay saved in the replays folder");
+                    s->SetStatus(watch ? "" : engine::Tr("Replay saved in the replays folder"));
                 }
                 if (watch) {
                     watch(*file);
@@ -308,7 +309,7 @@ void WatchRun(const engine::Handle<LeaderboardScreen>& screen, const std::string
 void LoadSharedBoard(const engine::Handle<LeaderboardScreen>& screen, const ClientStore::Account& account,
                      int level, int period) {
     if (LeaderboardScreen* s = screen.Get()) {
-        s->SetStatus("Loading...");
+        s->SetStatus(engine::Tr("Loading..."));
     }
     OnServer([screen, account, level, period] {
         ServerClient::LoadBoard(
@@ -333,7 +334,7 @@ void LoadSharedBoard(const engine::Handle<LeaderboardScreen>& screen, const Clie
                 }
                 Answer([screen, top = std::move(top), mine, ok = board.ok] {
                     if (LeaderboardScreen* s = screen.Get()) {
-                        s->FillShared(top, mine, ok, "The server could not be reached",
+                        s->FillShared(top, mine, ok, engine::Tr("The server could not be reached"),
                                       [screen](const std::string& run) { WatchRun(screen, run); });
                     }
                 });

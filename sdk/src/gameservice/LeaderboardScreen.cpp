@@ -130,7 +130,8 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
         const int level = i - 1;
         const float x = (static_cast<float>(i) - static_cast<float>(boards - 1) * 0.5f) * (boardWidth + 8.0f);
         const std::string caption =
-            level < 0 ? "Overall" : ShownName::Readable(PlayerName::Clean(levels[size_t(level)]));
+            level < 0 ? engine::Tr("Overall")
+                      : ShownName::Readable(engine::Tr(PlayerName::Clean(levels[size_t(level)])));
         levelButtons.emplace_back(&kit::Button(*c, "BoardChoice", {0.5f, 1.0f}, {x, -104.0f},
                                                {boardWidth, 36.0f}, caption, kit::RowShade, kit::Ink,
                                                [me, choose, level] {
@@ -141,12 +142,13 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
                                                    }
                                                }));
     }
-    const char* periods[] = {"All time", "This week", "Today"};
+    const char* periods[] = {engine::TrLater("All time"), engine::TrLater("This week"),
+                             engine::TrLater("Today")};
     for (int p = 0; p < 3; ++p) {
         const float x = (static_cast<float>(p) - 1.0f) * 168.0f;
         periodButtons.emplace_back(&kit::Button(*c, "PeriodChoice", {0.5f, 1.0f}, {x, -146.0f},
-                                                {160.0f, 34.0f}, periods[p], kit::RowShade, kit::Ink,
-                                                [me, choose, p] {
+                                                {160.0f, 34.0f}, engine::Tr(periods[p]), kit::RowShade,
+                                                kit::Ink, [me, choose, p] {
                                                     if (LeaderboardScreen* s = me.Get()) {
                                                         s->chosenPeriod = p;
                                                         s->MarkChoices();
@@ -210,14 +212,15 @@ void LeaderboardScreen::AddSharedRow(const SharedRow& entry, float y,
     kit::Text(row, "Rank", {0.0f, 0.5f}, {50.0f, 0.0f}, {90.0f, 36.0f}, "#" + std::to_string(entry.rank),
               26.0f, kit::Ink);
     const ShownName::Fitted shown =
-        ShownName::Fit(ShownName::Readable(entry.own ? name + " (you)" : name), 340.0f, 26.0f, 18.0f);
+        ShownName::Fit(ShownName::Readable(entry.own ? engine::Fill(engine::Tr("{0} (you)"), {name}) : name),
+                       340.0f, 26.0f, 18.0f);
     kit::Text(row, "Name", {0.0f, 0.5f}, {275.0f, 0.0f}, {340.0f, 36.0f}, shown.text, shown.fontSize,
               kit::Ink, engine::TextAlign::Left);
     kit::Text(row, "Score", {1.0f, 0.5f}, {-250.0f, 0.0f}, {200.0f, 36.0f},
               engine::Locale::FormatN0(entry.score), 26.0f, kit::Ink, engine::TextAlign::Right);
     if (!entry.run.empty() && onWatch) {
-        kit::Button(row, WatchButtonName, {1.0f, 0.5f}, {-70.0f, 0.0f}, {120.0f, 34.0f}, "Watch", kit::Accent,
-                    {1.0f, 1.0f, 1.0f, 1.0f}, [onWatch, run = entry.run] { onWatch(run); });
+        kit::Button(row, WatchButtonName, {1.0f, 0.5f}, {-70.0f, 0.0f}, {120.0f, 34.0f}, engine::Tr("Watch"),
+                    kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [onWatch, run = entry.run] { onWatch(run); });
     }
     if (entry.own) {
         highlighted = static_cast<int>(lines.size());
@@ -248,7 +251,7 @@ void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std:
         y -= RowHeight * 0.6f;
         AddSharedRow(*mine, y, onWatch);
     }
-    SetStatus(top.empty() ? "No scores yet" : "");
+    SetStatus(top.empty() ? engine::Tr("No scores yet") : "");
 }
 
 void LeaderboardScreen::SetStatus(const std::string& text) {
