@@ -119,15 +119,18 @@ void AutoPlayer::OnStart() {
 }
 
 engine::Routine AutoPlayer::Play() {
+    // Only pressing Play, it looks a few times a second: a frame-by-frame look would keep an idle
+    // window (a paused level) drawing 60 frames a second. (Two loops, one wait each: the browser's
+    // compiler cannot split a coroutine that picks between two kinds of wait inside its loop.)
+    if (steer) {
+        for (;;) {
+            Look();
+            co_await engine::NextFrame();
+        }
+    }
     for (;;) {
         Look();
-        // Only pressing Play, it looks a few times a second: a frame-by-frame look would keep an idle
-        // window (a paused level) drawing 60 frames a second.
-        if (steer) {
-            co_await engine::NextFrame();
-        } else {
-            co_await engine::WaitRealSeconds(WatchSeconds);
-        }
+        co_await engine::WaitRealSeconds(WatchSeconds);
     }
 }
 
