@@ -1,6 +1,7 @@
 #include "sdk/gameservice/ClientStore.hpp"
 
 #include "engine/store/Preferences.hpp"
+#include "gameservice/SqlStatement.hpp"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -37,61 +38,10 @@ CREATE TABLE IF NOT EXISTS outbox (
 );
 )sql";
 
-[[noreturn]] void Fail(sqlite3* db, std::string_view doing) {
-    throw std::runtime_error("games client store: " + std::string(doing) + ": " +
-                             (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-class Statement {
+// One prepared statement of this store, its errors named as the store's.
+class Statement : public SqlStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            Fail(db, "preparing a query");
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(const std::string& v) {
-        Check(sqlite3_bind_text(stmt, ++next, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& Bind(const std::vector<uint8_t>& v) {
-        Check(sqlite3_bind_blob(stmt, ++next, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    bool Step() {
-        const int code = sqlite3_step(stmt);
-        if (code == SQLITE_ROW) {
-            return true;
-        }
-        if (code != SQLITE_DONE) {
-            Fail(db, "running a query");
-        }
-        return false;
-    }
-    int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
-    std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
-                               : std::string();
-    }
-    std::vector<uint8_t> Blob(int column) const {
-        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, column));
-        return bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(stmt, column))
-                                : std::vector<uint8_t>();
-    }
-
-private:
-    void Check(int code) {
-        if (code != SQLITE_OK) {
-            Fail(db, "binding a value");
-        }
-    }
-    sqlite3* db;
-    sqlite3_stmt* stmt = nullptr;
-    int next = 0;
+    Statement(sqlite3* db, const char* sql) : SqlStatement(db, sql, "games client store") {}
 };
 
 bool IsDamage(int code) {

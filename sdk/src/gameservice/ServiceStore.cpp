@@ -1,6 +1,7 @@
 #include "sdk/gameservice/ServiceStore.hpp"
 
 #include "engine/store/Preferences.hpp"
+#include "gameservice/SqlStatement.hpp"
 
 #include <sqlite3.h>
 
@@ -44,57 +45,13 @@ CREATE TABLE IF NOT EXISTS device (
 )sql";
 
 [[noreturn]] void Fail(sqlite3* db, std::string_view doing) {
-    throw std::runtime_error("games service store: " + std::string(doing) + ": " +
-                             (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+    FailSql("games service store", db, doing);
 }
 
-// One prepared statement with its parameters bound in order; finalised when it goes.
-class Statement {
+// One prepared statement of this store, its errors named as the store's.
+class Statement : public SqlStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            Fail(db, "preparing a query");
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int64_t v) {
-        Check(sqlite3_bind_int64(stmt, ++next, v));
-        return *this;
-    }
-    Statement& Bind(const std::string& v) {
-        Check(sqlite3_bind_text(stmt, ++next, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    /// True while a row is there.
-    bool Step() {
-        const int code = sqlite3_step(stmt);
-        if (code == SQLITE_ROW) {
-            return true;
-        }
-        if (code != SQLITE_DONE) {
-            Fail(db, "running a query");
-        }
-        return false;
-    }
-    int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
-    std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
-                               : std::string();
-    }
-
-private:
-    void Check(int code) {
-        if (code != SQLITE_OK) {
-            Fail(db, "binding a value");
-        }
-    }
-    sqlite3* db;
-    sqlite3_stmt* stmt = nullptr;
-    int next = 0;
+    Statement(sqlite3* db, const char* sql) : SqlStatement(db, sql, "games service store") {}
 };
 
 // Any table but these, or one of these with other columns, belongs to somebody else's file.
