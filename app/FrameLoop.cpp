@@ -26,24 +26,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cratefall_controls() {
     static std::string out;
     out = "[";
     engine::Engine& e = engine::Engine::Current();
-    const float k = engine::CanvasMetrics::Scale(e.GetRenderer().Width(), e.GetRenderer().Height());
-    std::vector<const engine::GameObject*> open;
-    for (engine::Scene* s : e.Scenes().Loaded()) {
-        for (const auto& root : s->Roots()) {
-            open.push_back(root.get());
-        }
-    }
-    while (!open.empty()) {
-        const engine::GameObject* o = open.back();
-        open.pop_back();
-        for (const engine::Transform* child : o->GetTransform().Children()) {
-            open.push_back(&child->Object());
-        }
-        const auto* ui = o->GetComponent<engine::UiElement>();
-        if (ui == nullptr || o->GetComponent<engine::Button>() == nullptr || !ui->raycastTarget) {
-            continue;
-        }
-        const engine::Vec2 size = ui->CanvasRect().size * k;
+    for (const engine::ButtonSize& button :
+         engine::PressableButtons(e.GetRenderer().Width(), e.GetRenderer().Height())) {
+        const engine::GameObject* o = button.object;
+        const engine::Vec2 size = button.size;
         std::string name;
         for (const char c : o->name) {
             if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {

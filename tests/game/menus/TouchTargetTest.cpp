@@ -48,24 +48,9 @@ protected:
     // Every button of the loaded scenes smaller than a fingertip, as "scene/name WxH".
     std::vector<std::string> SmallButtons() {
         std::vector<std::string> small;
-        const float k = engine::CanvasMetrics::Scale(PageWidth, PageHeight);
-        std::vector<const engine::GameObject*> open;
-        for (engine::Scene* s : engine.Scenes().Loaded()) {
-            for (const auto& root : s->Roots()) {
-                open.push_back(root.get());
-            }
-        }
-        while (!open.empty()) {
-            const engine::GameObject* o = open.back();
-            open.pop_back();
-            for (const engine::Transform* child : o->GetTransform().Children()) {
-                open.push_back(&child->Object());
-            }
-            const auto* e = o->GetComponent<engine::UiElement>();
-            if (e == nullptr || o->GetComponent<engine::Button>() == nullptr || !e->raycastTarget) {
-                continue;
-            }
-            const engine::Vec2 size = e->CanvasRect().size * k;
+        for (const engine::ButtonSize& button : engine::PressableButtons(PageWidth, PageHeight)) {
+            const engine::GameObject* o = button.object;
+            const engine::Vec2 size = button.size;
             if (std::min(size.x, size.y) < Fingertip) {
                 small.push_back(o->name + " " + std::to_string(static_cast<int>(size.x)) + "x" +
                                 std::to_string(static_cast<int>(size.y)));

@@ -35,4 +35,15 @@ private:
     bool pressed = false;
 };
 
+class GameObject;
+
+/// A button that takes presses, and its size in window pixels.
+struct ButtonSize {
+    const GameObject* object; ///< valid for this frame only
+    Vec2 size;
+};
+/// Every button of the loaded scenes that takes presses, shown or not, sized for a window of
+/// `windowW` x `windowH` pixels (what a finger must hit).
+std::vector<ButtonSize> PressableButtons(int windowW, int windowH);
+
 } // namespace engine
