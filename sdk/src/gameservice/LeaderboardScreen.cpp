@@ -96,11 +96,7 @@ void LeaderboardScreen::Fill(const std::vector<ServiceStore::Entry>& top,
         y -= RowHeight;
     }
     if (mine && !ownShown) {
-        if (engine::GameObject* parent = list.Get()) {
-            kit::Text(*parent, "Gap", {0.5f, 1.0f}, {0.0f, y + 8.0f}, {RowWidth, 30.0f}, "...", 28.0f,
-                      kit::Muted);
-        }
-        y -= RowHeight * 0.6f;
+        AddGap(y);
         AddRow(*mine, y, true);
     }
     if (s != nullptr) {
@@ -228,6 +224,14 @@ void LeaderboardScreen::AddSharedRow(const SharedRow& entry, float y,
     lines.push_back(std::to_string(entry.rank) + " " + name + " " + std::to_string(entry.score));
 }
 
+void LeaderboardScreen::AddGap(float& y) {
+    if (engine::GameObject* parent = list.Get()) {
+        kit::Text(*parent, "Gap", {0.5f, 1.0f}, {0.0f, y + 8.0f}, {RowWidth, 30.0f}, "...", 28.0f,
+                  kit::Muted);
+    }
+    y -= RowHeight * 0.6f;
+}
+
 void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std::optional<SharedRow>& mine,
                                    bool ok, const std::string& why,
                                    std::function<void(const std::string&)> onWatch) {
@@ -244,11 +248,7 @@ void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std:
         y -= RowHeight;
     }
     if (mine && !ownShown) {
-        if (engine::GameObject* parent = list.Get()) {
-            kit::Text(*parent, "Gap", {0.5f, 1.0f}, {0.0f, y + 8.0f}, {RowWidth, 30.0f}, "...", 28.0f,
-                      kit::Muted);
-        }
-        y -= RowHeight * 0.6f;
+        AddGap(y);
         AddSharedRow(*mine, y, onWatch);
     }
     SetStatus(top.empty() ? engine::Tr("No scores yet") : "");

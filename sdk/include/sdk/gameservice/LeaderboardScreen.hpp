@@ -78,6 +78,8 @@ private:
     void AddRow(const ServiceStore::Entry& entry, float y, bool own);
     void AddSharedRow(const SharedRow& row, float y, const std::function<void(const std::string&)>& onWatch);
     void ClearRows();
+    /// The "..." between the top rows and the player's own row shown below them; moves `y` past it.
+    void AddGap(float& y);
     void MarkChoices();
 
     engine::Handle<engine::GameObject> list;
