@@ -14,6 +14,20 @@
 
 namespace game {
 
+std::optional<engine::Vec2> OffscreenMarkers::MarkerAt(engine::Vec2 centre, engine::Vec2 half,
+                                                       engine::Vec2 at) const {
+    const float left = centre.x - half.x;
+    const float right = centre.x + half.x;
+    if (at.x >= left && at.x <= right) {
+        return std::nullopt;
+    }
+    const float low = centre.y - half.y + size;
+    const float high = centre.y + half.y - size;
+    const bool onLeft = at.x < left;
+    const float x = onLeft ? left + margin + size * 0.5f : right - margin - size * 0.5f;
+    return engine::Vec2{x, std::clamp(at.y, low, std::max(low, high))};
+}
+
 void OffscreenMarkers::OnUpdate() {
     auto* camera = Object().GetComponent<engine::Camera>();
     engine::Engine& e = engine::Engine::Current();
@@ -25,15 +39,11 @@ void OffscreenMarkers::OnUpdate() {
         camera->ViewportFor(e.GetRenderer().Width(), e.GetRenderer().Height());
     const engine::Vec2 half = camera->ShownHalfSize(vp);
     const engine::Vec2 centre = camera->ShownCentre();
-    const float left = centre.x - half.x;
-    const float right = centre.x + half.x;
-    const float low = centre.y - half.y + size;
-    const float high = centre.y + half.y - size;
 
     // What is out of sight first: the markers made below join the scene's roots.
     struct Mark {
         const std::string* image;
-        engine::Vec3 at;
+        engine::Vec2 at;
     };
     std::vector<Mark> marks;
     for (const auto& root : scene->Roots()) {
@@ -44,8 +54,11 @@ void OffscreenMarkers::OnUpdate() {
         }
         const auto* look = o.GetComponent<engine::Sprite>();
         const engine::Vec3 at = e.Physics().DrawPosition(o.GetTransform());
-        if (look != nullptr && look->visible && (at.x < left || at.x > right)) {
-            marks.push_back({&look->image, at});
+        if (look == nullptr || !look->visible) {
+            continue;
+        }
+        if (const auto place = MarkerAt(centre, half, {at.x, at.y})) {
+            marks.push_back({&look->image, *place});
         }
     }
     int used = 0;
@@ -60,9 +73,7 @@ void OffscreenMarkers::OnUpdate() {
             pool[used] = marker;
         }
         ++used;
-        const bool onLeft = m.at.x < left;
-        const float x = onLeft ? left + margin + size * 0.5f : right - margin - size * 0.5f;
-        marker->GetTransform().SetLocalPosition({x, std::clamp(m.at.y, low, std::max(low, high)), 0.0f});
+        marker->GetTransform().SetLocalPosition({m.at.x, m.at.y, 0.0f});
         auto* s = marker->GetComponent<engine::Sprite>();
         s->image = *m.image;
         s->visible = true;

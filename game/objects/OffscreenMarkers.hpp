@@ -3,7 +3,9 @@
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Handle.hpp"
+#include "engine/core/Math.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace game {
@@ -18,6 +20,10 @@ public:
     float margin = 0.06f; ///< from the picture's edge to the marker's, world units
 
     void OnUpdate() override;
+
+    /// Where the marker of an object at `at` sits in a picture of that centre and half size, or
+    /// nothing when the object needs none (it is in the picture, or out of it where no marker shows).
+    std::optional<engine::Vec2> MarkerAt(engine::Vec2 centre, engine::Vec2 half, engine::Vec2 at) const;
 
     /// The markers shown in the last frame.
     int Shown() const { return shown; }

@@ -27,6 +27,18 @@ public:
     /// The size a picture of `art` takes to cover a view of `shownHalf`, never smaller than `art`.
     static engine::Vec2 CoverSize(engine::Vec2 art, engine::Vec2 shownHalf);
 
+    /// The part of the world a picture shows: its centre and half its width and height.
+    struct Picture {
+        engine::Vec2 centre;
+        engine::Vec2 half;
+    };
+    /// What this camera's picture shows in a window of `windowW` x `windowH` pixels with the
+    /// character at `characterX` and the top of what it carries at `stackTop` (no passing shake).
+    Picture PictureFor(int windowW, int windowH, float characterX, float stackTop) const;
+    /// The highest drawn point of an object and everything it carries; `drawn` takes where each
+    /// body is drawn this frame, otherwise where it is.
+    static float StackTop(const engine::GameObject& o, bool drawn);
+
     void OnStart() override;
     void OnUpdate() override;
 
