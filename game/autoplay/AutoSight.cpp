@@ -215,7 +215,7 @@ void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& c
                                std::abs(p.y - shown.centre.y) <= shown.half.y + h;
         std::optional<engine::Vec2> marker;
         if (!inPicture && markers != nullptr) {
-            marker = markers->MarkerAt(shown.centre, shown.half, {p.x, p.y});
+            marker = markers->MarkerAt(shown.centre, shown.half, WindowWidth, WindowHeight, {p.x, p.y});
         }
         if (!inPicture && !marker) {
             continue; // not in sight
@@ -228,11 +228,14 @@ void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& c
         s.y = p.y;
         s.fallSpeed = std::max(0.0f, -b->Velocity().y);
         if (marker) {
-            // Only its marker shows: at the picture's edge, at its height while that is in the
-            // picture, still at the corner while it is above.
+            // Only its marker shows: beside the picture at its edge and at its height (while that is
+            // in the picture), above it at its place along the top; a marker held still tells no speed.
+            const bool above = std::abs(p.x - shown.centre.x) <= shown.half.x;
             s.x = marker->x;
-            s.y = marker->y;
-            s.fallSpeed = std::abs(marker->y - p.y) < 1e-4f ? s.fallSpeed : 0.0f;
+            // A marker along the top says only that it is still above: it is taken to come in
+            // at the top edge, which it has not yet reached.
+            s.y = above ? shown.centre.y + shown.half.y : marker->y;
+            s.fallSpeed = !above && std::abs(marker->y - p.y) < 1e-4f ? s.fallSpeed : 0.0f;
             s.marked = true;
         }
 

@@ -6,6 +6,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/objects/GameConstants.hpp"
 
 #include <algorithm>
@@ -14,18 +15,27 @@
 
 namespace game {
 
-std::optional<engine::Vec2> OffscreenMarkers::MarkerAt(engine::Vec2 centre, engine::Vec2 half,
-                                                       engine::Vec2 at) const {
+std::optional<engine::Vec2> OffscreenMarkers::MarkerAt(engine::Vec2 centre, engine::Vec2 half, int windowW,
+                                                       int windowH, engine::Vec2 at) const {
     const float left = centre.x - half.x;
     const float right = centre.x + half.x;
+    const float top = centre.y + half.y;
+    // The interface's top row in world units: reference pixels to window pixels to the world.
+    const float inset = topInset * engine::CanvasMetrics::Scale(windowW, windowH) * 2.0f * half.y /
+                        static_cast<float>(std::max(1, windowH));
+    const float low = centre.y - half.y + size;
+    const float high = std::max(low, top - inset - margin - size * 0.5f);
     if (at.x >= left && at.x <= right) {
+        // Above the picture: along its top, just under the interface, where it will come in; it goes
+        // once the object itself has come down to it from behind the interface.
+        if (at.y > high) {
+            return engine::Vec2{at.x, high};
+        }
         return std::nullopt;
     }
-    const float low = centre.y - half.y + size;
-    const float high = centre.y + half.y - size;
     const bool onLeft = at.x < left;
     const float x = onLeft ? left + margin + size * 0.5f : right - margin - size * 0.5f;
-    return engine::Vec2{x, std::clamp(at.y, low, std::max(low, high))};
+    return engine::Vec2{x, std::clamp(at.y, low, high)};
 }
 
 void OffscreenMarkers::OnUpdate() {
@@ -57,7 +67,8 @@ void OffscreenMarkers::OnUpdate() {
         if (look == nullptr || !look->visible) {
             continue;
         }
-        if (const auto place = MarkerAt(centre, half, {at.x, at.y})) {
+        if (const auto place =
+                MarkerAt(centre, half, e.GetRenderer().Width(), e.GetRenderer().Height(), {at.x, at.y})) {
             marks.push_back({&look->image, *place});
         }
     }

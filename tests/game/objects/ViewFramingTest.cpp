@@ -12,6 +12,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/OffscreenMarkers.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -104,6 +105,30 @@ TEST_F(PhonePictureTest, ADropOutOfSightIsMarkedAtThatEdgeAtItsHeight) {
     engine.Step();
     EXPECT_EQ(markers->Shown(), 0);
     EXPECT_FALSE(look->visible);
+
+    // Still above the picture: marked along the top where it will come in, under the HUD's top row
+    // (the speed, the hearts), until it has come down to its marker.
+    const engine::GameObject* speed = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        if (root->name == "Canvas") {
+            speed = root->FindInSubtree("SpeedText");
+        }
+    }
+    ASSERT_NE(speed, nullptr);
+    const float speedHalfHeight = 36.0f * engine::CanvasMetrics::Scale(844, 390); // the label's box, 72 high
+    const engine::Vec2 hudBottom = camera().ScreenToWorld(
+        engine::Input::ControlCenter(*speed) + engine::Vec2{0.0f, speedHalfHeight}, View());
+    bomb.GetTransform().SetLocalPosition({centre.x - 0.5f, centre.y + half.y + 1.0f, 0.0f});
+    engine.Step();
+    ASSERT_EQ(markers->Shown(), 1);
+    EXPECT_TRUE(look->visible);
+    const engine::Vec3 top = marker->GetTransform().Position();
+    EXPECT_NEAR(top.x, centre.x - 0.5f, 0.001f) << "over where it comes in";
+    EXPECT_LT(top.y + 0.5f * look->size.y, hudBottom.y) << "under the HUD's top row";
+    EXPECT_GT(top.y, centre.y) << "along the top";
+    bomb.GetTransform().SetLocalPosition({centre.x - 0.5f, top.y - 0.05f, 0.0f}); // down past it
+    engine.Step();
+    EXPECT_EQ(markers->Shown(), 0);
 }
 
 } // namespace
