@@ -5,6 +5,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
 
 #include <algorithm>
@@ -50,8 +51,10 @@ ViewFraming::Picture ViewFraming::PictureFor(int windowW, int windowH, float cha
     if (half.y < camera->halfHeight) {
         const float bottom = groundTop - groundShare * 2.0f * half.y;
         shift.y = bottom + half.y - eye.y;
-        // A tall stack lifts the picture so that its top crate stays in sight.
-        const float over = stackTop + 0.25f - (eye.y + shift.y + half.y);
+        // A tall stack lifts the picture so that its top crate stays in sight, under the HUD.
+        const float inset = topInset * engine::CanvasMetrics::Scale(windowW, windowH) * 2.0f * half.y /
+                            static_cast<float>(std::max(1, windowH));
+        const float over = stackTop + 0.25f - (eye.y + shift.y + half.y - inset);
         const float room = camera->halfHeight - half.y - shift.y; // up to the design view's top
         shift.y += std::clamp(over, 0.0f, std::max(0.0f, room));
     }

@@ -101,6 +101,7 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     framing.Ground = &ground;
     framing.fieldHalfWidth = ViewHalfWidth;
     framing.groundTop = GroundTop;
+    framing.topInset = HudTopRow; // a tall stack keeps clear of it
     // Markers along the top keep under the HUD's top row (the speed and the hearts).
     camera.Object().AddComponent<OffscreenMarkers>().topInset = HudTopRow;
 

@@ -3,6 +3,7 @@
 // out of sight. Only the picture moves: the camera's object, which the built-in player's sight reads,
 // stays where the level put it.
 
+#include "game/objects/ViewFraming.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Scene.hpp"
 #include "engine/core/Template.hpp"
@@ -72,6 +73,32 @@ TEST_F(PhonePictureTest, ThePictureFollowsTheCharacterButNeverPastTheFieldsEnds)
         EXPECT_LT(std::abs(x - centre.x), half.x) << "the character in sight";
         EXPECT_EQ(camera().GetTransform().Position().x, eye.x) << "the camera's object stays put";
         EXPECT_EQ(camera().GetTransform().Position().y, eye.y);
+    }
+}
+
+// A tall stack lifts the picture so that its top stays in sight under the HUD's top row, not behind
+// the speed and the hearts.
+TEST_F(PhonePictureTest, ATallStackLiftsThePictureToKeepItsTopUnderTheHud) {
+    ASSERT_NE(CharacterController::Instance(), nullptr);
+    const auto* framing = camera().Object().GetComponent<ViewFraming>();
+    ASSERT_NE(framing, nullptr);
+    const engine::GameObject* speed = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        if (root->name == "Canvas") {
+            speed = root->FindInSubtree("SpeedText");
+        }
+    }
+    ASSERT_NE(speed, nullptr);
+    // From the window's top to the bottom of the speed label's box (72 reference pixels high).
+    const float hudPixels =
+        engine::Input::ControlCenter(*speed).y + 36.0f * engine::CanvasMetrics::Scale(844, 390);
+    const ViewFraming::Picture low = framing->PictureFor(844, 390, 0.0f, -1.0f);
+    for (const float stackTop : {0.8f, 1.2f, 1.6f}) {
+        SCOPED_TRACE(stackTop);
+        const ViewFraming::Picture p = framing->PictureFor(844, 390, 0.0f, stackTop);
+        const float hudBottom = p.centre.y + p.half.y - hudPixels / 390.0f * 2.0f * p.half.y;
+        EXPECT_GE(hudBottom, stackTop) << "the stack's top under the HUD";
+        EXPECT_GT(p.centre.y, low.centre.y) << "lifted";
     }
 }
 
