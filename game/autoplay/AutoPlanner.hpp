@@ -22,6 +22,7 @@ public:
         float x = 0.0f; ///< world units
         float y = 0.0f;
         float fallSpeed = 0.0f; ///< world units per second, downwards positive
+        bool marked = false;    ///< beside the picture: x and y are its edge marker's
     };
 
     /// One frame's look at the level: what is on screen and where its places are.

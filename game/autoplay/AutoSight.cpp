@@ -12,11 +12,15 @@
 #include "game/character/CharacterController.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/OffscreenMarkers.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/objects/ViewFraming.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 namespace game {
 
@@ -110,7 +114,7 @@ bool AutoSight::Look(AutoPlanner::Snapshot& out, bool walking) {
     ReadControls(v);
     ReadHud(*me, v);
     ReadStackTop(body, v);
-    WatchFalling(*scene, *camera, v);
+    WatchFalling(*scene, *camera, body, v);
     out = std::move(v);
     return true;
 }
@@ -182,12 +186,19 @@ void AutoSight::ReadStackTop(const engine::GameObject& body, AutoPlanner::Snapsh
     }
 }
 
-// The falling objects in sight, and how they speed up as they fall.
+// The falling objects in sight, and how they speed up as they fall. The picture is the one the
+// player has: where the level's framing puts it for the character and its stack, never the design
+// view the world is laid out in.
 void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& camera,
-                             AutoPlanner::Snapshot& v) {
-    const engine::Vec3 eye = camera.GetTransform().Position();
-    const float viewTop = eye.y + camera.halfHeight;
-    const float viewBottom = eye.y - camera.halfHeight;
+                             const engine::GameObject& body, AutoPlanner::Snapshot& v) {
+    ViewFraming::Picture shown;
+    if (const auto* framing = camera.Object().GetComponent<ViewFraming>()) {
+        shown = framing->PictureFor(WindowWidth, WindowHeight, v.x, ViewFraming::StackTop(body, false));
+    } else {
+        const engine::Vec3 eye = camera.GetTransform().Position();
+        shown = {{eye.x, eye.y}, camera.ShownHalfSize(camera.ViewportFor(WindowWidth, WindowHeight))};
+    }
+    const auto* markers = camera.Object().GetComponent<OffscreenMarkers>();
     const double now = engine::Time::GameTime();
     float pulls = 0.0f;
     int pullCount = 0;
@@ -199,7 +210,14 @@ void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& c
             continue;
         }
         const engine::Vec3 p = o.GetTransform().Position();
-        if (p.y - 0.5f * HeightOf(o) > viewTop || p.y + 0.5f * HeightOf(o) < viewBottom) {
+        const float h = 0.5f * HeightOf(o);
+        const bool inPicture = std::abs(p.x - shown.centre.x) <= shown.half.x + h &&
+                               std::abs(p.y - shown.centre.y) <= shown.half.y + h;
+        std::optional<engine::Vec2> marker;
+        if (!inPicture && markers != nullptr) {
+            marker = markers->MarkerAt(shown.centre, shown.half, WindowWidth, WindowHeight, {p.x, p.y});
+        }
+        if (!inPicture && !marker) {
             continue; // not in sight
         }
         AutoPlanner::Drop s;
@@ -209,16 +227,32 @@ void AutoSight::WatchFalling(const engine::Scene& scene, const engine::Camera& c
         s.x = p.x;
         s.y = p.y;
         s.fallSpeed = std::max(0.0f, -b->Velocity().y);
+        if (marker) {
+            // Only its marker shows: beside the picture at its edge and at its height (while that is
+            // in the picture), above it at its place along the top; a marker held still tells no speed.
+            const bool above = std::abs(p.x - shown.centre.x) <= shown.half.x;
+            s.x = marker->x;
+            // A marker along the top says only that it is still above: it is taken to come in
+            // at the top edge, which it has not yet reached.
+            s.y = above ? shown.centre.y + shown.half.y : marker->y;
+            s.fallSpeed = !above && std::abs(marker->y - p.y) < 1e-4f ? s.fallSpeed : 0.0f;
+            s.marked = true;
+        }
 
         auto w = std::find_if(watched.begin(), watched.end(),
                               [&](const Watch& x) { return x.object == s.object; });
-        double inSight = 0.0;
         if (w == watched.end()) {
-            watched.push_back({s.object, now, s.fallSpeed});
-        } else {
-            inSight = now - w->firstSeen;
-            if (inSight > 0.3) {
-                pulls += (s.fallSpeed - w->firstSpeed) / static_cast<float>(inSight);
+            watched.push_back({s.object, now, -1.0, 0.0f});
+            w = std::prev(watched.end());
+        }
+        const double inSight = now - w->firstSeen;
+        // A marker's motion tells nothing of the speed-up: that is learned in the picture only.
+        if (!s.marked) {
+            if (w->speedSince < 0.0) {
+                w->speedSince = now;
+                w->firstSpeed = s.fallSpeed;
+            } else if (now - w->speedSince > 0.3) {
+                pulls += (s.fallSpeed - w->firstSpeed) / static_cast<float>(now - w->speedSince);
                 ++pullCount;
             }
         }

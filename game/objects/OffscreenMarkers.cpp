@@ -6,6 +6,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/objects/GameConstants.hpp"
 
 #include <algorithm>
@@ -13,6 +14,29 @@
 #include <vector>
 
 namespace game {
+
+std::optional<engine::Vec2> OffscreenMarkers::MarkerAt(engine::Vec2 centre, engine::Vec2 half, int windowW,
+                                                       int windowH, engine::Vec2 at) const {
+    const float left = centre.x - half.x;
+    const float right = centre.x + half.x;
+    const float top = centre.y + half.y;
+    // The interface's top row in world units: reference pixels to window pixels to the world.
+    const float inset = topInset * engine::CanvasMetrics::Scale(windowW, windowH) * 2.0f * half.y /
+                        static_cast<float>(std::max(1, windowH));
+    const float low = centre.y - half.y + size;
+    const float high = std::max(low, top - inset - margin - size * 0.5f);
+    if (at.x >= left && at.x <= right) {
+        // Above the picture: along its top, just under the interface, where it will come in; it goes
+        // once the object itself has come down to it from behind the interface.
+        if (at.y > high) {
+            return engine::Vec2{at.x, high};
+        }
+        return std::nullopt;
+    }
+    const bool onLeft = at.x < left;
+    const float x = onLeft ? left + margin + size * 0.5f : right - margin - size * 0.5f;
+    return engine::Vec2{x, std::clamp(at.y, low, high)};
+}
 
 void OffscreenMarkers::OnUpdate() {
     auto* camera = Object().GetComponent<engine::Camera>();
@@ -25,15 +49,11 @@ void OffscreenMarkers::OnUpdate() {
         camera->ViewportFor(e.GetRenderer().Width(), e.GetRenderer().Height());
     const engine::Vec2 half = camera->ShownHalfSize(vp);
     const engine::Vec2 centre = camera->ShownCentre();
-    const float left = centre.x - half.x;
-    const float right = centre.x + half.x;
-    const float low = centre.y - half.y + size;
-    const float high = centre.y + half.y - size;
 
     // What is out of sight first: the markers made below join the scene's roots.
     struct Mark {
         const std::string* image;
-        engine::Vec3 at;
+        engine::Vec2 at;
     };
     std::vector<Mark> marks;
     for (const auto& root : scene->Roots()) {
@@ -44,8 +64,12 @@ void OffscreenMarkers::OnUpdate() {
         }
         const auto* look = o.GetComponent<engine::Sprite>();
         const engine::Vec3 at = e.Physics().DrawPosition(o.GetTransform());
-        if (look != nullptr && look->visible && (at.x < left || at.x > right)) {
-            marks.push_back({&look->image, at});
+        if (look == nullptr || !look->visible) {
+            continue;
+        }
+        if (const auto place =
+                MarkerAt(centre, half, e.GetRenderer().Width(), e.GetRenderer().Height(), {at.x, at.y})) {
+            marks.push_back({&look->image, *place});
         }
     }
     int used = 0;
@@ -60,9 +84,7 @@ void OffscreenMarkers::OnUpdate() {
             pool[used] = marker;
         }
         ++used;
-        const bool onLeft = m.at.x < left;
-        const float x = onLeft ? left + margin + size * 0.5f : right - margin - size * 0.5f;
-        marker->GetTransform().SetLocalPosition({x, std::clamp(m.at.y, low, std::max(low, high)), 0.0f});
+        marker->GetTransform().SetLocalPosition({m.at.x, m.at.y, 0.0f});
         auto* s = marker->GetComponent<engine::Sprite>();
         s->image = *m.image;
         s->visible = true;

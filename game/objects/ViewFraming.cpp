@@ -5,6 +5,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
 
 #include <algorithm>
@@ -20,21 +21,45 @@ engine::Vec2 ViewFraming::CoverSize(engine::Vec2 art, engine::Vec2 shownHalf) {
     return {art.x * k, art.y * k};
 }
 
-namespace {
-// The highest drawn point of an object and everything it carries.
-float StackTop(const engine::GameObject& o) {
+float ViewFraming::StackTop(const engine::GameObject& o, bool drawn) {
     float top = -1.0e6f;
     if (const auto* s = o.GetComponent<engine::Sprite>(); s != nullptr && s->visible) {
-        const engine::Vec3 at = engine::Engine::Current().Physics().DrawPosition(o.GetTransform());
+        const engine::Vec3 at = drawn ? engine::Engine::Current().Physics().DrawPosition(o.GetTransform())
+                                      : o.GetTransform().Position();
         const engine::Vec3 scale = o.GetTransform().LossyScale();
         top = at.y + s->size.y * std::abs(scale.y) * (1.0f - s->pivot.y);
     }
     for (const engine::Transform* child : o.GetTransform().Children()) {
-        top = std::max(top, StackTop(child->Object()));
+        top = std::max(top, StackTop(child->Object(), drawn));
     }
     return top;
 }
-} // namespace
+
+ViewFraming::Picture ViewFraming::PictureFor(int windowW, int windowH, float characterX,
+                                             float stackTop) const {
+    const auto* camera = Object().GetComponent<engine::Camera>();
+    const engine::Vec3 eye = GetTransform().Position();
+    if (camera == nullptr) {
+        return {{eye.x, eye.y}, {}};
+    }
+    const engine::Vec2 half = camera->ShownHalfSize(camera->ViewportFor(windowW, windowH));
+    engine::Vec2 shift{};
+    const float slack = fieldHalfWidth - half.x;
+    if (slack > 0.0f) {
+        shift.x = std::clamp(characterX - eye.x, -slack, slack);
+    }
+    if (half.y < camera->halfHeight) {
+        const float bottom = groundTop - groundShare * 2.0f * half.y;
+        shift.y = bottom + half.y - eye.y;
+        // A tall stack lifts the picture so that its top crate stays in sight, under the HUD.
+        const float inset = topInset * engine::CanvasMetrics::Scale(windowW, windowH) * 2.0f * half.y /
+                            static_cast<float>(std::max(1, windowH));
+        const float over = stackTop + 0.25f - (eye.y + shift.y + half.y - inset);
+        const float room = camera->halfHeight - half.y - shift.y; // up to the design view's top
+        shift.y += std::clamp(over, 0.0f, std::max(0.0f, room));
+    }
+    return {{eye.x + shift.x, eye.y + shift.y}, half};
+}
 
 void ViewFraming::OnStart() {
     // The scenery's design sizes and places, which every frame's fit starts from.
@@ -63,31 +88,16 @@ void ViewFraming::Frame() {
         return;
     }
     engine::Engine& e = engine::Engine::Current();
-    const engine::Camera::Viewport vp =
-        camera->ViewportFor(e.GetRenderer().Width(), e.GetRenderer().Height());
-    const engine::Vec2 half = camera->ShownHalfSize(vp);
     const engine::Vec3 eye = GetTransform().Position();
-
     const CharacterController* me = CharacterController::Instance();
-    engine::Vec2 shift{};
-    const float slack = fieldHalfWidth - half.x;
-    if (slack > 0.0f && me != nullptr) {
-        const float x = e.Physics().DrawPosition(me->GetTransform()).x; // where it is drawn this frame
-        shift.x = std::clamp(x - eye.x, -slack, slack);
-    }
-    if (half.y < camera->halfHeight) {
-        const float bottom = groundTop - groundShare * 2.0f * half.y;
-        shift.y = bottom + half.y - eye.y;
-        // A tall stack lifts the picture so that its top crate stays in sight.
-        if (me != nullptr) {
-            const float over = StackTop(me->Object()) + 0.25f - (eye.y + shift.y + half.y);
-            const float room = camera->halfHeight - half.y - shift.y; // up to the design view's top
-            shift.y += std::clamp(over, 0.0f, std::max(0.0f, room));
-        }
-    }
-    camera->shift = shift;
+    // Without a character the picture rests where the camera is, over the ground.
+    const float x = me != nullptr ? e.Physics().DrawPosition(me->GetTransform()).x : eye.x;
+    const float top = me != nullptr ? StackTop(me->Object(), true) : -1.0e6f;
+    const Picture shown = PictureFor(e.GetRenderer().Width(), e.GetRenderer().Height(), x, top);
+    const engine::Vec2 half = shown.half;
+    const engine::Vec2 centre = shown.centre;
+    camera->shift = {centre.x - eye.x, centre.y - eye.y};
 
-    const engine::Vec2 centre{eye.x + shift.x, eye.y + shift.y};
     if (engine::GameObject* b = Background.Get()) {
         if (auto* s = b->GetComponent<engine::Sprite>()) {
             s->size = CoverSize(backgroundSize, half);

@@ -13,7 +13,8 @@ namespace game {
 /// - When the window shows less than `fieldHalfWidth` at each side of the camera, the picture
 ///   follows the character, never past the field's edges.
 /// - When it shows less than the design view's height, the picture's bottom sits so that the ground
-///   under the grass line takes `groundShare` of its height.
+///   under the grass line takes `groundShare` of its height; a tall stack lifts it (up to the design
+///   view's top) so that its top stays in sight under the interface's `topInset`.
 /// - `Background` is scaled (keeping its proportions) to cover the picture; `Ground` is widened and
 ///   lengthened down to the picture's edges, its top staying at `groundTop`.
 class ViewFraming final : public engine::Component {
@@ -23,9 +24,22 @@ public:
     float fieldHalfWidth = 1.0e6f;                 ///< half the width that must be reachable, world units
     float groundTop = 0.0f;                        ///< world height of the grass line
     float groundShare = 0.16f;                     ///< share of a closer picture's height below the grass
+    float topInset = 0.0f; ///< reference pixels along the picture's top taken by the interface, kept clear
 
     /// The size a picture of `art` takes to cover a view of `shownHalf`, never smaller than `art`.
     static engine::Vec2 CoverSize(engine::Vec2 art, engine::Vec2 shownHalf);
+
+    /// The part of the world a picture shows: its centre and half its width and height.
+    struct Picture {
+        engine::Vec2 centre;
+        engine::Vec2 half;
+    };
+    /// What this camera's picture shows in a window of `windowW` x `windowH` pixels with the
+    /// character at `characterX` and the top of what it carries at `stackTop` (no passing shake).
+    Picture PictureFor(int windowW, int windowH, float characterX, float stackTop) const;
+    /// The highest drawn point of an object and everything it carries; `drawn` takes where each
+    /// body is drawn this frame, otherwise where it is.
+    static float StackTop(const engine::GameObject& o, bool drawn);
 
     void OnStart() override;
     void OnUpdate() override;

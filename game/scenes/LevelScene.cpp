@@ -49,6 +49,8 @@ using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 
+// The HUD's top row (score, speed, hearts, pause) reaches this far down, reference pixels.
+constexpr float HudTopRow = 92.0f;
 // The focus ring is drawn over every panel and overlay of the level.
 constexpr int SettingsOrder = 150; // over the pause and game-over panels, under the focus ring
 constexpr int FocusRingOrder = 200;
@@ -99,7 +101,9 @@ void BuildWorld(engine::Scene& scene, const LevelDefinition& level) {
     framing.Ground = &ground;
     framing.fieldHalfWidth = ViewHalfWidth;
     framing.groundTop = GroundTop;
-    camera.Object().AddComponent<OffscreenMarkers>();
+    framing.topInset = HudTopRow; // a tall stack keeps clear of it
+    // Markers along the top keep under the HUD's top row (the speed and the hearts).
+    camera.Object().AddComponent<OffscreenMarkers>().topInset = HudTopRow;
 
     // Walls keep the character on screen; the line below the ground ends every falling object.
     StaticCollider(scene, places::WallLeft, "Untagged", {-WallX, 0.5f, 0.0f}, {WallThickness, 12.0f}, false);

@@ -60,7 +60,7 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
         const char* arguments;
         const char* scene;
     } cases[] = {
-        {"Summer with two continues", 0, 0, "--seed 2 --seconds 300", "Game"},
+        {"Summer with two continues", 0, 0, "--seed 3 --seconds 300", "Game"},
         {"Winter with the second character", 1, 1, "--seed 2 --seconds 120", "Winter"},
         // The first run ends with a rewarded ad ready that then fails to show.
         {"Dawn with rewarded ads that fail", 3, 0, "--seed 2 --seconds 300 --ads fill=1,fail-show=1", "Dawn"},
@@ -83,7 +83,7 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
     game::ReplayData summer;
     std::string error;
     ASSERT_TRUE(
-        game::ReplayFile::Load(Record(0, 0, "--seed 2 --seconds 300") / "best-Game.cfreplay", summer, error))
+        game::ReplayFile::Load(Record(0, 0, "--seed 3 --seconds 300") / "best-Game.cfreplay", summer, error))
         << error;
     EXPECT_EQ(
         std::count_if(summer.events.begin(), summer.events.end(),

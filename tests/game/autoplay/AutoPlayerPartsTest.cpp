@@ -4,15 +4,20 @@
 #include "tests/game/GameTestFixture.hpp"
 
 #include "engine/core/RoutineScheduler.hpp"
+#include "engine/core/Template.hpp"
+#include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Random.hpp"
+#include "engine/render/Camera.hpp"
 #include "game/autoplay/AutoPlanner.hpp"
 #include "game/autoplay/AutoSight.hpp"
 #include "game/autoplay/AutoSkill.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/GameConstants.hpp"
 #include "game/objects/ObjectSpawner.hpp"
+#include "game/objects/OffscreenMarkers.hpp"
 #include "game/scenes/GameScenes.hpp"
+#include "game/scenes/SceneBuilders.hpp"
 
 #include <cmath>
 #include <functional>
@@ -235,6 +240,67 @@ TEST_F(AutoSightTest, ADropIsNoticedAfterTheReactionTime) {
     StepFrames(8);
     slow.Look(late, false);
     EXPECT_FALSE(late.falling.empty()) << "in sight for more than half a second";
+}
+
+// It sees what a player sees in the default window: the closer picture around the character, and
+// outside it only what the edge markers tell (beside it the side and the height, above it the place
+// along the top). Without a marker, what falls outside the picture is out of sight, even inside the
+// design view the level is laid out in.
+TEST_F(AutoSightTest, ItSeesThePlayersPictureAndOutsideItOnlyTheMarkers) {
+    OpenLevel();
+    engine::Time::SetTimeScale(0.0f); // what falls stays where it is put, and nothing else drops
+    StepFrames(1);
+    engine::Camera& camera = *engine::Camera::Main();
+    const float eyeY = camera.GetTransform().Position().y;
+    const float x = CharacterController::Instance()->GetTransform().Position().x;
+    const engine::Vec2 half = camera.ShownHalfSize(camera.ViewportFor(1280, 720));
+    ASSERT_LT(half.y, camera.halfHeight) << "the default window shows a closer picture";
+    const float top = layout::GroundTop - 0.16f * 2.0f * half.y + 2.0f * half.y; // ground at the bottom
+
+    auto& above = engine::Instantiate(NormalBoxTemplate(), {x + 0.5f, top + 0.8f, 0.0f});
+    ASSERT_LT(top + 0.8f, eyeY + camera.halfHeight) << "inside the design view";
+    auto& inside = engine::Instantiate(NormalBoxTemplate(), {x + 1.0f, top - 1.0f, 0.0f});
+    auto& beside = engine::Instantiate(BombTemplate(), {x + half.x + 1.5f, top - 1.2f, 0.0f});
+    StepFrames(1);
+    AutoSight sight;
+    AutoPlanner::Snapshot view;
+    auto seen = [&](const engine::GameObject& o) -> const AutoPlanner::Drop* {
+        for (const AutoPlanner::Drop& d : view.falling) {
+            if (d.object.Get() == &o) {
+                return &d;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(sight.Look(view, false));
+    const AutoPlanner::Drop* in = seen(inside);
+    ASSERT_NE(in, nullptr);
+    EXPECT_FALSE(in->marked);
+    EXPECT_FLOAT_EQ(in->x, x + 1.0f);
+    EXPECT_FLOAT_EQ(in->y, top - 1.0f);
+    const AutoPlanner::Drop* side = seen(beside);
+    ASSERT_NE(side, nullptr) << "its marker shows";
+    EXPECT_TRUE(side->marked);
+    EXPECT_TRUE(side->bomb);
+    EXPECT_LT(side->x, x + half.x) << "only the side it is on: at the picture's edge";
+    EXPECT_GT(side->x, x + half.x - 0.5f);
+    EXPECT_NEAR(side->y, top - 1.2f, 1e-4f) << "and its height";
+    const AutoPlanner::Drop* coming = seen(above);
+    ASSERT_NE(coming, nullptr) << "its marker shows along the top";
+    EXPECT_TRUE(coming->marked);
+    EXPECT_FLOAT_EQ(coming->x, x + 0.5f);
+    EXPECT_NEAR(coming->y, top, 0.01f) << "not its height: only that it is still above";
+
+    engine::GameObject::Destroy(camera.Object().GetComponent<OffscreenMarkers>());
+    StepFrames(1);
+    ASSERT_TRUE(sight.Look(view, false));
+    EXPECT_EQ(seen(above), nullptr) << "above the picture without a marker: not seen";
+    EXPECT_EQ(seen(beside), nullptr) << "beside it without a marker: not seen";
+    EXPECT_NE(seen(inside), nullptr);
+    above.GetTransform().SetLocalPosition({x, top - 0.5f, 0.0f}); // come down into the picture
+    StepFrames(1);
+    ASSERT_TRUE(sight.Look(view, false));
+    EXPECT_NE(seen(above), nullptr);
 }
 
 TEST_F(AutoSightTest, WithoutACharacterThereIsNothingToSeeAndTheSnapshotStays) {

@@ -3,6 +3,7 @@
 // out of sight. Only the picture moves: the camera's object, which the built-in player's sight reads,
 // stays where the level put it.
 
+#include "game/objects/ViewFraming.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Scene.hpp"
 #include "engine/core/Template.hpp"
@@ -12,6 +13,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
 #include "game/objects/OffscreenMarkers.hpp"
 #include "game/scenes/GameScenes.hpp"
@@ -74,6 +76,32 @@ TEST_F(PhonePictureTest, ThePictureFollowsTheCharacterButNeverPastTheFieldsEnds)
     }
 }
 
+// A tall stack lifts the picture so that its top stays in sight under the HUD's top row, not behind
+// the speed and the hearts.
+TEST_F(PhonePictureTest, ATallStackLiftsThePictureToKeepItsTopUnderTheHud) {
+    ASSERT_NE(CharacterController::Instance(), nullptr);
+    const auto* framing = camera().Object().GetComponent<ViewFraming>();
+    ASSERT_NE(framing, nullptr);
+    const engine::GameObject* speed = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        if (root->name == "Canvas") {
+            speed = root->FindInSubtree("SpeedText");
+        }
+    }
+    ASSERT_NE(speed, nullptr);
+    // From the window's top to the bottom of the speed label's box (72 reference pixels high).
+    const float hudPixels =
+        engine::Input::ControlCenter(*speed).y + 36.0f * engine::CanvasMetrics::Scale(844, 390);
+    const ViewFraming::Picture low = framing->PictureFor(844, 390, 0.0f, -1.0f);
+    for (const float stackTop : {0.8f, 1.2f, 1.6f}) {
+        SCOPED_TRACE(stackTop);
+        const ViewFraming::Picture p = framing->PictureFor(844, 390, 0.0f, stackTop);
+        const float hudBottom = p.centre.y + p.half.y - hudPixels / 390.0f * 2.0f * p.half.y;
+        EXPECT_GE(hudBottom, stackTop) << "the stack's top under the HUD";
+        EXPECT_GT(p.centre.y, low.centre.y) << "lifted";
+    }
+}
+
 TEST_F(PhonePictureTest, ADropOutOfSightIsMarkedAtThatEdgeAtItsHeight) {
     ASSERT_NE(CharacterController::Instance(), nullptr);
     engine::Time::SetTimeScale(0.0f); // what falls stays where it is put
@@ -104,6 +132,30 @@ TEST_F(PhonePictureTest, ADropOutOfSightIsMarkedAtThatEdgeAtItsHeight) {
     engine.Step();
     EXPECT_EQ(markers->Shown(), 0);
     EXPECT_FALSE(look->visible);
+
+    // Still above the picture: marked along the top where it will come in, under the HUD's top row
+    // (the speed, the hearts), until it has come down to its marker.
+    const engine::GameObject* speed = nullptr;
+    for (const auto& root : engine.Scenes().Active()->Roots()) {
+        if (root->name == "Canvas") {
+            speed = root->FindInSubtree("SpeedText");
+        }
+    }
+    ASSERT_NE(speed, nullptr);
+    const float speedHalfHeight = 36.0f * engine::CanvasMetrics::Scale(844, 390); // the label's box, 72 high
+    const engine::Vec2 hudBottom = camera().ScreenToWorld(
+        engine::Input::ControlCenter(*speed) + engine::Vec2{0.0f, speedHalfHeight}, View());
+    bomb.GetTransform().SetLocalPosition({centre.x - 0.5f, centre.y + half.y + 1.0f, 0.0f});
+    engine.Step();
+    ASSERT_EQ(markers->Shown(), 1);
+    EXPECT_TRUE(look->visible);
+    const engine::Vec3 top = marker->GetTransform().Position();
+    EXPECT_NEAR(top.x, centre.x - 0.5f, 0.001f) << "over where it comes in";
+    EXPECT_LT(top.y + 0.5f * look->size.y, hudBottom.y) << "under the HUD's top row";
+    EXPECT_GT(top.y, centre.y) << "along the top";
+    bomb.GetTransform().SetLocalPosition({centre.x - 0.5f, top.y - 0.05f, 0.0f}); // down past it
+    engine.Step();
+    EXPECT_EQ(markers->Shown(), 0);
 }
 
 } // namespace
