@@ -177,7 +177,8 @@ TEST_F(SharedBoardClientTest, UnderAServerTheSummaryIsWhatTheServerSaysNotTheSta
     gs::GamesService::Store().Unlock(standIn, game::GPGSIds::achievement_zero_hero, "2026-06-15T12:00:00");
 
     const gs::ClientStore::Account ann = Player("Ann", 700);
-    ASSERT_EQ(api->Put(std::string("/v1/achievements/") + game::GPGSIds::achievement_back_to_work, ann.token)->status,
+    ASSERT_EQ(api->Put(std::string("/v1/achievements/") + game::GPGSIds::achievement_back_to_work, ann.token)
+                  ->status,
               200);
 
     // The server away (a port nobody listens on): signed in as before, and nothing said of the player.
