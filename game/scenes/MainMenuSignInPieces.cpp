@@ -1,5 +1,6 @@
 #include "engine/platform/Translation.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/Focusable.hpp"
 #include "engine/ui/KeyShortcut.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/ObjectNames.hpp"
@@ -39,13 +40,16 @@ void BuildRequestPanel(GameObject& canvas, MainMenuSignIn& signIn) {
     }
     signIn.SignInConfirmationText = &source;
 
+    // Both answers within the keys' reach: the panel covers every other control of the menu.
     kit::MakeButton(box, "SignInConfirmationButton", {0.5f, 0.0f}, {130.0f, 70.0f}, {240.0f, 88.0f},
                     "art/button_green.svg", engine::Tr("SIGN IN"),
-                    kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true));
+                    kit::Bind(signIn, &MainMenuSignIn::PlayGamesSignIn, true))
+        .AddComponent<engine::Focusable>();
     GameObject& close = kit::MakeButton(box, "SignInConfirmationClose", {0.5f, 0.0f}, {-130.0f, 70.0f},
                                         {240.0f, 88.0f}, "art/button_red.svg", engine::Tr("LATER"),
                                         kit::Bind(panel, &GameObject::SetActive, false));
     close.AddComponent<engine::KeyShortcut>(std::vector<engine::Key>{engine::Key::Escape});
+    close.AddComponent<engine::Focusable>();
     panel.SetActive(false);
     signIn.SignInConfirmationPanel = &panel;
 }

@@ -161,7 +161,7 @@ TEST_F(SharedBoardScreenTest, ThePlayersRowIsHighlightedBelowTheTopAndWatchHands
     top[2].run.clear(); // an entry without a replay
     const LeaderboardScreen::SharedRow mine{20, "Ada", 50, "mine", true};
     std::vector<std::string> watched;
-    screen.FillShared(top, mine, true, "", [&](const std::string& run) { watched.push_back(run); });
+    screen.FillShared(top, {mine}, true, "", [&](const std::string& run) { watched.push_back(run); });
     engine.Step();
 
     ASSERT_EQ(screen.Lines().size(), top.size() + 1);
@@ -186,10 +186,57 @@ TEST_F(SharedBoardScreenTest, ThePlayersRowIsHighlightedBelowTheTopAndWatchHands
     EXPECT_EQ(watched, std::vector<std::string>{"mine"});
 
     // A refill replaces the rows; a board that could not be read says so and lists nothing.
-    screen.FillShared({}, std::nullopt, false, "The server could not be reached", {});
+    screen.FillShared({}, {}, false, "The server could not be reached", {});
     engine.Step();
     EXPECT_TRUE(screen.Lines().empty());
     EXPECT_EQ(screen.Highlighted(), -1);
+}
+
+TEST_F(SharedBoardScreenTest, ThePageAroundAPlayerOutsideTheTopShowsBelowItAndJoinsItWhenItFollowsOn) {
+    // A board of 20 players, one per score; row n is at position n.
+    const auto row = [](int n, int own) {
+        return LeaderboardScreen::SharedRow{n, "P" + std::to_string(n), 1000 - n, "r" + std::to_string(n),
+                                            n == own};
+    };
+    const auto rows = [&](int from, int to, int own) {
+        std::vector<LeaderboardScreen::SharedRow> out;
+        for (int n = from; n <= to; ++n) {
+            out.push_back(row(n, own));
+        }
+        return out;
+    };
+    const auto ranks = [](const std::vector<std::string>& lines) {
+        std::vector<int> out;
+        for (const std::string& line : lines) {
+            out.push_back(std::stoi(line));
+        }
+        return out;
+    };
+    const struct {
+        int own;
+        int pageFrom, pageTo;
+        std::vector<int> shown;
+        bool gap;
+    } cases[] = {
+        {12, 11, 13, {1, 2, 3, 4, 5, 6, 11, 12, 13}, true}, // far below: fewer top rows, then the page
+        {20, 19, 20, {1, 2, 3, 4, 5, 6, 7, 19, 20}, true},  // last on the board: nothing below
+        {9, 8, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9}, false},     // right below the top: one run of rows
+        {10, 9, 11, {1, 2, 3, 4, 5, 6, 9, 10, 11}, true},
+        {3, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8}, false}, // in the top: the top alone
+    };
+    for (const auto& c : cases) {
+        LeaderboardScreen& screen = LeaderboardScreen::Open("Endless");
+        screen.FillShared(rows(1, LeaderboardScreen::Rows, c.own), rows(c.pageFrom, c.pageTo, c.own), true,
+                          "", [](const std::string&) {});
+        engine.Step();
+        EXPECT_EQ(ranks(screen.Lines()), c.shown) << "player at " << c.own;
+        ASSERT_GE(screen.Highlighted(), 0) << "player at " << c.own;
+        EXPECT_EQ(ranks(screen.Lines())[size_t(screen.Highlighted())], c.own);
+        const engine::GameObject* gap = screen.Object().FindInSubtree("Gap");
+        EXPECT_EQ(gap != nullptr && gap->ActiveInHierarchy(), c.gap) << "player at " << c.own;
+        screen.Close();
+        engine.Step();
+    }
 }
 
 } // namespace

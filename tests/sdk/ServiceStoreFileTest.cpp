@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,29 @@ void MakeRollbackStore(const fs::path& file) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
+}
+
+// SQLite's dot-file locking keeps no shared memory, as the browser's storage keeps none: no write-ahead
+// log there.
+struct WithoutSharedMemory {
+    WithoutSharedMemory() { sqlite3_vfs_register(sqlite3_vfs_find("unix-dotfile"), 1); }
+    ~WithoutSharedMemory() { sqlite3_vfs_register(sqlite3_vfs_find("unix"), 1); }
+};
+
+TEST_F(ServiceStoreFileTest, WithoutAWriteAheadLogTheRecordsAreStillKeptInTheFile) {
+    const WithoutSharedMemory noWal;
+    {
+        std::unique_ptr<ServiceStore> store;
+        ASSERT_NO_THROW(store = ServiceStore::OpenFile(file)) << "the records would last for this run only";
+        const int64_t ada = store->FindOrCreateAccount("Ada");
+        store->RememberOnDevice(ada);
+        store->SubmitScore(Board, ada, 4200);
+    }
+    const auto again = ServiceStore::OpenFile(file);
+    ASSERT_TRUE(again->DeviceAccount().has_value());
+    const auto entry = again->EntryOf(Board, *again->DeviceAccount());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->score, 4200);
 }
 
 TEST_F(ServiceStoreFileTest, AFileHeldByAnotherInstanceIsWaitedForNotTakenForDamage) {

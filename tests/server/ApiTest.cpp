@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 namespace server::test {
 namespace {
@@ -234,6 +236,79 @@ TEST_P(ApiTest, BoardsRankEachPlayersBestRunPerPeriodAndLevel) {
     EXPECT_EQ(around["entries"][1]["you"], true);
     for (const char* bad : {"?period=year", "?level=-1", "?level=x", "?limit=0", "?limit=100000"}) {
         const auto r = api->Get(std::string("/v1/leaderboard") + bad);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << bad;
+    }
+}
+
+TEST_P(ApiTest, ThePageAroundThePlayerHoldsTheRowsAboveAndBelowInBoardOrder) {
+    // Seven players, two of them level on 700 (Cid first, by the earlier run); each run a second apart.
+    const std::pair<const char*, int64_t> players[] = {{"Ann", 900}, {"Bea", 800}, {"Cid", 700}, {"Dot", 700},
+                                                       {"Eve", 600}, {"Fay", 500}, {"Gus", 400}};
+    std::map<std::string, std::string> tokens;
+    double seconds = 60.0;
+    for (const auto& [name, score] : players) {
+        tokens[name] = api->Register(name)["token"];
+        clock += 1;
+        seconds += 1.0; // the two runs of 700 are two plays
+        const auto r = api->Submit(tokens[name], FakeRun(score, 0, 0, seconds), name);
+        ASSERT_TRUE(r && r->status == 201) << name << (r ? r->body : " no answer");
+    }
+    tokens["Hal"] = api->Register("Hal")["token"]; // no run yet
+
+    using Rows = std::vector<std::tuple<std::string, int64_t, bool>>;
+    const auto page = [&](const std::string& who, const std::string& query) {
+        const json body = Api::Body(api->Get("/v1/leaderboard/around-me?" + query, tokens[who]));
+        Rows rows;
+        for (const json& e : body["entries"]) {
+            rows.emplace_back(e["name"], e["rank"], e["you"]);
+        }
+        return rows;
+    };
+    const struct {
+        const char* who;
+        const char* query;
+        Rows rows;
+    } cases[] = {
+        // In the middle: as many above as below, equal scores sharing their rank on both sides.
+        {"Dot",
+         "span=2",
+         {{"Bea", 2, false}, {"Cid", 3, false}, {"Dot", 3, true}, {"Eve", 5, false}, {"Fay", 6, false}}},
+        {"Cid", "span=1", {{"Bea", 2, false}, {"Cid", 3, true}, {"Dot", 3, false}}},
+        {"Eve", "span=1", {{"Dot", 3, false}, {"Eve", 5, true}, {"Fay", 6, false}}},
+        // At either end of the board the page is cut short there, not shifted.
+        {"Ann", "span=2", {{"Ann", 1, true}, {"Bea", 2, false}, {"Cid", 3, false}}},
+        {"Gus", "span=2", {{"Eve", 5, false}, {"Fay", 6, false}, {"Gus", 7, true}}},
+        {"Gus",
+         "span=25",
+         {{"Ann", 1, false},
+          {"Bea", 2, false},
+          {"Cid", 3, false},
+          {"Dot", 3, false},
+          {"Eve", 5, false},
+          {"Fay", 6, false},
+          {"Gus", 7, true}}},
+        // Only the player's row, still with its rank behind a tie.
+        {"Dot", "span=0", {{"Dot", 3, true}}},
+        // Five rows each side unless asked.
+        {"Ann",
+         "",
+         {{"Ann", 1, true},
+          {"Bea", 2, false},
+          {"Cid", 3, false},
+          {"Dot", 3, false},
+          {"Eve", 5, false},
+          {"Fay", 6, false}}},
+        // No run of the player's: nothing to centre on.
+        {"Hal", "span=2", {}},
+        // Another board: only the players on it.
+        {"Dot", "span=2&period=day&level=1", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(page(c.who, c.query), c.rows) << c.who << " " << c.query;
+    }
+    for (const char* bad : {"span=-1", "span=26", "span=x"}) {
+        const auto r = api->Get(std::string("/v1/leaderboard/around-me?") + bad, tokens["Dot"]);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400) << bad;
     }

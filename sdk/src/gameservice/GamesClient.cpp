@@ -136,6 +136,8 @@ void FinishWithServer(const std::shared_ptr<Attempt>& attempt, const ServerClien
         }
         ServerClient::SubmitKept(*reply.account); // runs that ended while this sign-in was on its way
         ServerClient::SendSoon();                 // runs that wait for this account
+        ServerClient::StandFor(reply.account->id);
+        ServerClient::RefreshStanding(*reply.account);
     } else if (const size_t dropped = ServerClient::DropKept(); dropped > 0) {
         GamesService::Log(std::to_string(dropped) + " run(s) played before the sign-in are not sent");
     }
@@ -317,29 +319,39 @@ void LoadSharedBoard(const engine::Handle<LeaderboardScreen>& screen, const Clie
             period == 1   ? ServerClient::Period::Week
             : period == 2 ? ServerClient::Period::Day
                           : ServerClient::Period::All,
-            LeaderboardScreen::Rows, [screen](const ServerClient::Board& board) {
-                const auto toRow = [](const ServerClient::BoardRow& r) {
-                    return LeaderboardScreen::SharedRow{r.rank, r.name, r.score, r.run, r.own};
+            LeaderboardScreen::Rows, LeaderboardScreen::PageSpan, [screen](const ServerClient::Board& board) {
+                const auto toRows = [](const std::vector<ServerClient::BoardRow>& rows) {
+                    std::vector<LeaderboardScreen::SharedRow> out;
+                    for (const ServerClient::BoardRow& r : rows) {
+                        out.push_back({r.rank, r.name, r.score, r.run, r.own});
+                    }
+                    return out;
                 };
-                std::vector<LeaderboardScreen::SharedRow> top;
-                for (const ServerClient::BoardRow& r : board.top) {
-                    top.push_back(toRow(r));
-                }
-                std::optional<LeaderboardScreen::SharedRow> mine;
-                if (board.mine) {
-                    mine = toRow(*board.mine);
-                }
                 if (!board.ok) {
                     GamesService::Log("board not loaded: " + board.why);
                 }
-                Answer([screen, top = std::move(top), mine, ok = board.ok] {
+                Answer([screen, top = toRows(board.top), page = toRows(board.around), ok = board.ok] {
                     if (LeaderboardScreen* s = screen.Get()) {
-                        s->FillShared(top, mine, ok, engine::Tr("The server could not be reached"),
+                        s->FillShared(top, page, ok, engine::Tr("The server could not be reached"),
                                       [screen](const std::string& run) { WatchRun(screen, run); });
                     }
                 });
             });
     });
+}
+
+// `rows` of a page around the player as the stand-in gives them: the player's row in the middle, the
+// window moved down at the top of the board and cut short at its end.
+std::vector<ServerClient::BoardRow> CentredOn(const std::vector<ServerClient::BoardRow>& page, int rows) {
+    const auto own =
+        std::find_if(page.begin(), page.end(), [](const ServerClient::BoardRow& r) { return r.own; });
+    if (own == page.end() || rows < 1) {
+        return {};
+    }
+    const auto before = static_cast<int>(own - page.begin());
+    const int from = std::max(0, before - (rows - 1) / 2);
+    const int to = std::min(static_cast<int>(page.size()), from + rows);
+    return {page.begin() + from, page.begin() + to};
 }
 
 void ShowSharedBoard(LeaderboardScreen& screen, const ClientStore::Account& account) {
@@ -483,6 +495,7 @@ void GamesClient::SignOut() {
         screen->Cancel(); // its attempt has just failed
     }
     if (OnServerSide()) {
+        ServerClient::StandFor(""); // nobody's now; a late answer of the old account's is not taken
         OnServer([] {
             try {
                 ServerClient::Store().ForgetDevice(ServerClient::Url());
@@ -590,8 +603,11 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
                                                 : span == LeaderboardTimeSpan::Weekly
                                                     ? ServerClient::Period::Week
                                                     : ServerClient::Period::All;
-            ServerClient::LoadBoard(account, -1, period, rows,
-                                    [leaderboardId, start, deliver](const ServerClient::Board& board) {
+            // Around the player: enough rows on either side to fill `rows` also at the top of the board.
+            const int span = start == LeaderboardStart::PlayerCentered ? std::min(rows - 1, 25) : 0;
+            const int top = start == LeaderboardStart::TopScores ? rows : 1;
+            ServerClient::LoadBoard(account, -1, period, top, span,
+                                    [leaderboardId, start, rows, deliver](const ServerClient::Board& board) {
                                         LeaderboardScoreData data;
                                         data.leaderboardId = leaderboardId;
                                         data.valid = board.ok;
@@ -605,8 +621,11 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
                                             for (const ServerClient::BoardRow& r : board.top) {
                                                 data.scores.push_back(toScore(r));
                                             }
-                                        } else if (board.mine) {
-                                            data.scores.push_back(toScore(*board.mine));
+                                        } else {
+                                            for (const ServerClient::BoardRow& r :
+                                                 CentredOn(board.around, rows)) {
+                                                data.scores.push_back(toScore(r));
+                                            }
                                         }
                                         deliver(std::move(data));
                                     });

@@ -2,6 +2,7 @@
 
 #include "engine/core/MainThreadQueue.hpp"
 #include "sdk/gameservice/GamesClient.hpp"
+#include "sdk/gameservice/ServerClient.hpp"
 
 #include <cstdio>
 #include <random>
@@ -84,6 +85,17 @@ GamesService::PlayerSummary GamesService::Summarize(const std::string& leaderboa
     PlayerSummary summary;
     Host& h = TheHost();
     if (!h.running) {
+        return summary;
+    }
+    if (ServerClient::Running()) {
+        // The server keeps this player's records, not the stand-in: what it said, or nothing yet.
+        summary.signedIn = GamesClient::IsAuthenticated();
+        if (summary.signedIn) {
+            const ServerClient::Standing standing = ServerClient::LastStanding();
+            summary.name = GamesClient::PlayerName();
+            summary.best = standing.best;
+            summary.unlocked = standing.unlocked.value_or(0);
+        }
         return summary;
     }
     try {

@@ -232,7 +232,7 @@ void LeaderboardScreen::AddGap(float& y) {
     y -= RowHeight * 0.6f;
 }
 
-void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std::optional<SharedRow>& mine,
+void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std::vector<SharedRow>& page,
                                    bool ok, const std::string& why,
                                    std::function<void(const std::string&)> onWatch) {
     ClearRows();
@@ -240,18 +240,47 @@ void LeaderboardScreen::FillShared(const std::vector<SharedRow>& top, const std:
         SetStatus(why);
         return;
     }
+    // The card holds the top rows and one more below a gap.
+    constexpr size_t Room = static_cast<size_t>(Rows) + 1;
+    const auto ownInTop = std::find_if(top.begin(), top.end(), [](const SharedRow& r) { return r.own; });
+    const auto ownInPage = std::find_if(page.begin(), page.end(), [](const SharedRow& r) { return r.own; });
+    size_t shownTop = top.size();
+    std::vector<SharedRow> below;
+    bool gap = false;
+    if (ownInTop == top.end() && ownInPage != page.end()) {
+        const auto ownAt = static_cast<size_t>(ownInPage - page.begin());
+        // Where the page starts in the top, when it starts there (the player just below it).
+        const auto joins = std::find_if(top.begin(), top.end(), [&](const SharedRow& r) {
+            return r.run == page.front().run && r.name == page.front().name;
+        });
+        const auto at = static_cast<size_t>(joins - top.begin());
+        if (joins != top.end() && at + ownAt < Room) {
+            shownTop = at; // one run of rows down to the player, with as much below them as fits
+            below.assign(page.begin(),
+                         page.begin() + static_cast<std::ptrdiff_t>(std::min(page.size(), Room - at)));
+        } else {
+            // A window of the page around the player, and the top rows that still fit above the gap.
+            const size_t count = std::min(page.size(), Room - 1);
+            const size_t from = std::min(ownAt - std::min(ownAt, (count - 1) / 2), page.size() - count);
+            below.assign(page.begin() + static_cast<std::ptrdiff_t>(from),
+                         page.begin() + static_cast<std::ptrdiff_t>(from + count));
+            shownTop = std::min({top.size(), Room - count, at}); // no row twice
+            gap = true;
+        }
+    }
     float y = -RowHeight * 0.5f;
-    bool ownShown = false;
-    for (const SharedRow& e : top) {
-        ownShown = ownShown || e.own;
+    for (size_t i = 0; i < shownTop; ++i) {
+        AddSharedRow(top[i], y, onWatch);
+        y -= RowHeight;
+    }
+    if (gap) {
+        AddGap(y);
+    }
+    for (const SharedRow& e : below) {
         AddSharedRow(e, y, onWatch);
         y -= RowHeight;
     }
-    if (mine && !ownShown) {
-        AddGap(y);
-        AddSharedRow(*mine, y, onWatch);
-    }
-    SetStatus(top.empty() ? engine::Tr("No scores yet") : "");
+    SetStatus(top.empty() && below.empty() ? engine::Tr("No scores yet") : "");
 }
 
 void LeaderboardScreen::SetStatus(const std::string& text) {

@@ -174,6 +174,43 @@ ServerClient::BoardRow Row(const json& entry, bool own) {
     row.own = own || (you != entry.end() && you->is_boolean() && you->get<bool>());
     return row;
 }
+
+// What the server last said of the player the game is signed in as (see Standing).
+std::mutex standingLock;
+std::string standingFor;
+ServerClient::Standing standing;
+
+// Takes what the server said of `id` when the standing is still that account's.
+void NoteStanding(const std::string& id, const std::function<void(ServerClient::Standing&)>& change) {
+    const std::lock_guard<std::mutex> lock(standingLock);
+    if (!id.empty() && id == standingFor) {
+        change(standing);
+    }
+}
+
+bool StandingIsFor(const std::string& id) {
+    const std::lock_guard<std::mutex> lock(standingLock);
+    return !id.empty() && id == standingFor;
+}
+
+// The player's own score on a page of a board around them ("you"), or nothing when they are not on
+// it; false when the answer is not such a page.
+bool OwnScoreIn(const HttpReply& reply, std::optional<int64_t>& score) {
+    const json body = json::parse(reply.body, nullptr, false);
+    if (reply.status != 200 || !body.is_object() || !body.contains("entries") ||
+        !body["entries"].is_array()) {
+        return false;
+    }
+    score.reset();
+    for (const json& entry : body["entries"]) {
+        const auto you = entry.is_object() ? entry.find("you") : entry.end();
+        if (you != entry.end() && you->is_boolean() && you->get<bool>()) {
+            score = Whole(entry, "score", 0, 0, std::numeric_limits<int64_t>::max());
+            return true;
+        }
+    }
+    return true;
+}
 } // namespace
 
 void ServerClient::Start(const std::string& url, std::unique_ptr<ClientStore> store,
@@ -185,6 +222,7 @@ void ServerClient::Start(const std::string& url, std::unique_ptr<ClientStore> st
     t.replays = std::move(replays);
     t.timeout = std::clamp(timeout, 0.5, 30.0);
     t.running = t.store != nullptr;
+    StandFor("");
     settled = 0;
     failedTries = 0;
     sending = false;
@@ -324,6 +362,38 @@ int ServerClient::Settled() {
     return settled;
 }
 
+void ServerClient::StandFor(const std::string& id) {
+    const std::lock_guard<std::mutex> lock(standingLock);
+    standingFor = id;
+    standing = Standing{};
+}
+
+ServerClient::Standing ServerClient::LastStanding() {
+    const std::lock_guard<std::mutex> lock(standingLock);
+    return standing;
+}
+
+void ServerClient::RefreshStanding(const ClientStore::Account& account) {
+    if (!StandingIsFor(account.id)) {
+        return; // not the player the game is signed in as
+    }
+    HttpRequest mine;
+    mine.path = "/v1/leaderboard/around-me?period=all&span=0";
+    mine.token = account.token;
+    ExchangeThen(Url(), mine, Timeout(), [account](const HttpReply& reply) {
+        std::optional<int64_t> best;
+        if (OwnScoreIn(reply, best)) {
+            NoteStanding(account.id, [best](Standing& s) { s.best = best; });
+        }
+        Unlocked(account, [id = account.id](const auto& unlocked) {
+            if (unlocked) {
+                NoteStanding(
+                    id, [count = static_cast<int>(unlocked->size())](Standing& s) { s.unlocked = count; });
+            }
+        });
+    });
+}
+
 void ServerClient::Register(const std::string& name, std::function<void(AccountReply)> then) {
     HttpRequest request;
     request.method = "POST";
@@ -428,16 +498,21 @@ void ServerClient::Unlock(const ClientStore::Account& account, const std::string
     request.method = "PUT";
     request.path = "/v1/achievements/" + achievement;
     request.token = account.token;
-    ExchangeThen(Url(), request, Timeout(), [then = std::move(then)](const HttpReply& reply) {
+    ExchangeThen(Url(), request, Timeout(), [account, then = std::move(then)](const HttpReply& reply) {
         if (reply.status != 200) {
             Log("achievement not unlocked on the server: " + Reason(reply));
+        }
+        const json body = json::parse(reply.body, nullptr, false);
+        const auto fresh = body.is_object() ? body.find("newlyUnlocked") : body.end();
+        if (reply.status == 200 && fresh != body.end() && fresh->is_boolean() && fresh->get<bool>()) {
+            RefreshStanding(account);
         }
         then(reply.status == 200);
     });
 }
 
 void ServerClient::LoadBoard(const std::optional<ClientStore::Account>& account, int level, Period period,
-                             int rows, std::function<void(Board)> then) {
+                             int rows, int span, std::function<void(Board)> then) {
     const std::string query = std::string("period=") +
                               (period == Period::All    ? "all"
                                : period == Period::Week ? "week"
@@ -445,71 +520,95 @@ void ServerClient::LoadBoard(const std::optional<ClientStore::Account>& account,
                               (level >= 0 ? "&level=" + std::to_string(level) : std::string());
     HttpRequest top;
     top.path = "/v1/leaderboard?" + query + "&limit=" + std::to_string(std::clamp(rows, 1, 100));
-    ExchangeThen(
-        Url(), top, Timeout(), [account, query, rows, then = std::move(then)](const HttpReply& reply) {
-            Board board;
-            const json body = json::parse(reply.body, nullptr, false);
-            if (reply.status != 200 || !body.is_object() || !body.contains("entries") ||
-                !body["entries"].is_array()) {
-                board.why = Reason(reply);
-                then(std::move(board));
-                return;
-            }
-            const auto notABoard = [](Board& b) {
-                b.top.clear();
-                b.mine.reset();
-                b.ok = false;
-                b.why = "the server's answer is not a board";
-            };
-            try {
-                // No more rows than were asked for, whatever the server sends.
-                const size_t asked = static_cast<size_t>(std::clamp(rows, 1, 100));
-                for (const json& entry : body["entries"]) {
-                    if (board.top.size() >= asked) {
-                        break;
-                    }
-                    board.top.push_back(Row(entry, false));
-                }
-            } catch (const json::exception&) {
-                notABoard(board);
-                then(std::move(board));
-                return;
-            }
-            board.ok = true;
-            if (!account) {
-                then(std::move(board));
-                return;
-            }
-            HttpRequest around;
-            around.path = "/v1/leaderboard/around-me?" + query + "&span=0";
-            around.token = account->token;
-            ExchangeThen(Url(), around, Timeout(),
-                         [board = std::move(board), notABoard, then](const HttpReply& mine) mutable {
-                             try {
-                                 const json rowsAround = json::parse(mine.body, nullptr, false);
-                                 if (mine.status == 200 && rowsAround.is_object() &&
-                                     rowsAround.contains("entries") && rowsAround["entries"].is_array()) {
-                                     for (const json& entry : rowsAround["entries"]) {
-                                         const auto you = entry.is_object() ? entry.find("you") : entry.end();
-                                         if (you != entry.end() && you->is_boolean() && you->get<bool>()) {
-                                             board.mine = Row(entry, true);
-                                         }
-                                     }
-                                 }
-                             } catch (const json::exception&) {
-                                 notABoard(board);
-                                 then(std::move(board));
-                                 return;
+    span = std::clamp(span, 0, 25);
+    const bool overall = level < 0 && period == Period::All; // the board of the player's standing
+    ExchangeThen(Url(), top, Timeout(),
+                 [account, query, rows, span, overall, then = std::move(then)](const HttpReply& reply) {
+                     Board board;
+                     const json body = json::parse(reply.body, nullptr, false);
+                     if (reply.status != 200 || !body.is_object() || !body.contains("entries") ||
+                         !body["entries"].is_array()) {
+                         board.why = Reason(reply);
+                         then(std::move(board));
+                         return;
+                     }
+                     const auto notABoard = [](Board& b) {
+                         b.top.clear();
+                         b.mine.reset();
+                         b.around.clear();
+                         b.ok = false;
+                         b.why = "the server's answer is not a board";
+                     };
+                     try {
+                         // No more rows than were asked for, whatever the server sends.
+                         const size_t asked = static_cast<size_t>(std::clamp(rows, 1, 100));
+                         for (const json& entry : body["entries"]) {
+                             if (board.top.size() >= asked) {
+                                 break;
                              }
-                             if (board.mine) {
-                                 for (BoardRow& row : board.top) {
-                                     row.own = row.own ||
-                                               (row.run == board.mine->run && row.name == board.mine->name);
-                                 }
-                             }
-                             then(std::move(board));
-                         });
-        });
+                             board.top.push_back(Row(entry, false));
+                         }
+                     } catch (const json::exception&) {
+                         notABoard(board);
+                         then(std::move(board));
+                         return;
+                     }
+                     board.ok = true;
+                     if (!account) {
+                         then(std::move(board));
+                         return;
+                     }
+                     HttpRequest around;
+                     around.path = "/v1/leaderboard/around-me?" + query + "&span=" + std::to_string(span);
+                     around.token = account->token;
+                     ExchangeThen(Url(), around, Timeout(),
+                                  [board = std::move(board), notABoard, span, overall, id = account->id,
+                                   then](const HttpReply& mine) mutable {
+                                      std::optional<int64_t> best;
+                                      if (overall && OwnScoreIn(mine, best)) {
+                                          NoteStanding(id, [best](Standing& s) { s.best = best; });
+                                      }
+                                      try {
+                                          const json rowsAround = json::parse(mine.body, nullptr, false);
+                                          if (mine.status == 200 && rowsAround.is_object() &&
+                                              rowsAround.contains("entries") &&
+                                              rowsAround["entries"].is_array()) {
+                                              // No more rows than asked for, whatever the server sends.
+                                              const auto most = static_cast<size_t>(2 * span + 1);
+                                              for (const json& entry : rowsAround["entries"]) {
+                                                  if (board.around.size() >= most) {
+                                                      break;
+                                                  }
+                                                  board.around.push_back(Row(entry, false));
+                                                  if (board.around.back().own && !board.mine) {
+                                                      board.mine = board.around.back();
+                                                  }
+                                              }
+                                          }
+                                      } catch (const json::exception&) {
+                                          notABoard(board);
+                                          then(std::move(board));
+                                          return;
+                                      }
+                                      if (!board.mine) {
+                                          board.around.clear(); // a page is only a page around the player
+                                      } else {
+                                          // One row of the page is the player's: the first the server marked.
+                                          bool seen = false;
+                                          for (BoardRow& row : board.around) {
+                                              row.own = row.own && !seen;
+                                              seen = seen || row.own;
+                                          }
+                                      }
+                                      if (board.mine) {
+                                          for (BoardRow& row : board.top) {
+                                              row.own = row.own || (row.run == board.mine->run &&
+                                                                    row.name == board.mine->name);
+                                          }
+                                      }
+                                      then(std::move(board));
+                                  });
+                 });
 }
 
 void ServerClient::FetchReplay(const std::string& run,
@@ -654,6 +753,9 @@ void ServerClient::SendFrom(std::vector<ClientStore::Queued> waiting, size_t nex
                                          : 0;
                     Log("run recorded by the server with score " + std::to_string(score) +
                         (reply.status == 200 ? " (sent before)" : ""));
+                    const ClientStore::Queued& sent = waiting[next];
+                    RefreshStanding(
+                        {sent.server, sent.accountId, Store().TokenOf(sent.server, sent.accountId), ""});
                 } else {
                     Log("run refused by the server and dropped: " + Reason(reply));
                 }

@@ -187,9 +187,20 @@ Attempt Prepare(sqlite3* db, bool durable, std::chrono::milliseconds busyWait = 
         if (const int code = SwitchToWal(db, busyWait, mode); code != SQLITE_OK) {
             return Refuse(db, code, "choosing the journal");
         }
-        if (mode.empty() || mode.front().empty() || mode.front().front() != "wal") {
-            sqlite3_close(db);
-            return {Outcome::Unusable, nullptr, "its journal cannot be switched to write-ahead logging"};
+        const auto is = [&mode](const char* name) {
+            return !mode.empty() && !mode.front().empty() && mode.front().front() == name;
+        };
+        if (!is("wal")) {
+            // A file system without shared memory (the browser's storage) has no write-ahead log: the
+            // rollback journal keeps the file just as safe, and the records are kept all the same.
+            mode.clear();
+            if (const int code = Query(db, "PRAGMA journal_mode = DELETE", mode); code != SQLITE_OK) {
+                return Refuse(db, code, "choosing the journal");
+            }
+            if (!is("delete")) {
+                sqlite3_close(db);
+                return {Outcome::Unusable, nullptr, "its journal cannot be kept on this file system"};
+            }
         }
         if (const int code = run("PRAGMA synchronous = FULL"); code != SQLITE_OK) {
             return Refuse(db, code, "setting synchronous writes");

@@ -9,6 +9,7 @@
 #include "engine/core/Transform.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/store/Preferences.hpp"
+#include "engine/ui/KeyFocus.hpp"
 #include "game/ObjectNames.hpp"
 #include "game/menus/InformationPanel.hpp"
 #include "game/menus/LoadingPanel.hpp"
@@ -289,6 +290,32 @@ TEST_F(SignInTest, TheRequestPanelAsksASignedOutPlayerAndNothingIsSent) {
 
     // The panel's own button signs in and hides the panel.
     Click("SignInConfirmationButton");
+    EXPECT_FALSE(Shown("SignInConfirmationPanel"));
+    EXPECT_EQ(GamesService::SentLog().back(), "authenticate interactive");
+}
+
+TEST_F(SignInTest, TheRequestPanelIsAnsweredFromTheKeyboard) {
+    Start();
+    StepFrames(130); // the loading overlay is gone
+    Click("LeaderboardButton");
+    ASSERT_TRUE(Shown("SignInConfirmationPanel"));
+    StepFrames(150); // the loading overlay the button showed has gone again
+    auto* focus = Control("Canvas")->GetComponent<engine::KeyFocus>();
+    ASSERT_NE(focus, nullptr);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        TapKey(engine::Key::Tab);
+        seen.push_back(focus->Focused() != nullptr ? focus->Focused()->name : "none");
+    }
+    for (const char* name : {"SignInConfirmationButton", "SignInConfirmationClose"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end())
+            << name << " is out of the keys' reach: " << ::testing::PrintToString(seen);
+    }
+    for (int i = 0;
+         i < 4 && focus->Focused() != nullptr && focus->Focused()->name != "SignInConfirmationButton"; ++i) {
+        TapKey(engine::Key::Tab);
+    }
+    TapKey(engine::Key::Enter, 2);
     EXPECT_FALSE(Shown("SignInConfirmationPanel"));
     EXPECT_EQ(GamesService::SentLog().back(), "authenticate interactive");
 }

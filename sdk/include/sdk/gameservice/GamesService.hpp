@@ -47,7 +47,8 @@ public:
     static void ClearSentLog();
 
     /// The device's signed-in player as the service records it (the end-of-run summary; reads the
-    /// store directly, so only while no call is in flight).
+    /// store directly, so only while no call is in flight). With a Cratefall server: the signed-in
+    /// player as the server last described them, best and achievements empty until it has answered.
     struct PlayerSummary {
         bool signedIn = false;       ///< a player is signed in on this device
         std::string name;            ///< that player's name (empty when signed out)

@@ -31,6 +31,8 @@ public:
     static constexpr const char* CloseButtonName = "GameServiceClose";
     /// Top rows shown.
     static constexpr int Rows = 8;
+    /// Rows above and below the player's own shown with it when it is outside the top (shared board).
+    static constexpr int PageSpan = 1;
 
     /// Opens the screen over the game with the leaderboard's `title`. Answers the screen, owned by its
     /// object: valid until it is closed and freed at the end of the frame.
@@ -58,9 +60,11 @@ public:
     /// period 0 all time, 1 week, 2 today); the chosen ones are marked.
     void ShowChoices(const std::vector<std::string>& levels,
                      std::function<void(int level, int period)> onChoose);
-    /// Shows a shared board's `top` rows and the player's `mine` (below the top when not in it), each with
-    /// a watch button calling `onWatch(run)`; `ok` false: `why` is shown instead.
-    void FillShared(const std::vector<SharedRow>& top, const std::optional<SharedRow>& mine, bool ok,
+    /// Shows a shared board's `top` rows, each with a watch button calling `onWatch(run)`; `ok` false:
+    /// `why` is shown instead. `page` is the run of rows around the player's own (marked own), in board
+    /// order: when the player is not in the top, it is shown below it, after a gap unless it follows on,
+    /// with fewer top rows so that both fit.
+    void FillShared(const std::vector<SharedRow>& top, const std::vector<SharedRow>& page, bool ok,
                     const std::string& why, std::function<void(const std::string& run)> onWatch);
     /// Shows `text` on the screen's status line (loading, a fetch that failed).
     void SetStatus(const std::string& text);

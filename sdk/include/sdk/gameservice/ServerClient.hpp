@@ -41,9 +41,16 @@ public:
         std::string why;              ///< when not ok
         std::vector<BoardRow> top;    ///< best first
         std::optional<BoardRow> mine; ///< the player's own row, also when outside the top
+        std::vector<BoardRow> around; ///< the rows around the player's own (it among them), in board order
     };
     /// Which scores a board counts.
     enum class Period { All, Week, Day };
+    /// What the server last said of the signed-in player (the end-of-session summary): their row on
+    /// the overall all-time board and the achievements unlocked there. Nothing until it has answered.
+    struct Standing {
+        std::optional<int64_t> best; ///< the player's score there, when on it
+        std::optional<int> unlocked; ///< achievements unlocked, once the server said
+    };
     /// What an exchange that gives an account ended with.
     struct AccountReply {
         std::optional<ClientStore::Account> account; ///< signed in with it
@@ -92,6 +99,14 @@ public:
     static void SendSoon();
     /// Runs sent and answered for good since Start (accepted or refused).
     static int Settled();
+    /// From now on the standing is the account `id`'s (empty: nobody's); what was known is forgotten,
+    /// and answers that come later for another account are not taken. Any thread.
+    static void StandFor(const std::string& id);
+    /// What the server last said of the account given to StandFor. Any thread.
+    static Standing LastStanding();
+    /// Asks the server for the account's standing (its board row, its achievements). The transport's
+    /// thread; the accepted runs and new unlocks ask again by themselves.
+    static void RefreshStanding(const ClientStore::Account& account);
 
     // Exchanges, started on the transport's thread only. Each answer goes to `then`: on Linux on the
     // transport's thread before the call returns; in the browser, where the request goes out without
@@ -107,9 +122,10 @@ public:
     /// Unlocks an achievement; true when the server took it.
     static void Unlock(const ClientStore::Account& account, const std::string& achievement,
                        std::function<void(bool)> then);
-    /// A board: `level` -1 for the overall one; the top `rows`, and the player's own row.
+    /// A board: `level` -1 for the overall one; the top `rows`, and for an account its own row with up
+    /// to `span` rows (0 to 25) above and below it.
     static void LoadBoard(const std::optional<ClientStore::Account>& account, int level, Period period,
-                          int rows, std::function<void(Board)> then);
+                          int rows, int span, std::function<void(Board)> then);
     /// Fetches a run's replay into the replays folder; the file, or nothing and why.
     static void FetchReplay(const std::string& run,
                             std::function<void(std::optional<std::filesystem::path>, std::string why)> then);
