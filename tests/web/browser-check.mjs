@@ -20,6 +20,9 @@
 //  8. with --series N, the same for N seeds of --series-seconds of game time each, the levels in turn: both
 //     builds play the seed, print the same summary and keep byte-identical recordings (every state hash, every input),
 //     and the Linux build verifies the browser's.
+// 10. numbers as the browser's own Intl.NumberFormat formats them are what ICU says on Linux, on the
+//     table of numbers and locales in --numbers (LocaleTest keeps that table ICU's); and foreign accents
+//     are taken off names as the browser build spells them.
 //  9. on a Cratefall server (the Linux build's cratefall-server beside --linux) behind a local relay that holds
 //     each request a few seconds: the game keeps drawing while its request waits, and the run it plays reaches
 //     the server's board; with nothing listening at all, the game still draws on.
@@ -31,6 +34,7 @@
 //        [--steps 1,7]                               only these of the checks above
 //        [--linux build/release/cratefall] [--fixture FILE.cfreplay] [--keep-replay FILE.cfreplay]
 //        [--series 20 --series-seconds 600]
+//        [--numbers tests/fixtures/number-forms.tsv]  the table of step 10
 //        [--lang ru]                                 the browser's language (the page's and the game's)
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
 import { spawn, spawnSync } from 'node:child_process';
@@ -41,7 +45,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8,9',
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8,9,10',
+                  numbers: 'tests/fixtures/number-forms.tsv',
                   linux: 'build/release/cratefall', fixture: 'tests/fixtures/replays/summer-two-continues.cfreplay',
                   'keep-replay': '', series: '0', 'series-seconds': '600', lang: '' };
 for (let i = 2; i < process.argv.length; ++i) {
@@ -715,6 +720,35 @@ try {
       }
       check(agreed === Number(options.series), `${agreed} of ${options.series} seeds x ${seconds} s agree between the ` +
             'browser and Linux builds (summary, recordings byte for byte, Linux verifies the browser\'s)');
+      await tab.close();
+    }
+
+    if (step(10)) {
+      // 10. the browser's numbers against ICU's, and its spelling of accented letters
+      const rows = fs.readFileSync(options.numbers, 'utf8').split('\n')
+        .filter((l) => l && !l.startsWith('#')).map((l) => l.split('\t'));
+      const unescape = (t) => (t || '').replace(/\\u([0-9A-Fa-f]{4})|\\U([0-9A-Fa-f]{8})/g,
+                                                 (m, a, b) => String.fromCodePoint(parseInt(a || b, 16)));
+      const tab = await openTab(844, 390, 1);
+      await load(tab, '?seed=1&locale=en_US');
+      const asked = rows.map((r) => r.slice(0, 3).join('\t')).join('\n');
+      const answers = (await tab.eval(`Module.ccall("cratefall_number_forms", "string", ["string"], [${JSON.stringify(asked)}])`))
+        .split('\n');
+      // A fifth column is the browser's text where its newer locale data is known to differ from ICU's.
+      const wanted = rows.map((r) => unescape(r.length > 4 ? r[4] : r[3]));
+      const differ = rows.map((r, i) => [r, i]).filter(([, i]) => answers[i] !== wanted[i])
+        .map(([r, i]) => `${r[0]} ${r[1]} ${r[2]}: browser ${JSON.stringify(answers[i])}, wanted ${JSON.stringify(wanted[i])}`);
+      const known = rows.filter((r) => r.length > 4).length;
+      check(rows.length > 100 && differ.length === 0, `the browser formats ${rows.length} numbers as ICU does on Linux ` +
+            `(${known} known to differ in the browser's newer locale data)` +
+            `${differ.length ? `: ${differ.length} differ: ${differ.slice(0, 5).join('; ')}` : ''}`);
+      const names = [['Nguy\u1EC5n', 'Nguyen'], ['Zo\u00EB', 'Zoe'], ['\u01C4or\u0111e', '\u01C4or\u0111e'],
+                     ['Se\u0301bastien', 'Sebastien'], ['\u5C71\u7530', '\u5C71\u7530']].map(([a, b]) => [unescape(a), unescape(b)]);
+      const spelled = await tab.eval(`${JSON.stringify(names.map((n) => n[0]))}.map((n) =>` +
+                                     ' Module.ccall("cratefall_latin_spelling", "string", ["string"], [n]))');
+      const wrong = names.map((n, i) => [n, i]).filter(([n, i]) => spelled[i] !== n[1]).map(([n, i]) => `${n[0]} -> ${spelled[i]}`);
+      check(wrong.length === 0, `the browser takes the accents off letters the font may lack (${wrong.join(', ') || 'Nguyễn -> Nguyen'})`);
+      check(tab.errors.length === 0, `no script errors in the number check${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
       await tab.close();
     }
 
