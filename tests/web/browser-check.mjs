@@ -502,7 +502,10 @@ try {
 
     // 5. pictures at a phone's size, both ways round, and of the download on a slow line
     if (options.screenshots && step(5)) {
-      const slow = await openTab(844, 390);
+      // A first visit, in a profile of its own: once the page has been opened, its offline copy answers at
+      // once, past the slow line, and the bar jumps from empty to full between two looks.
+      const { browserContextId: firstVisit } = await send('Target.createBrowserContext');
+      const slow = await openTab(844, 390, 3, firstVisit);
       await slow.send('Network.enable');
       await slow.send('Network.emulateNetworkConditions',
                       { offline: false, latency: 50, downloadThroughput: 1e6, uploadThroughput: 1e6 });
@@ -511,6 +514,7 @@ try {
                        ' return w > 20 && w < 90; })()', 60000, 'the progress bar');
       await slow.screenshot('loading-844x390.png');
       await slow.close();
+      await send('Target.disposeBrowserContext', { browserContextId: firstVisit });
 
       for (const [w, h] of [[390, 844], [844, 390]]) {
         const shot = await openTab(w, h);
