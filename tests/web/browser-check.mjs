@@ -624,6 +624,8 @@ try {
                                       ' performance.getEntriesByName(new URL(f, location.href).href)[0];' +
                                       ' return e ? f + " " + e.responseEnd.toFixed(0) + " ms" : f + " ?"; }).join(", ")');
       console.log(`first visit: downloads done at ${arrived}`);
+      const stages = await cold.eval('JSON.stringify(window.cratefall.times)');
+      console.log(`first visit: stages over at ${Object.entries(JSON.parse(stages)).map(([k, v]) => `${k} ${v} ms`).join(', ')}`);
       await cold.until('navigator.serviceWorker.controller !== null', 60000, 'the offline copy taking over');
       await sleep(500);
       const withCopy = bytesSent;
