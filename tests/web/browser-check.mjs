@@ -37,6 +37,7 @@
 //        [--numbers tests/fixtures/number-forms.tsv]  the table of step 10
 //        [--lang ru]                                 the browser's language (the page's and the game's)
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
+//        [--slow-line]                               each a first visit on the 10 Mbit/s, 40 ms line, with its stages
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -52,6 +53,7 @@ const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', sec
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
+  else if (name === 'slow-line') options.slowLine = true;
   else if (name in options) options[name] = process.argv[++i];
   else { console.error(`browser-check: unknown argument ${process.argv[i]}`); process.exit(2); }
 }
@@ -355,9 +357,26 @@ try {
   if (Number(options.measure) > 0) {
     const times = [];
     for (let i = 0; i < Number(options.measure); ++i) {
-      const tab = await openTab(844, 390);
+      if (!options.slowLine) {
+        const tab = await openTab(844, 390);
+        times.push(await load(tab, '?seed=1'));
+        await tab.close();
+        continue;
+      }
+      // Nothing kept from the load before: a profile of its own each time.
+      const { browserContextId } = await send('Target.createBrowserContext');
+      const tab = await openTab(844, 390, 3, browserContextId);
+      await tab.send('Network.enable');
+      await tab.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+      bytesSent = 0;
       times.push(await load(tab, '?seed=1'));
+      const sent = bytesSent;
+      const stages = JSON.parse(await tab.eval('JSON.stringify(window.cratefall.times)'));
+      console.log(`first visit ${i + 1}: ${(sent / 1e6).toFixed(2)} MB, stages over at ` +
+                  Object.entries(stages).map(([k, v]) => `${k} ${v}`).join(', ') + ' ms');
       await tab.close();
+      await send('Target.disposeBrowserContext', { browserContextId });
     }
     times.sort((a, b) => a - b);
     console.log(`first frame after opening the page: median ${times[times.length >> 1].toFixed(0)} ms of ` +
