@@ -372,7 +372,7 @@ try {
       bytesSent = 0;
       times.push(await load(tab, '?seed=1'));
       const sent = bytesSent;
-      const stages = JSON.parse(await tab.eval('JSON.stringify(window.cratefall.times)'));
+      const stages = JSON.parse(await tab.eval('JSON.stringify(window.cratefall.times || {})'));
       console.log(`first visit ${i + 1}: ${(sent / 1e6).toFixed(2)} MB, stages over at ` +
                   Object.entries(stages).map(([k, v]) => `${k} ${v}`).join(', ') + ' ms');
       await tab.close();
@@ -643,7 +643,7 @@ try {
                                       ' performance.getEntriesByName(new URL(f, location.href).href)[0];' +
                                       ' return e ? f + " " + e.responseEnd.toFixed(0) + " ms" : f + " ?"; }).join(", ")');
       console.log(`first visit: downloads done at ${arrived}`);
-      const stages = await cold.eval('JSON.stringify(window.cratefall.times)');
+      const stages = await cold.eval('JSON.stringify(window.cratefall.times || {})');
       console.log(`first visit: stages over at ${Object.entries(JSON.parse(stages)).map(([k, v]) => `${k} ${v} ms`).join(', ')}`);
       await cold.until('navigator.serviceWorker.controller !== null', 60000, 'the offline copy taking over');
       await sleep(500);
