@@ -58,7 +58,7 @@ EM_JS(int, cratefall_locale_known, (const char* name, char* out, int room), {
     try {
         var tag = UTF8ToString(name).split("_").join("-");
         var found = Intl.NumberFormat.supportedLocalesOf([tag], {localeMatcher: "lookup"});
-        if (found.length == 0 || found[0].split("-")[0] != tag.split("-")[0].toLowerCase()) {
+        if (found.length == 0) {
             return 0;
         }
         var canonical = Intl.getCanonicalLocales(tag)[0].split("-").join("_");
