@@ -25,10 +25,6 @@ add_link_options(-fexceptions)
 # Emscripten 3.1.6's library has only <experimental/coroutine>, which its compiler calls deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-# ICU's data is a library of its own (scripts/web trims it); it has to come after ICU's common code.
-find_library(CRATEFALL_ICU_DATA icudata REQUIRED)
-set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${CRATEFALL_ICU_DATA})
-
 set(CRATEFALL_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 
 # Links the program for the page in web/: cratefall.js, cratefall.wasm and cratefall.data in site/.
@@ -40,7 +36,7 @@ function(cratefall_web_program target)
     -lidbfs.js
     # SDL's audio: resumes the browser's audio context on the first touch or key, and calls back with dynCall.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-functions.json
-    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ENV,addRunDependency,removeRunDependency,UTF8ToString]
+    -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ENV,addRunDependency,removeRunDependency,UTF8ToString,ccall]
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${CRATEFALL_WEB_FONT}@${CRATEFALL_FONT_FILE}"
     "SHELL:--preload-file ${CRATEFALL_CATALOG_DIR}@/locale")

@@ -14,7 +14,9 @@
   // compressed on the way does not say them.
   const sizes = { wasm: Number('@CRATEFALL_WASM_SIZE@') || 0, data: Number('@CRATEFALL_DATA_SIZE@') || 0 };
 
-  window.cratefall = { lines: [], firstFrame: 0, frames: 0, data: null };
+  // times: when each stage of the start was over (ms since the page opened), for the browser check.
+  window.cratefall = { lines: [], firstFrame: 0, frames: 0, data: null, times: {} };
+  function reached(stage) { window.cratefall.times[stage] = Math.round(performance.now()); }
 
   // The page's own texts in the browser's language, from the game's catalogs (texts.js, made by
   // scripts/translations); the first of the browser's languages that the game speaks wins.
@@ -84,10 +86,10 @@
       return WebAssembly.compileStreaming(typed);
     }
     return body.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
-  });
+  }).then(function (module) { reached('compiled'); return module; });
   const dataBytes = fetch('cratefall.data', fetchOptions).then(function (response) {
     return counted('data', response).arrayBuffer();
-  });
+  }).then(function (bytes) { reached('data'); return bytes; });
   // A failure is reported once, by whoever waits for it first.
   wasmModule.catch(function () {});
   dataBytes.catch(function () {});
@@ -335,7 +337,10 @@
     },
     instantiateWasm: function (imports, receive) {
       wasmModule.then(function (module) {
-        return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
+        return WebAssembly.instantiate(module, imports).then(function (instance) {
+          reached('instantiated');
+          receive(instance, module);
+        });
       }).catch(function (error) {
         fail(fill(tr('The game could not be downloaded ({0}). Check the connection and reload.'), error));
       });
@@ -346,12 +351,14 @@
       flushWhenWritten();
       if (window.cratefall.firstFrame === 0) {
         window.cratefall.firstFrame = performance.now();
+        reached('first frame');
         if (offline) setTimeout(keepOffline, 0);
         progress.style.width = '100%';
         loading.classList.add('done');
         canvas.focus();
       }
     },
+    onRuntimeInitialized: function () { reached('started'); },
     onAbort: function (what) { fail(fill(tr('Cratefall stopped: {0}'), what)); },
   };
 

@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -117,6 +121,83 @@ TEST_F(LocaleTest, GeneralIsTheShortestFloatFormUpToSevenDigits) {
         SCOPED_TRACE(testing::Message() << c.locale << " " << c.expected);
         Locale::SetCurrent(c.locale);
         EXPECT_EQ(Locale::FormatGeneral(c.value), c.expected);
+    }
+}
+
+// The table the browser build is checked against (tests/web/browser-check.mjs): there the browser's own
+// Intl formats the numbers, and it must say what ICU says here, or what a fifth column says where the
+// browser's newer locale data is known to differ. Non-ASCII characters are written \uXXXX.
+// With CRATEFALL_WRITE_NUMBER_FORMS=1 the test writes ICU's answers into the table instead.
+constexpr const char* NumberFormsTable = CRATEFALL_TEST_ASSETS "/../tests/fixtures/number-forms.tsv";
+
+std::string Escaped(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        unsigned cp = lead & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        char escape[16];
+        std::snprintf(escape, sizeof escape, cp > 0xFFFF ? "\\U%08X" : "\\u%04X", cp);
+        out += escape;
+        i += length;
+    }
+    return out;
+}
+
+std::string FormattedAsTableSays(const std::string& form, const std::string& value) {
+    if (form == "N0") {
+        return Locale::FormatN0(std::strtoll(value.c_str(), nullptr, 10));
+    }
+    if (form == "F0") {
+        return Locale::FormatF0(std::strtod(value.c_str(), nullptr));
+    }
+    return Locale::FormatGeneral(std::strtof(value.c_str(), nullptr));
+}
+
+TEST_F(LocaleTest, TheBrowsersTableOfNumbersIsWhatICUSays) {
+    std::ifstream in(NumberFormsTable);
+    ASSERT_TRUE(in) << NumberFormsTable;
+    std::vector<std::string> lines;
+    std::string line;
+    int rows = 0;
+    bool changed = false;
+    testing::internal::CaptureStderr(); // the table's unknown locales say so
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (line.empty() || line[0] == '#' || fields.size() < 3) {
+            lines.push_back(line);
+            continue;
+        }
+        ++rows;
+        Locale::SetCurrent(fields[0]);
+        const std::string icu = Escaped(FormattedAsTableSays(fields[1], fields[2]));
+        const std::string written = fields.size() > 3 ? fields[3] : "";
+        EXPECT_TRUE(written == icu || std::getenv("CRATEFALL_WRITE_NUMBER_FORMS") != nullptr)
+            << fields[0] << " " << fields[1] << " " << fields[2] << ": ICU says \"" << icu
+            << "\", the table \"" << written << "\"";
+        changed = changed || written != icu;
+        lines.push_back(fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" + icu +
+                        (fields.size() > 4 ? "\t" + fields[4] : ""));
+    }
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_GT(rows, 100);
+    if (changed && std::getenv("CRATEFALL_WRITE_NUMBER_FORMS") != nullptr) {
+        in.close();
+        std::ofstream out(NumberFormsTable, std::ios::trunc);
+        for (const std::string& kept : lines) {
+            out << kept << "\n";
+        }
     }
 }
 

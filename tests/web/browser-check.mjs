@@ -20,6 +20,9 @@
 //  8. with --series N, the same for N seeds of --series-seconds of game time each, the levels in turn: both
 //     builds play the seed, print the same summary and keep byte-identical recordings (every state hash, every input),
 //     and the Linux build verifies the browser's.
+// 10. numbers as the browser's own Intl.NumberFormat formats them are what ICU says on Linux, on the
+//     table of numbers and locales in --numbers (LocaleTest keeps that table ICU's); and foreign accents
+//     are taken off names as the browser build spells them.
 //  9. on a Cratefall server (the Linux build's cratefall-server beside --linux) behind a local relay that holds
 //     each request a few seconds: the game keeps drawing while its request waits, and the run it plays reaches
 //     the server's board; with nothing listening at all, the game still draws on.
@@ -31,8 +34,10 @@
 //        [--steps 1,7]                               only these of the checks above
 //        [--linux build/release/cratefall] [--fixture FILE.cfreplay] [--keep-replay FILE.cfreplay]
 //        [--series 20 --series-seconds 600]
+//        [--numbers tests/fixtures/number-forms.tsv]  the table of step 10
 //        [--lang ru]                                 the browser's language (the page's and the game's)
 //   node tests/web/browser-check.mjs --measure 9     only the time to the first frame, median of 9 loads
+//        [--slow-line]                               each a first visit on the 10 Mbit/s, 40 ms line, with its stages
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -41,12 +46,14 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const options = { site: 'build/web/site', out: 'build/web/check', seed: '3', seconds: '20', expect: '', url: '',
-                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8,9',
+                  measure: '0', screenshots: false, chromium: process.env.CHROMIUM || 'chromium', steps: '1,2,3,4,5,6,7,8,9,10',
+                  numbers: 'tests/fixtures/number-forms.tsv',
                   linux: 'build/release/cratefall', fixture: 'tests/fixtures/replays/summer-two-continues.cfreplay',
                   'keep-replay': '', series: '0', 'series-seconds': '600', lang: '' };
 for (let i = 2; i < process.argv.length; ++i) {
   const name = process.argv[i].replace(/^--/, '');
   if (name === 'screenshots') options.screenshots = true;
+  else if (name === 'slow-line') options.slowLine = true;
   else if (name in options) options[name] = process.argv[++i];
   else { console.error(`browser-check: unknown argument ${process.argv[i]}`); process.exit(2); }
 }
@@ -350,9 +357,26 @@ try {
   if (Number(options.measure) > 0) {
     const times = [];
     for (let i = 0; i < Number(options.measure); ++i) {
-      const tab = await openTab(844, 390);
+      if (!options.slowLine) {
+        const tab = await openTab(844, 390);
+        times.push(await load(tab, '?seed=1'));
+        await tab.close();
+        continue;
+      }
+      // Nothing kept from the load before: a profile of its own each time.
+      const { browserContextId } = await send('Target.createBrowserContext');
+      const tab = await openTab(844, 390, 3, browserContextId);
+      await tab.send('Network.enable');
+      await tab.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+      bytesSent = 0;
       times.push(await load(tab, '?seed=1'));
+      const sent = bytesSent;
+      const stages = JSON.parse(await tab.eval('JSON.stringify(window.cratefall.times || {})'));
+      console.log(`first visit ${i + 1}: ${(sent / 1e6).toFixed(2)} MB, stages over at ` +
+                  Object.entries(stages).map(([k, v]) => `${k} ${v}`).join(', ') + ' ms');
       await tab.close();
+      await send('Target.disposeBrowserContext', { browserContextId });
     }
     times.sort((a, b) => a - b);
     console.log(`first frame after opening the page: median ${times[times.length >> 1].toFixed(0)} ms of ` +
@@ -497,7 +521,10 @@ try {
 
     // 5. pictures at a phone's size, both ways round, and of the download on a slow line
     if (options.screenshots && step(5)) {
-      const slow = await openTab(844, 390);
+      // A first visit, in a profile of its own: once the page has been opened, its offline copy answers at
+      // once, past the slow line, and the bar jumps from empty to full between two looks.
+      const { browserContextId: firstVisit } = await send('Target.createBrowserContext');
+      const slow = await openTab(844, 390, 3, firstVisit);
       await slow.send('Network.enable');
       await slow.send('Network.emulateNetworkConditions',
                       { offline: false, latency: 50, downloadThroughput: 1e6, uploadThroughput: 1e6 });
@@ -506,6 +533,7 @@ try {
                        ' return w > 20 && w < 90; })()', 60000, 'the progress bar');
       await slow.screenshot('loading-844x390.png');
       await slow.close();
+      await send('Target.disposeBrowserContext', { browserContextId: firstVisit });
 
       for (const [w, h] of [[390, 844], [844, 390]]) {
         const shot = await openTab(w, h);
@@ -615,6 +643,8 @@ try {
                                       ' performance.getEntriesByName(new URL(f, location.href).href)[0];' +
                                       ' return e ? f + " " + e.responseEnd.toFixed(0) + " ms" : f + " ?"; }).join(", ")');
       console.log(`first visit: downloads done at ${arrived}`);
+      const stages = await cold.eval('JSON.stringify(window.cratefall.times || {})');
+      console.log(`first visit: stages over at ${Object.entries(JSON.parse(stages)).map(([k, v]) => `${k} ${v} ms`).join(', ')}`);
       await cold.until('navigator.serviceWorker.controller !== null', 60000, 'the offline copy taking over');
       await sleep(500);
       const withCopy = bytesSent;
@@ -715,6 +745,35 @@ try {
       }
       check(agreed === Number(options.series), `${agreed} of ${options.series} seeds x ${seconds} s agree between the ` +
             'browser and Linux builds (summary, recordings byte for byte, Linux verifies the browser\'s)');
+      await tab.close();
+    }
+
+    if (step(10)) {
+      // 10. the browser's numbers against ICU's, and its spelling of accented letters
+      const rows = fs.readFileSync(options.numbers, 'utf8').split('\n')
+        .filter((l) => l && !l.startsWith('#')).map((l) => l.split('\t'));
+      const unescape = (t) => (t || '').replace(/\\u([0-9A-Fa-f]{4})|\\U([0-9A-Fa-f]{8})/g,
+                                                 (m, a, b) => String.fromCodePoint(parseInt(a || b, 16)));
+      const tab = await openTab(844, 390, 1);
+      await load(tab, '?seed=1&locale=en_US');
+      const asked = rows.map((r) => r.slice(0, 3).join('\t')).join('\n');
+      const answers = (await tab.eval(`Module.ccall("cratefall_number_forms", "string", ["string"], [${JSON.stringify(asked)}])`))
+        .split('\n');
+      // A fifth column is the browser's text where its newer locale data is known to differ from ICU's.
+      const wanted = rows.map((r) => unescape(r.length > 4 ? r[4] : r[3]));
+      const differ = rows.map((r, i) => [r, i]).filter(([, i]) => answers[i] !== wanted[i])
+        .map(([r, i]) => `${r[0]} ${r[1]} ${r[2]}: browser ${JSON.stringify(answers[i])}, wanted ${JSON.stringify(wanted[i])}`);
+      const known = rows.filter((r) => r.length > 4).length;
+      check(rows.length > 100 && differ.length === 0, `the browser formats ${rows.length} numbers as ICU does on Linux ` +
+            `(${known} known to differ in the browser's newer locale data)` +
+            `${differ.length ? `: ${differ.length} differ: ${differ.slice(0, 5).join('; ')}` : ''}`);
+      const names = [['Nguy\u1EC5n', 'Nguyen'], ['Zo\u00EB', 'Zoe'], ['\u01C4or\u0111e', '\u01C4or\u0111e'],
+                     ['Se\u0301bastien', 'Sebastien'], ['\u5C71\u7530', '\u5C71\u7530']].map(([a, b]) => [unescape(a), unescape(b)]);
+      const spelled = await tab.eval(`${JSON.stringify(names.map((n) => n[0]))}.map((n) =>` +
+                                     ' Module.ccall("cratefall_latin_spelling", "string", ["string"], [n]))');
+      const wrong = names.map((n, i) => [n, i]).filter(([n, i]) => spelled[i] !== n[1]).map(([n, i]) => `${n[0]} -> ${spelled[i]}`);
+      check(wrong.length === 0, `the browser takes the accents off letters the font may lack (${wrong.join(', ') || 'Nguyễn -> Nguyen'})`);
+      check(tab.errors.length === 0, `no script errors in the number check${tab.errors.length ? ': ' + tab.errors[0] : ''}`);
       await tab.close();
     }
 

@@ -2,10 +2,14 @@
 
 #include "platform/PlatformState.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 #include <unicode/ures.h>
+#endif
 
 #include <fast_float/fast_float.h>
 
@@ -20,18 +24,131 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace engine {
 namespace {
 
-namespace number = icu::number;
-
 constexpr const char* FallbackLocale = "en_US";
+
+// The three forms the game shows numbers in.
+enum class Form { Grouped = 0, Whole = 1, General = 2 };
+
+// POSIX locale names carry a codeset and modifier ("de_DE.UTF-8@euro") that ICU does not want.
+std::string EnvironmentLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            const std::string_view name(value);
+            return std::string(name.substr(0, name.find_first_of(".@")));
+        }
+    }
+    return "";
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser formats with its own Intl.NumberFormat, which gives the same digits and separators as
+// ICU does on Linux (tests/web compares the two on a table of numbers and locales), so the page
+// downloads no ICU code or data. Formatters are made once per locale and form, on the JavaScript side.
+
+// The canonical form of `name` ("de_de" -> "de_DE") into `out`, when the browser knows its language;
+// else 0. Answers the bytes needed (with the terminator), so a caller with too little room asks again.
+// clang-format off
+EM_JS(int, cratefall_locale_known, (const char* name, char* out, int room), {
+    try {
+        var tag = UTF8ToString(name).split("_").join("-");
+        var found = Intl.NumberFormat.supportedLocalesOf([tag], {localeMatcher: "lookup"});
+        if (found.length == 0) {
+            return 0;
+        }
+        var canonical = Intl.getCanonicalLocales(tag)[0].split("-").join("_");
+        var need = lengthBytesUTF8(canonical) + 1;
+        if (need <= room) {
+            stringToUTF8(canonical, out, room);
+        }
+        return need;
+    } catch (e) {
+        return 0; // not a well-formed name
+    }
+});
+
+// `digits` (a decimal text, exact) or else `number`, in the locale's form; as cratefall_locale_known
+// answers its room. 0 when the browser could not format it.
+EM_JS(int, cratefall_format_number,
+      (const char* locale, int form, const char* digits, double number, char* out, int room), {
+    try {
+        var made = Module.cratefallNumberForms || (Module.cratefallNumberForms = {});
+        var tag = UTF8ToString(locale).split("_").join("-");
+        var key = tag + " " + form;
+        var format = made[key];
+        if (!format) {
+            // ICU rounds half to even unless told otherwise; the browser must round the same way.
+            var options = form == 2 ? {maximumSignificantDigits: 7, useGrouping: false}
+                                    : {maximumFractionDigits: 0, useGrouping: form == 0 ? "always" : false};
+            options.roundingMode = "halfEven";
+            format = made[key] = new Intl.NumberFormat(tag, options);
+        }
+        var text = format.format(digits ? UTF8ToString(digits) : number);
+        var need = lengthBytesUTF8(text) + 1;
+        if (need <= room) {
+            stringToUTF8(text, out, room);
+        }
+        return need;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+
+// Calls `bridge(out, room)` until the answer fits; nullopt when it answers 0.
+template <typename Bridge> std::optional<std::string> AskBrowser(Bridge bridge) {
+    std::vector<char> out(64);
+    for (;;) {
+        const int need = bridge(out.data(), static_cast<int>(out.size()));
+        if (need <= 0) {
+            return std::nullopt;
+        }
+        if (static_cast<size_t>(need) <= out.size()) {
+            return std::string(out.data(), static_cast<size_t>(need) - 1);
+        }
+        out.resize(static_cast<size_t>(need));
+    }
+}
+
+struct LocaleState {
+    std::mutex mutex;
+    std::string name = FallbackLocale;
+};
+
+LocaleState state;
+
+// The canonical name of `requested`, when its language is one the formatting knows.
+std::optional<std::string> KnownLocale(const std::string& requested) {
+    return AskBrowser(
+        [&](char* out, int room) { return cratefall_locale_known(requested.c_str(), out, room); });
+}
+
+std::optional<std::string> Format(Form form, const char* digits, double number) {
+    std::string locale;
+    {
+        const std::lock_guard lock(state.mutex);
+        locale = state.name;
+    }
+    return AskBrowser([&](char* out, int room) {
+        return cratefall_format_number(locale.c_str(), static_cast<int>(form), digits, number, out, room);
+    });
+}
+
+// Formatting in the browser is made when first used.
+void UseLocale(const std::string&) {}
+
+#else
+namespace number = icu::number;
 
 // Built once per locale; ICU formatters are immutable and safe to share.
 struct Formatters {
-    number::LocalizedNumberFormatter n0;
-    number::LocalizedNumberFormatter f0;
+    number::LocalizedNumberFormatter grouped;
+    number::LocalizedNumberFormatter whole;
     number::LocalizedNumberFormatter general;
 };
 
@@ -49,9 +166,10 @@ std::unique_ptr<const Formatters> MakeFormatters(const icu::Locale& locale) {
     const number::UnlocalizedNumberFormatter base = number::NumberFormatter::with();
     auto formatters = std::make_unique<Formatters>();
     // ON_ALIGNED groups every thousand, also where the locale's default would leave 1234 ungrouped.
-    formatters->n0 =
+    formatters->grouped =
         base.precision(number::Precision::integer()).grouping(UNUM_GROUPING_ON_ALIGNED).locale(locale);
-    formatters->f0 = base.precision(number::Precision::integer()).grouping(UNUM_GROUPING_OFF).locale(locale);
+    formatters->whole =
+        base.precision(number::Precision::integer()).grouping(UNUM_GROUPING_OFF).locale(locale);
     formatters->general =
         base.precision(number::Precision::maxSignificantDigits(7)).grouping(UNUM_GROUPING_OFF).locale(locale);
     return formatters;
@@ -69,30 +187,6 @@ const Formatters& CurrentFormatters() {
     return *state.current;
 }
 
-const number::LocalizedNumberFormatter& Pick(number::LocalizedNumberFormatter Formatters::*which) {
-    const std::lock_guard lock(state.mutex);
-    return CurrentFormatters().*which;
-}
-
-std::string ToUtf8(const number::FormattedNumber& formatted, UErrorCode& status) {
-    const icu::UnicodeString text = formatted.toString(status);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
-}
-
-// POSIX locale names carry a codeset and modifier ("de_DE.UTF-8@euro") that ICU does not want.
-std::string EnvironmentLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            const std::string_view name(value);
-            return std::string(name.substr(0, name.find_first_of(".@")));
-        }
-    }
-    return "";
-}
-
 // A language ICU has data of its own for (not only the root's). Asks for that language's data
 // alone: listing every available locale to look it up cost a megabyte and some milliseconds at
 // each start.
@@ -107,6 +201,43 @@ bool IsKnownLanguage(const icu::Locale& locale) {
     ures_close(bundle);
     return own;
 }
+
+std::optional<std::string> KnownLocale(const std::string& requested) {
+    const icu::Locale locale(requested.c_str());
+    if (!IsKnownLanguage(locale)) {
+        return std::nullopt;
+    }
+    return std::string(locale.getName());
+}
+
+// Caller holds state.mutex.
+void UseLocale(const std::string&) {
+    state.current = nullptr;
+    (void)CurrentFormatters();
+}
+
+std::optional<std::string> Format(Form form, const char* digits, double value) {
+    const number::LocalizedNumberFormatter* formatter = nullptr;
+    {
+        const std::lock_guard lock(state.mutex);
+        const Formatters& formatters = CurrentFormatters();
+        formatter = form == Form::Grouped ? &formatters.grouped
+                    : form == Form::Whole ? &formatters.whole
+                                          : &formatters.general;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const number::FormattedNumber formatted = digits != nullptr
+                                                  ? formatter->formatDecimal(icu::StringPiece(digits), status)
+                                                  : formatter->formatDouble(value, status);
+    const icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
+}
+#endif
 
 bool ReadDigits(std::string_view text, size_t at, size_t count, int& value) {
     const char* const first = text.data() + at;
@@ -155,21 +286,22 @@ void Locale::SetCurrent(const std::string& localeName) {
     if (requested.empty() || requested == "C" || requested == "POSIX") {
         requested = FallbackLocale;
     }
-    const std::lock_guard lock(state.mutex);
-    icu::Locale locale(requested.c_str());
-    if (!IsKnownLanguage(locale)) {
+    std::optional<std::string> known = KnownLocale(requested);
+    if (!known) {
         std::cerr << "cratefall: unknown locale \"" << requested << "\"; using " << FallbackLocale << "\n";
-        locale = icu::Locale(FallbackLocale);
+        known = FallbackLocale;
     }
-    state.name = locale.getName();
-    state.current = nullptr;
-    (void)CurrentFormatters();
+    const std::lock_guard lock(state.mutex);
+    state.name = *known;
+    UseLocale(state.name);
 }
 
 void platform::ResetLocale() {
     const std::lock_guard lock(state.mutex);
     state.name = FallbackLocale;
+#ifndef __EMSCRIPTEN__
     state.current = nullptr;
+#endif
 }
 
 std::string Locale::Current() {
@@ -178,34 +310,28 @@ std::string Locale::Current() {
 }
 
 std::string Locale::FormatN0(int64_t value) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string text = ToUtf8(Pick(&Formatters::n0).formatInt(value, status), status);
-    return U_SUCCESS(status) ? text : std::to_string(value);
+    // As digits, so that a browser formats every int64 exactly (its numbers hold 53 bits).
+    const std::string digits = std::to_string(value);
+    return Format(Form::Grouped, digits.c_str(), 0.0).value_or(digits);
 }
 
 std::string Locale::FormatF0(double value) {
-    // Rounding here rather than in ICU gives half away from zero, and adding 0.0 turns -0 into +0
-    // so that -0.4 shows "0".
+    // Rounding here rather than in the formatter gives half away from zero, and adding 0.0 turns -0
+    // into +0 so that -0.4 shows "0".
     const double rounded = std::round(value) + 0.0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::string text = ToUtf8(Pick(&Formatters::f0).formatDouble(rounded, status), status);
-    return U_SUCCESS(status) ? text : std::to_string(rounded);
+    return Format(Form::Whole, nullptr, rounded).value_or(std::to_string(rounded));
 }
 
 std::string Locale::FormatGeneral(float value) {
-    const number::LocalizedNumberFormatter& formatter = Pick(&Formatters::general);
-    UErrorCode status = U_ZERO_ERROR;
-    std::string text;
+    std::optional<std::string> text;
     if (!std::isfinite(value)) {
-        text = ToUtf8(formatter.formatDouble(value, status), status);
+        text = Format(Form::General, nullptr, static_cast<double>(value));
     } else {
         // Going through the float's own shortest digits (not the double it widens to) keeps 2.6f as 2.6.
         const std::string digits = ShortestDigits(value + 0.0f);
-        text = ToUtf8(formatter.formatDecimal(
-                          icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), status),
-                      status);
+        text = Format(Form::General, digits.c_str(), 0.0);
     }
-    return U_SUCCESS(status) ? text : std::to_string(value);
+    return text.value_or(std::to_string(value));
 }
 
 std::string Locale::FormatStoredDate(std::chrono::system_clock::time_point time) {
@@ -267,5 +393,43 @@ std::optional<std::chrono::system_clock::time_point> Locale::ParseStoredDate(std
     }
     return Point(std::chrono::seconds(whole));
 }
+
+#ifdef __EMSCRIPTEN__
+// For the browser check: each line "locale<TAB>form<TAB>value" of `table` (form N0, F0 or G, the value
+// as C's strtoll, strtod or strtof read it) answered by the text this build shows, one line each, "?"
+// for a line it cannot read. The locale in use is put back afterwards.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cratefall_number_forms(const char* table) {
+    static std::string out;
+    out.clear();
+    const std::string before = Locale::Current();
+    std::string_view rest(table);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos) {
+            out += "?\n";
+            continue;
+        }
+        const std::string form(line.substr(tab1 + 1, tab2 - tab1 - 1));
+        const std::string value(line.substr(tab2 + 1));
+        Locale::SetCurrent(std::string(line.substr(0, tab1)));
+        if (form == "N0") {
+            out += Locale::FormatN0(std::strtoll(value.c_str(), nullptr, 10));
+        } else if (form == "F0") {
+            out += Locale::FormatF0(std::strtod(value.c_str(), nullptr));
+        } else if (form == "G") {
+            out += Locale::FormatGeneral(std::strtof(value.c_str(), nullptr));
+        } else {
+            out += "?";
+        }
+        out += "\n";
+    }
+    Locale::SetCurrent(before);
+    return out.c_str();
+}
+#endif
 
 } // namespace engine

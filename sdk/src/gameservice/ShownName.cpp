@@ -1,64 +1,122 @@
 #include "gameservice/ShownName.hpp"
 
 #include "engine/core/Engine.hpp"
+#include "engine/platform/LatinSpelling.hpp"
 #include "engine/render/TextMetrics.hpp"
 #include "sdk/gameservice/PlayerName.hpp"
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
-#include <memory>
+#include <cstdint>
+#include <string>
 
 namespace sdk::gameservice {
 
 namespace {
-// Latin letters for any script ICU knows, then plain ASCII for the accents the result may carry.
-constexpr const char* ToLatin = "Any-Latin; Latin-ASCII";
+constexpr char32_t Replacement = 0xFFFD;
 
-// Made once; null where ICU's data has no transliterators (the browser's trimmed data).
-icu::Transliterator* Latin() {
-    static const std::unique_ptr<icu::Transliterator> latin = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> made(
-            icu::Transliterator::createInstance(ToLatin, UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return latin.get();
-}
-
-std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
+// The code points of `text`; each malformed piece (a maximal subpart of a sequence, as the Unicode
+// standard counts it) reads as one U+FFFD.
+std::u32string Decode(std::string_view text) {
+    std::u32string out;
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t lead = byte(i);
+        if (lead < 0x80) {
+            out += lead;
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t cp = 0;
+        uint8_t low = 0x80, high = 0xBF; // the range of the byte after the lead
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, cp = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, cp = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out += Replacement;
+            ++i;
+            continue;
+        }
+        size_t taken = 1;
+        while (taken < length && i + taken < text.size()) {
+            const uint8_t next = byte(i + taken);
+            if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) {
+                break;
+            }
+            cp = (cp << 6) | (next & 0x3F);
+            ++taken;
+        }
+        out += taken == length ? cp : Replacement;
+        i += taken;
+    }
     return out;
 }
 
+void Append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// White space that separates words (the no-break spaces hold words together and stay).
+bool Separating(char32_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x205F || c == 0x3000;
+}
+
 // `run` (characters the font lacks) in letters it has, "?" for what stays out of reach.
-std::string Spelled(icu::UnicodeString run, engine::TextMetrics& metrics) {
-    if (icu::Transliterator* latin = Latin()) {
-        latin->transliterate(run);
+std::string Spelled(const std::u32string& run, engine::TextMetrics& metrics) {
+    std::string utf8;
+    for (const char32_t c : run) {
+        Append(utf8, c);
     }
-    icu::UnicodeString shown;
-    for (int32_t i = 0; i < run.length(); i = run.moveIndex32(i, 1)) {
-        const UChar32 c = run.char32At(i);
-        if (metrics.Draws(static_cast<char32_t>(c))) {
-            shown.append(c);
-        } else {
-            shown.append(static_cast<UChar32>('?'));
-        }
+    std::u32string shown;
+    for (const char32_t c : Decode(engine::LatinSpelling::Of(utf8))) {
+        shown += metrics.Draws(c) ? c : U'?';
     }
-    return Utf8(shown.trim());
+    size_t first = 0;
+    size_t last = shown.size();
+    while (first < last && Separating(shown[first])) {
+        ++first;
+    }
+    while (last > first && Separating(shown[last - 1])) {
+        --last;
+    }
+    std::string out;
+    for (size_t k = first; k < last; ++k) {
+        Append(out, shown[k]);
+    }
+    return out;
 }
 } // namespace
 
 std::string ShownName::Readable(std::string_view name) {
     engine::TextMetrics& metrics = engine::Engine::Current().Metrics();
-    const icu::UnicodeString text =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     std::string out;
-    icu::UnicodeString missing;
+    std::u32string missing;
     bool spaceAdded = false; // the last character out is a space set after spelled letters
     const auto flush = [&] {
-        if (missing.isEmpty()) {
+        if (missing.empty()) {
             return;
         }
         // Set apart from the letters around it, as the words they were.
@@ -66,20 +124,19 @@ std::string ShownName::Readable(std::string_view name) {
             out += ' ';
         }
         out += Spelled(missing, metrics);
-        missing.remove();
+        missing.clear();
         out += ' ';
         spaceAdded = true;
     };
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        const UChar32 c = text.char32At(i);
-        if (metrics.Draws(static_cast<char32_t>(c))) {
+    for (const char32_t c : Decode(name)) {
+        if (metrics.Draws(c)) {
             flush();
             if (!(c == ' ' && spaceAdded)) {
-                out += Utf8(icu::UnicodeString(c));
+                Append(out, c);
             }
             spaceAdded = false;
         } else {
-            missing.append(c);
+            missing += c;
         }
     }
     flush();

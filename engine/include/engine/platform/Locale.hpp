@@ -8,7 +8,8 @@
 
 namespace engine {
 
-/// Number formatting for the player's locale (ICU) and the locale-independent form of stored dates.
+/// Number formatting for the player's locale (ICU; the browser build asks the browser's Intl, which gives the
+/// same digits and separators) and the locale-independent form of stored dates.
 /// Until SetCurrent is first called the locale is en_US, so tools and tests do not depend on the
 /// environment; the game calls SetCurrent("") at start-up to follow it. Formatters are cached per locale.
 /// Any thread: a lock guards the locale and its formatters; the state is the process's, not an engine's.
