@@ -1,6 +1,7 @@
 #include "game/objects/ViewFraming.hpp"
 
 #include "engine/core/Engine.hpp"
+#include "engine/core/Time.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
@@ -12,6 +13,16 @@
 #include <cmath>
 
 namespace game {
+
+namespace {
+
+// Eases the widening in and out, so the picture neither starts nor stops with a jolt.
+float Eased(float wide) {
+    const float t = std::clamp(wide, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
 
 engine::Vec2 ViewFraming::CoverSize(engine::Vec2 art, engine::Vec2 shownHalf) {
     if (art.x <= 0.0f || art.y <= 0.0f) {
@@ -35,21 +46,42 @@ float ViewFraming::StackTop(const engine::GameObject& o, bool drawn) {
     return top;
 }
 
+float ViewFraming::ZoomAt(const engine::Camera& camera, float wide) const {
+    const float rest = restZoom >= 0.0f ? restZoom : camera.zoomHalfHeight;
+    if (rest <= 0.0f) {
+        return rest;
+    }
+    return rest + (std::max(rest, camera.halfHeight) - rest) * Eased(wide);
+}
+
 ViewFraming::Picture ViewFraming::PictureFor(int windowW, int windowH, float characterX,
                                              float stackTop) const {
+    return PictureAt(windowW, windowH, characterX, stackTop, widened);
+}
+
+ViewFraming::Picture ViewFraming::PictureAt(int windowW, int windowH, float characterX, float stackTop,
+                                            float wide) const {
     const auto* camera = Object().GetComponent<engine::Camera>();
     const engine::Vec3 eye = GetTransform().Position();
     if (camera == nullptr) {
         return {{eye.x, eye.y}, {}};
     }
-    const engine::Vec2 half = camera->ShownHalfSize(camera->ViewportFor(windowW, windowH));
+    engine::Camera view;
+    view.halfHeight = camera->halfHeight;
+    view.designAspect = camera->designAspect;
+    view.zoomHalfHeight = ZoomAt(*camera, wide);
+    const engine::Vec2 half = view.ShownHalfSize(view.ViewportFor(windowW, windowH));
     engine::Vec2 shift{};
     const float slack = fieldHalfWidth - half.x;
     if (slack > 0.0f) {
         shift.x = std::clamp(characterX - eye.x, -slack, slack);
     }
     if (half.y < camera->halfHeight) {
-        const float bottom = groundTop - groundShare * 2.0f * half.y;
+        // Widening, the ground's share moves to the one the design view has, so the picture arrives
+        // at the design view's place without a jump.
+        const float designShare = (groundTop - (eye.y - camera->halfHeight)) / (2.0f * camera->halfHeight);
+        const float share = groundShare + (designShare - groundShare) * Eased(wide);
+        const float bottom = groundTop - share * 2.0f * half.y;
         shift.y = bottom + half.y - eye.y;
         // A tall stack lifts the picture so that its top crate stays in sight, under the HUD.
         const float inset = topInset * engine::CanvasMetrics::Scale(windowW, windowH) * 2.0f * half.y /
@@ -61,7 +93,22 @@ ViewFraming::Picture ViewFraming::PictureFor(int windowW, int windowH, float cha
     return {{eye.x + shift.x, eye.y + shift.y}, half};
 }
 
+// The closer picture may lift for a stack only while the grass line stays above its bottom edge
+// by `spare` of the ground's share: lifted further, the character would walk under the controls.
+bool ViewFraming::FitsClose(int windowW, int windowH, float characterX, float stackTop, float spare) const {
+    const Picture close = PictureAt(windowW, windowH, characterX, stackTop, 0.0f);
+    if (close.half.y <= 0.0f) {
+        return true;
+    }
+    const float bottom = close.centre.y - close.half.y;
+    const float lifted = bottom - (groundTop - groundShare * 2.0f * close.half.y);
+    return lifted <= groundShare * 2.0f * close.half.y * (1.0f - spare);
+}
+
 void ViewFraming::OnStart() {
+    if (const auto* camera = Object().GetComponent<engine::Camera>()) {
+        restZoom = camera->zoomHalfHeight;
+    }
     // The scenery's design sizes and places, which every frame's fit starts from.
     if (engine::GameObject* b = Background.Get()) {
         if (const auto* s = b->GetComponent<engine::Sprite>()) {
@@ -93,7 +140,22 @@ void ViewFraming::Frame() {
     // Without a character the picture rests where the camera is, over the ground.
     const float x = me != nullptr ? e.Physics().DrawPosition(me->GetTransform()).x : eye.x;
     const float top = me != nullptr ? StackTop(me->Object(), true) : -1.0e6f;
-    const Picture shown = PictureFor(e.GetRenderer().Width(), e.GetRenderer().Height(), x, top);
+    const int w = e.GetRenderer().Width();
+    const int h = e.GetRenderer().Height();
+    if (restZoom > 0.0f && restZoom < camera->halfHeight) {
+        // Widen once the closer picture cannot hold the stack with the character's feet in sight;
+        // come back only when it holds it with a crate's height to spare, so one landing or one
+        // blast does not make it swing.
+        if (!wide && !FitsClose(w, h, x, top, 0.6f)) {
+            wide = true;
+        } else if (wide && FitsClose(w, h, x, top + 0.45f, 0.6f)) {
+            wide = false;
+        }
+        const float step = widenSeconds > 0.0f ? engine::Time::DeltaTime() / widenSeconds : 1.0f;
+        widened = std::clamp(widened + (wide ? step : -step), 0.0f, 1.0f);
+        camera->zoomHalfHeight = ZoomAt(*camera, widened);
+    }
+    const Picture shown = PictureFor(w, h, x, top);
     const engine::Vec2 half = shown.half;
     const engine::Vec2 centre = shown.centre;
     camera->shift = {centre.x - eye.x, centre.y - eye.y};

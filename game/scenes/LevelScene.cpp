@@ -545,27 +545,32 @@ std::vector<engine::ArtAhead> LevelArtAhead(int level, int windowW, int windowH)
     }
     // As the level's first frame draws them: the camera's closer view of that window, the backdrop
     // grown to cover it and the ground reaching its edges, as the level's framing makes them before
-    // a stack can lift the picture.
-    engine::Camera camera;
-    camera.halfHeight = layout::CameraHalfHeight;
-    camera.zoomHalfHeight = layout::PlayZoomHalfHeight;
-    const engine::Camera::Viewport vp = camera.ViewportFor(windowW, windowH);
-    const float ppu = camera.PixelsPerUnit(vp);
-    const engine::Vec2 half = camera.ShownHalfSize(vp);
-    const auto px = [ppu](float units) { return static_cast<int>(std::lround(units * ppu)); };
+    // a stack can lift the picture; then the same at the design view's height, which a tall stack
+    // widens the picture to.
     const LevelDefinition& shown = levels[static_cast<size_t>(level)];
-    const engine::Vec2 backdrop =
-        ViewFraming::CoverSize({layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, half);
-    const ViewFraming framing;
-    float centreY = layout::CameraY;
-    if (half.y < camera.halfHeight) {
-        centreY = layout::GroundTop - framing.groundShare * 2.0f * half.y + half.y;
+    std::vector<engine::ArtAhead> art;
+    for (const float zoom : {layout::PlayZoomHalfHeight, layout::CameraHalfHeight}) {
+        engine::Camera camera;
+        camera.halfHeight = layout::CameraHalfHeight;
+        camera.zoomHalfHeight = zoom;
+        const engine::Camera::Viewport vp = camera.ViewportFor(windowW, windowH);
+        const float ppu = camera.PixelsPerUnit(vp);
+        const engine::Vec2 half = camera.ShownHalfSize(vp);
+        const auto px = [ppu](float units) { return static_cast<int>(std::lround(units * ppu)); };
+        const engine::Vec2 backdrop =
+            ViewFraming::CoverSize({layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, half);
+        const ViewFraming framing;
+        float centreY = layout::CameraY;
+        if (half.y < camera.halfHeight) {
+            centreY = layout::GroundTop - framing.groundShare * 2.0f * half.y + half.y;
+        }
+        const float groundTop = layout::CameraY - layout::CameraHalfHeight + GroundHeight();
+        const float groundBottom = std::min(groundTop - GroundHeight(), centreY - half.y - 0.05f);
+        const float groundWidth = std::max(layout::ViewHalfWidth * 2.0f, 2.0f * half.x + 0.1f);
+        art.push_back({shown.art.background, px(backdrop.x), px(backdrop.y)});
+        art.push_back({shown.art.ground, px(groundWidth), px(groundTop - groundBottom)});
     }
-    const float groundTop = layout::CameraY - layout::CameraHalfHeight + GroundHeight();
-    const float groundBottom = std::min(groundTop - GroundHeight(), centreY - half.y - 0.05f);
-    const float groundWidth = std::max(layout::ViewHalfWidth * 2.0f, 2.0f * half.x + 0.1f);
-    return {{shown.art.background, px(backdrop.x), px(backdrop.y)},
-            {shown.art.ground, px(groundWidth), px(groundTop - groundBottom)}};
+    return art;
 }
 
 } // namespace game

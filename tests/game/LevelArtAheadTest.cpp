@@ -17,7 +17,9 @@
 #include <string>
 #include <utility>
 
+#include <span>
 #include <unistd.h>
+#include <vector>
 
 namespace game::test {
 namespace {
@@ -53,7 +55,12 @@ TEST(LevelArtAheadTest, EachLevelDrawsTheArtMadeAheadForItAtItsSize) {
             ASSERT_NE(CharacterController::Instance(), nullptr) << "level " << level;
         } // the engine waits for the rasters it still writes
         const engine::RasterCache disk(folder);
-        for (const engine::ArtAhead& art : LevelArtAhead(level, 800, 450)) {
+        // The first pair is the closer picture a level opens in; the second, the design view's
+        // height a tall stack widens it to, is at other sizes.
+        const std::vector<engine::ArtAhead> ahead = LevelArtAhead(level, 800, 450);
+        ASSERT_EQ(ahead.size(), 4u);
+        EXPECT_NE(ahead[0].w, ahead[2].w);
+        for (const engine::ArtAhead& art : std::span(ahead).first(2)) {
             const uint64_t source = engine::RasterCache::HashSource(engine::Assets::ReadText(art.asset));
             EXPECT_TRUE(disk.Has(source, art.w, art.h))
                 << "level " << level << ": " << art.asset << " at " << art.w << " x " << art.h;

@@ -9,17 +9,20 @@
 #include "engine/core/Template.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/physics/Body.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/ui/UiElement.hpp"
 #include "game/character/CharacterController.hpp"
+#include "game/objects/Box.hpp"
 #include "game/objects/OffscreenMarkers.hpp"
 #include "game/scenes/GameScenes.hpp"
 #include "game/scenes/SceneBuilders.hpp"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace game::test {
 namespace {
@@ -100,6 +103,55 @@ TEST_F(PhonePictureTest, ATallStackLiftsThePictureToKeepItsTopUnderTheHud) {
         EXPECT_GE(hudBottom, stackTop) << "the stack's top under the HUD";
         EXPECT_GT(p.centre.y, low.centre.y) << "lifted";
     }
+}
+
+// A stack the closer picture cannot hold without pushing the character under its bottom edge widens
+// the picture to the design view's height, where the character, the ground and the whole stack are in
+// sight; once the stack is gone it comes back to the closer view.
+TEST_F(PhonePictureTest, AStackTooTallForTheCloserPictureWidensItWithTheCharacterInSight) {
+    CharacterController* me = CharacterController::Instance();
+    ASSERT_NE(me, nullptr);
+    auto* framing = camera().Object().GetComponent<ViewFraming>();
+    ASSERT_NE(framing, nullptr);
+    const float closeHalf = camera().ShownHalfSize(View()).y;
+    ASSERT_LT(closeHalf, layout::CameraHalfHeight);
+    for (int i = 0; i < 14 && framing->Widened() < 1.0f; ++i) {
+        const engine::Vec3 at = me->GetTransform().Position();
+        engine::GameObject& crate = engine::Instantiate(
+            NormalBoxTemplate(), {at.x, ViewFraming::StackTop(me->Object(), false) + 1.0f, 0.0f});
+        crate.GetComponent<engine::Body>()->SetVelocity({0.0f, -2.0f});
+        for (int f = 0; f < 45; ++f) {
+            engine.Step();
+        }
+    }
+    ASSERT_EQ(framing->Widened(), 1.0f) << "a tall stack never widened the picture";
+    const engine::Vec2 half = camera().ShownHalfSize(View());
+    const engine::Vec2 centre = camera().ShownCentre();
+    EXPECT_NEAR(half.y, layout::CameraHalfHeight, 0.001f);
+    EXPECT_LT(centre.y - half.y, layout::GroundTop - 0.3f) << "the grass line and the feet in sight";
+    EXPECT_LT(ViewFraming::StackTop(me->Object(), true), centre.y + half.y) << "the stack's top in sight";
+
+    std::vector<engine::GameObject*> carried; // every crate on the character, however they hang
+    std::vector<engine::Transform*> walk{&me->GetTransform()};
+    while (!walk.empty()) {
+        engine::Transform* t = walk.back();
+        walk.pop_back();
+        for (engine::Transform* child : t->Children()) {
+            if (child->Object().GetComponent<Box>() != nullptr) {
+                carried.push_back(&child->Object());
+            }
+            walk.push_back(child);
+        }
+    }
+    ASSERT_FALSE(carried.empty());
+    for (engine::GameObject* o : carried) {
+        engine::GameObject::Destroy(o);
+    }
+    for (int f = 0; f < 60; ++f) {
+        engine.Step();
+    }
+    EXPECT_EQ(framing->Widened(), 0.0f) << "back to the closer view";
+    EXPECT_NEAR(camera().ShownHalfSize(View()).y, closeHalf, 0.001f);
 }
 
 TEST_F(PhonePictureTest, ADropOutOfSightIsMarkedAtThatEdgeAtItsHeight) {
