@@ -274,6 +274,13 @@ std::vector<BoardEntry> SqliteStore::Top(const BoardQuery& board, size_t limit) 
 std::vector<BoardEntry> SqliteStore::Around(const BoardQuery& board, const std::string& accountId,
                                             size_t span) {
     const Lease db(*this);
+    // The page is read in several statements: one read transaction makes them see one snapshot, so a
+    // run recorded meanwhile on another connection cannot shift the ranks between them.
+    Exec(db, "BEGIN");
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{db};
     BoardEntry own;
     {
         Statement st(db, sql::OwnRow);
