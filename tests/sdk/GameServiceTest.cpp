@@ -418,6 +418,20 @@ TEST_F(GameServiceTest, EveryStoredPlayerIsOfferedOnAChipThatFitsTheNameAndReads
         << "a name the font draws is shown as it is";
 }
 
+// A quick typist presses Backspace more than once between two frames: every press takes a letter.
+TEST_F(GameServiceTest, EveryBackspacePressedWithinOneFrameTakesALetter) {
+    GamesClient::Authenticate(false, [](bool) {});
+    StandInService::Pass(engine, 0.3);
+    ASSERT_NE(SignInScreen::Showing(), nullptr);
+    SignInScreen::Showing()->SetName("Player 1");
+    for (int i = 0; i < 3; ++i) {
+        engine.GetInput().KeyDown(engine::Key::Backspace);
+        engine.GetInput().KeyUp(engine::Key::Backspace);
+    }
+    engine.Step();
+    EXPECT_EQ(SignInScreen::Showing()->Name(), "Playe");
+}
+
 TEST_F(GameServiceTest, AnEmptyNameIsNotConfirmed) {
     std::optional<bool> result;
     GamesClient::Authenticate(false, [&](bool ok) { result = ok; });

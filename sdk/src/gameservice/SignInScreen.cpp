@@ -176,7 +176,10 @@ void SignInScreen::OnUpdate() {
         return;
     }
     bool changed = false;
-    if (input.WasPressed(engine::Key::Backspace) && !name.empty()) {
+    // Each press counts: a quick typist may press Backspace more than once between two frames.
+    const std::vector<engine::Key>& pressed = input.PressedThisFrame();
+    for (auto n = std::count(pressed.begin(), pressed.end(), engine::Key::Backspace); n > 0 && !name.empty();
+         --n) {
         name = PlayerName::DropLast(name);
         changed = true;
     }
