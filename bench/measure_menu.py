@@ -12,8 +12,9 @@ Every figure is the median of --runs runs. Usage:
 --beside-empty measures the game beside bench/EmptyWindow (built with the benchmarks: the same
 shared libraries, one cleared frame, then waiting for events) in one run of interleaved rounds, the
 two taking turns to go first: first frame (the game with an empty and a warm art cache), peak
-resident memory, private memory and idle CPU over --idle-seconds at the menu, each a median, with
-the game's figure against the window's:
+resident memory and private memory (the game's with its art on disk, and its peak on a first start),
+and idle CPU over --idle-seconds at the menu, each a median, with the game's figure against the
+window's:
   DISPLAY=:1 bench/measure_menu.py --beside-empty [--empty build/release/EmptyWindow] [--runs 5]
 """
 
@@ -121,11 +122,15 @@ def beside_empty(args, env, cache):
     def game_round():
         shutil.rmtree(cache, ignore_errors=True)
         add("game first frame, first start", first_frame(args, env))
+        shutil.rmtree(cache, ignore_errors=True)
+        peak, _ = peak_memory(args, env)
+        add("game peak resident, first start", peak)
+        # The idle menu has long since written the art it prepares ahead: later starts find it all.
+        add("game idle menu", idle_cpu(args, env, [], 3.0, args.idle_seconds))
         add("game first frame, warm cache", first_frame(args, env))
         peak, private = peak_memory(args, env)
         add("game peak resident", peak)
         add("game private", private)
-        add("game idle menu", idle_cpu(args, env, [], 3.0, args.idle_seconds))
 
     def empty_round():
         add("empty first frame", first_frame(args, env, EMPTY))
