@@ -13,8 +13,8 @@ Every figure is the median of --runs runs. Usage:
 shared libraries, one cleared frame, then waiting for events) in one run of interleaved rounds, the
 two taking turns to go first: first frame (the game with an empty and a warm art cache), peak
 resident memory and private memory (the game's with its art on disk, and its peak on a first start),
-and idle CPU over --idle-seconds at the menu, each a median, with the game's figure against the
-window's:
+and idle CPU over --idle-seconds at the menu once its scenery has come to rest (--settle-seconds),
+each a median, with the game's figure against the window's:
   DISPLAY=:1 bench/measure_menu.py --beside-empty [--empty build/release/EmptyWindow] [--runs 5]
 """
 
@@ -126,7 +126,7 @@ def beside_empty(args, env, cache):
         peak, _ = peak_memory(args, env)
         add("game peak resident, first start", peak)
         # The idle menu has long since written the art it prepares ahead: later starts find it all.
-        add("game idle menu", idle_cpu(args, env, [], 3.0, args.idle_seconds))
+        add("game idle menu", idle_cpu(args, env, [], args.settle_seconds, args.idle_seconds))
         add("game first frame, warm cache", first_frame(args, env))
         peak, private = peak_memory(args, env)
         add("game peak resident", peak)
@@ -137,7 +137,7 @@ def beside_empty(args, env, cache):
         peak, private = peak_memory(args, env, EMPTY)
         add("empty peak resident", peak)
         add("empty private", private)
-        add("empty idle", idle_cpu(args, env, [], 3.0, args.idle_seconds, EMPTY))
+        add("empty idle", idle_cpu(args, env, [], args.settle_seconds, args.idle_seconds, EMPTY))
 
     for r in range(args.runs):
         for step in ((game_round, empty_round) if r % 2 == 0 else (empty_round, game_round)):
@@ -173,6 +173,9 @@ def main():
     parser.add_argument("--empty", help="the empty window program (default: EmptyWindow beside --bin)")
     parser.add_argument("--idle-seconds", type=float, default=20.0,
                         help="how long idle CPU is counted in --beside-empty (default 20)")
+    # The menu's scenery drifts for 14 s after it opens: the menu is idle once that is over.
+    parser.add_argument("--settle-seconds", type=float, default=16.0,
+                        help="how long after the start idle CPU begins to count in --beside-empty (default 16)")
     args = parser.parse_args()
     if args.empty is None:
         args.empty = os.path.join(os.path.dirname(args.bin) or ".", "EmptyWindow")
