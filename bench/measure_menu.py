@@ -144,7 +144,7 @@ def beside_empty(args, env, cache):
             step()
         print(f"round {r + 1} of {args.runs} done", file=sys.stderr)
 
-    units = {"first": "ms", "resident": "MiB", "private": "MiB", "idle": "% of a core"}
+    units = {"resident": "MiB", "private": "MiB", "idle": "% of a core", "first": "ms"}
     median = {}
     for name, values in figures.items():
         values = sorted(values)
