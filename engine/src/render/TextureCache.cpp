@@ -330,28 +330,56 @@ SDL_Texture* TextureCache::Take(const Key& key, Made& m) {
 // renderer of its own textures reads it through a surface. An entry that has gone or spoilt since it
 // was looked at is rasterised again here.
 SDL_Texture* TextureCache::ReadIn(const Key& key, const Made& m) {
+    MakeRoom(static_cast<size_t>(std::get<1>(key)) * static_cast<size_t>(std::get<2>(key)) * 4);
+    if (std::optional<Reading> reading = BeginRead(key, m)) {
+        return EndRead(*reading);
+    }
+    return ReadThrough(key, m);
+}
+
+// Locks a new texture and reads the entry into it on a worker, which also looks whether it is opaque.
+std::optional<TextureCache::Reading> TextureCache::BeginRead(const Key& key, const Made& m) {
     const auto& [asset, w, h] = key;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    MakeRoom(bytes);
-    if (readIntoTextures && Native(sdl, m.stored.format)) {
-        SDL_Texture* tex = SDL_CreateTexture(sdl, m.stored.format, SDL_TEXTUREACCESS_STREAMING, w, h);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (tex != nullptr && SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
-            const bool read = rasterCache.LoadInto(m.onDisk->source, w, h, m.stored, pixels, pitch);
-            int bpp = 0;
-            Uint32 r = 0, g = 0, b = 0, alpha = 0;
-            SDL_PixelFormatEnumToMasks(m.stored.format, &bpp, &r, &g, &b, &alpha);
-            const bool opaque = read && FullyOpaque(pixels, pitch, w, h, alpha);
-            SDL_UnlockTexture(tex);
-            if (read) {
-                return Place(key, tex, opaque, bytes);
-            }
-        }
+    if (!readIntoTextures || !Native(sdl, m.stored.format)) {
+        return std::nullopt;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(sdl, m.stored.format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (tex == nullptr || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
         if (tex != nullptr) {
             SDL_DestroyTexture(tex);
         }
+        return std::nullopt;
     }
+    Reading reading{key, m, tex, {}};
+    reading.read = Threads::RunAside([disk = rasterCache, m, w = w, h = h, pixels, pitch] {
+        if (!disk.LoadInto(m.onDisk->source, w, h, m.stored, pixels, pitch)) {
+            return ReadResult::Failed;
+        }
+        int bpp = 0;
+        Uint32 r = 0, g = 0, b = 0, alpha = 0;
+        SDL_PixelFormatEnumToMasks(m.stored.format, &bpp, &r, &g, &b, &alpha);
+        return FullyOpaque(pixels, pitch, w, h, alpha) ? ReadResult::Opaque : ReadResult::Blended;
+    });
+    return reading;
+}
+
+SDL_Texture* TextureCache::EndRead(Reading& reading) {
+    const ReadResult got = reading.read.get();
+    SDL_UnlockTexture(reading.texture);
+    const auto& [asset, w, h] = reading.key;
+    if (got != ReadResult::Failed) {
+        return Place(reading.key, reading.texture, got == ReadResult::Opaque,
+                     static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    }
+    SDL_DestroyTexture(reading.texture);
+    return ReadThrough(reading.key, reading.made);
+}
+
+// The entry read into a surface that the texture is made from; rasterised afresh when it will not read.
+SDL_Texture* TextureCache::ReadThrough(const Key& key, const Made& m) {
+    const auto& [asset, w, h] = key;
     SDL_Surface* s = ToSize(rasterCache.Load(m.onDisk->source, w, h), w, h);
     std::optional<DiskKey> store;
     if (s == nullptr) {
@@ -538,6 +566,10 @@ bool TextureCache::FinishPending() {
     if (pending.empty()) {
         return false;
     }
+    // Rasters left on disk are read into their textures side by side, the frame waiting for them all
+    // once; room is made for them all together, as none is counted in until it is read.
+    std::vector<Reading> readings;
+    size_t reading = 0;
     for (auto& [key, job] : pending) {
         Made made = job.get();
         const std::string& asset = std::get<0>(key);
@@ -548,7 +580,22 @@ bool TextureCache::FinishPending() {
             }
             continue;
         }
+        if (made.onDisk) {
+            const size_t bytes =
+                static_cast<size_t>(std::get<1>(key)) * static_cast<size_t>(std::get<2>(key)) * 4;
+            MakeRoom(reading + bytes);
+            if (std::optional<Reading> r = BeginRead(key, made)) {
+                reading += bytes;
+                readings.push_back(std::move(*r));
+            } else {
+                ReadThrough(key, made);
+            }
+            continue;
+        }
         Take(key, made);
+    }
+    for (Reading& r : readings) {
+        EndRead(r);
     }
     pending.clear();
     return true;

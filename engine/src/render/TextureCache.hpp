@@ -145,8 +145,20 @@ private:
     static Made RasterAside(const RasterCache& disk, const Key& key, bool leaveOnDisk);
     std::future<Made> MakeAside(const Key& key);
     void Release(SDL_Surface* s, std::optional<DiskKey> store);
+    // A texture locked while a worker reads its raster from disk into it.
+    enum class ReadResult { Failed, Opaque, Blended };
+    struct Reading {
+        Key key;
+        Made made;
+        SDL_Texture* texture = nullptr;
+        std::future<ReadResult> read;
+    };
+
     SDL_Texture* Take(const Key& key, Made& made);
     SDL_Texture* ReadIn(const Key& key, const Made& made);
+    std::optional<Reading> BeginRead(const Key& key, const Made& made);
+    SDL_Texture* EndRead(Reading& reading);
+    SDL_Texture* ReadThrough(const Key& key, const Made& made);
     SDL_Texture* Insert(Key key, SDL_Surface* s);
     SDL_Texture* Place(Key key, SDL_Texture* tex, bool opaque, size_t bytes);
     void MakeRoom(size_t incoming);
