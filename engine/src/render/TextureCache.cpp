@@ -215,12 +215,13 @@ TextureCache::Made TextureCache::RasterAside(const RasterCache& disk, const Key&
     return made;
 }
 
-// Pictures begun before the renderer is known leave what is on disk there too: a GPU renderer then
-// reads it in the frame.
-std::future<TextureCache::Made> TextureCache::MakeAside(const Key& key) {
-    return Threads::RunAside([disk = rasterCache, key, leave = sdl == nullptr || readIntoTextures] {
-        return RasterAside(disk, key, leave);
-    });
+// A picture a frame waits for leaves what is on disk there, for FinishPending to read into its texture
+// (pictures begun before the renderer is known too: a GPU renderer then reads them through a
+// surface). One that must never hold up a frame is read whole aside, as the frame that takes it has
+// only its texture to make.
+std::future<TextureCache::Made> TextureCache::MakeAside(const Key& key, bool waitedFor) {
+    const bool leave = waitedFor && (sdl == nullptr || readIntoTextures);
+    return Threads::RunAside([disk = rasterCache, key, leave] { return RasterAside(disk, key, leave); });
 }
 
 // Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
@@ -432,7 +433,7 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         pending.emplace(key, std::move(early->second));
         ahead.erase(early);
     } else if (pending.count(key) == 0) {
-        pending.emplace(key, MakeAside(key));
+        pending.emplace(key, MakeAside(key, true));
     }
     return nullptr;
 }
@@ -450,7 +451,7 @@ SDL_Texture* TextureCache::GetWhenReady(const std::string& asset, float pw, floa
     w.last = frame;
     auto job = aside.find(key);
     if (job == aside.end()) {
-        aside.emplace(key, MakeAside(key));
+        aside.emplace(key, MakeAside(key, false));
         return nullptr;
     }
     if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -503,7 +504,7 @@ SDL_Texture* TextureCache::AtRest(const Key& key) {
     auto job = aside.find(key);
     if (job == aside.end()) {
         if (frame - w.since + 1 >= RestDraws) {
-            aside.emplace(key, MakeAside(key));
+            aside.emplace(key, MakeAside(key, false));
         }
         return nullptr;
     }
@@ -523,7 +524,7 @@ void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
         if (a.asset.empty() || ahead.count(key) != 0) {
             continue;
         }
-        ahead.emplace(key, MakeAside(key));
+        ahead.emplace(key, MakeAside(key, true));
     }
 }
 

@@ -143,7 +143,7 @@ private:
     static bool ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h);
     static Made Raster(const RasterCache& disk, const std::string& asset, int w, int h, bool leaveOnDisk);
     static Made RasterAside(const RasterCache& disk, const Key& key, bool leaveOnDisk);
-    std::future<Made> MakeAside(const Key& key);
+    std::future<Made> MakeAside(const Key& key, bool waitedFor);
     void Release(SDL_Surface* s, std::optional<DiskKey> store);
     // A texture locked while a worker reads its raster from disk into it.
     enum class ReadResult { Failed, Opaque, Blended };
