@@ -77,8 +77,13 @@ def idle_cpu(args, env, extra, before, window, program=GAME):
         time.sleep(window)
         c1, t1 = cpu_seconds(proc.pid), time.monotonic()
     finally:
-        proc.kill()
-        proc.wait()
+        # Left to quit by itself: a killed run leaves its stores to be recovered by the next start,
+        # which would then be timed with that work.
+        try:
+            proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
     return 100.0 * (c1 - c0) / (t1 - t0)
 
 
