@@ -68,7 +68,9 @@ std::optional<std::string> UnsetDisplay(const std::string& driver) {
 }
 
 // A display named but out of reach (a server that has gone, a typing slip): SDL would fall back to its
-// offscreen driver without a word. A look with the real drivers alone tells.
+// offscreen driver without a word. A look with the real drivers alone tells. The driver that answers
+// is left running for the window: starting one costs tens of milliseconds (the X input method, D-Bus),
+// which a second start would pay again before the first frame.
 std::optional<std::string> UnreachableDisplay() {
     const bool x11 = EnvironmentSet("DISPLAY");
     const bool wayland = EnvironmentSet("WAYLAND_DISPLAY");
@@ -77,11 +79,15 @@ std::optional<std::string> UnreachableDisplay() {
         if (!named) {
             continue;
         }
-        if (SDL_VideoInit(driver) == 0) {
-            SDL_VideoQuit();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!up) {
+            why += (why.empty() ? "" : "; ") + std::string(SDL_GetError());
+        }
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (up) {
             return std::nullopt;
         }
-        why += (why.empty() ? "" : "; ") + std::string(SDL_GetError());
     }
     const std::string named = x11 ? std::string("DISPLAY=") + std::getenv("DISPLAY")
                                   : std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");

@@ -8,6 +8,14 @@
 
 Every figure is the median of --runs runs. Usage:
   DISPLAY=:1 bench/measure_menu.py --bin build/release/cratefall [--renderer software] [--runs 7]
+
+--beside-empty measures the game beside bench/EmptyWindow (built with the benchmarks: the same
+shared libraries, one cleared frame, then waiting for events) in one run of interleaved rounds, the
+two taking turns to go first: first frame (the game with an empty and a warm art cache), peak
+resident memory and private memory (the game's with its art on disk, and its peak on a first start),
+and idle CPU over --idle-seconds at the menu once its scenery has come to rest (--settle-seconds),
+each a median, with the game's figure against the window's:
+  DISPLAY=:1 bench/measure_menu.py --beside-empty [--empty build/release/EmptyWindow] [--runs 5]
 """
 
 import argparse
@@ -34,9 +42,22 @@ def launch(args, env, extra):
     return subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
 
-def first_frame(args, env):
+def launch_empty(args, env, extra):
+    cmd = [args.empty, "--renderer", "gl" if args.renderer == "gl" else "software"] + extra
+    return subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+# How each program is asked to show its first frame and quit, to stay up a while, or to stay about as
+# long as the menu's peak-memory run.
+GAME = {"launch": launch, "first": ["--verbose", "--frames", "3"], "memory": ["--frames", "120"],
+        "stay": lambda seconds: ["--seconds", str(seconds)]}
+EMPTY = {"launch": launch_empty, "first": ["--verbose", "--seconds", "0"], "memory": ["--seconds", "2"],
+         "stay": lambda seconds: ["--seconds", str(seconds)]}
+
+
+def first_frame(args, env, program=GAME):
     started = time.time()
-    proc = launch(args, env, ["--verbose", "--frames", "3"])
+    proc = program["launch"](args, env, program["first"])
     _, err = proc.communicate(timeout=30)
     found = re.search(r"first frame shown at ([0-9.]+)", err)
     if not found:
@@ -44,8 +65,8 @@ def first_frame(args, env):
     return (float(found.group(1)) - started) * 1000.0
 
 
-def idle_cpu(args, env, extra, before, window):
-    proc = launch(args, env, extra + ["--seconds", str(before + window + 2)])
+def idle_cpu(args, env, extra, before, window, program=GAME):
+    proc = program["launch"](args, env, extra + program["stay"](before + window + 2))
     try:
         time.sleep(before)
         if "--play" in extra:
@@ -56,8 +77,13 @@ def idle_cpu(args, env, extra, before, window):
         time.sleep(window)
         c1, t1 = cpu_seconds(proc.pid), time.monotonic()
     finally:
-        proc.kill()
-        proc.wait()
+        # Left to quit by itself: a killed run leaves its stores to be recovered by the next start,
+        # which would then be timed with that work.
+        try:
+            proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
     return 100.0 * (c1 - c0) / (t1 - t0)
 
 
@@ -73,9 +99,9 @@ def anonymous_kib(pid):
     return None
 
 
-def peak_memory(args, env):
+def peak_memory(args, env, program=GAME):
     """(peak resident MiB, most private anonymous MiB seen while it ran)."""
-    proc = launch(args, env, ["--frames", "120"])
+    proc = program["launch"](args, env, program["memory"])
     most = 0
     while True:
         # Sampled, so a short peak between two samples can be missed: a floor, not a ceiling.
@@ -91,13 +117,75 @@ def peak_memory(args, env):
     return usage.ru_maxrss / 1024.0, most / 1024.0
 
 
+def beside_empty(args, env, cache):
+    """The game and the empty window in interleaved rounds; prints medians and the goals' comparisons."""
+    figures = {}
+
+    def add(name, value):
+        figures.setdefault(name, []).append(value)
+
+    def game_round():
+        shutil.rmtree(cache, ignore_errors=True)
+        add("game first frame, first start", first_frame(args, env))
+        shutil.rmtree(cache, ignore_errors=True)
+        peak, _ = peak_memory(args, env)
+        add("game peak resident, first start", peak)
+        # The idle menu has long since written the art it prepares ahead: later starts find it all.
+        add("game idle menu", idle_cpu(args, env, [], args.settle_seconds, args.idle_seconds))
+        add("game first frame, warm cache", first_frame(args, env))
+        peak, private = peak_memory(args, env)
+        add("game peak resident", peak)
+        add("game private", private)
+
+    def empty_round():
+        add("empty first frame", first_frame(args, env, EMPTY))
+        peak, private = peak_memory(args, env, EMPTY)
+        add("empty peak resident", peak)
+        add("empty private", private)
+        add("empty idle", idle_cpu(args, env, [], args.settle_seconds, args.idle_seconds, EMPTY))
+
+    for r in range(args.runs):
+        for step in ((game_round, empty_round) if r % 2 == 0 else (empty_round, game_round)):
+            step()
+        print(f"round {r + 1} of {args.runs} done", file=sys.stderr)
+
+    units = {"resident": "MiB", "private": "MiB", "idle": "% of a core", "first": "ms"}
+    median = {}
+    for name, values in figures.items():
+        values = sorted(values)
+        median[name] = statistics.median(values)
+        unit = next(u for word, u in units.items() if word in name)
+        print(f"{name:32s} median {median[name]:8.1f} {unit}   "
+              f"(min {values[0]:.1f}, max {values[-1]:.1f}, {len(values)} runs)")
+    empty_first = max(median["empty first frame"], 1e-9)
+    print(f"first frame against the window      {median['game first frame, first start'] / empty_first:.2f}x "
+          f"first start, {median['game first frame, warm cache'] / empty_first:.2f}x warm (goal: at most 1.6x)")
+    print(f"peak resident                       {median['game peak resident']:.1f} MiB (goal: at most 32)")
+    print(f"private above the window            {median['game private'] - median['empty private']:+.1f} MiB "
+          "(goal: at most 8)")
+    print(f"idle menu                           {median['game idle menu']:.2f} % of a core (goal: at most 1)")
+    print(f"load average at the end             {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", default="build/release/cratefall")
     parser.add_argument("--renderer", default="software")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--only", choices=["first-frame", "idle-cpu", "peak-memory"])
+    parser.add_argument("--beside-empty", action="store_true",
+                        help="measure beside the empty SDL window, in interleaved rounds")
+    parser.add_argument("--empty", help="the empty window program (default: EmptyWindow beside --bin)")
+    parser.add_argument("--idle-seconds", type=float, default=20.0,
+                        help="how long idle CPU is counted in --beside-empty (default 20)")
+    # The menu's scenery drifts for 14 s after it opens: the menu is idle once that is over.
+    parser.add_argument("--settle-seconds", type=float, default=16.0,
+                        help="how long after the start idle CPU begins to count in --beside-empty (default 16)")
     args = parser.parse_args()
+    if args.empty is None:
+        args.empty = os.path.join(os.path.dirname(args.bin) or ".", "EmptyWindow")
+    if args.beside_empty and not os.access(args.empty, os.X_OK):
+        sys.exit(f"no empty window program at {args.empty}: build the benchmarks, or name it with --empty")
     if "DISPLAY" not in os.environ:
         sys.exit("needs an X server: DISPLAY=:N (Xvfb :N -screen 0 1280x720x24 &)")
 
@@ -106,6 +194,10 @@ def main():
     cache = os.path.join(scratch, "cache")
     env["XDG_CACHE_HOME"] = cache
     try:
+        if args.beside_empty:
+            beside_empty(args, env, cache)
+            return
+
         def report(name, values, unit):
             values = sorted(values)
             print(f"{name:32s} median {statistics.median(values):8.1f} {unit}   "

@@ -155,6 +155,56 @@ TEST_F(RasterCacheTest, DamagedEntriesAreIgnored) {
     SDL_FreeSurface(picture);
 }
 
+// A texture reads an entry some time after a worker looked at its header, while another start may
+// rewrite or prune the folder: only the very raster looked at may be read.
+TEST_F(RasterCacheTest, AnEntryReadIntoPlaceIsTheOneLookedAt) {
+    SDL_Surface* picture = Picture();
+    constexpr uint64_t source = 42;
+    const std::vector<std::pair<const char*, std::function<void(const RasterCache&, const fs::path&)>>>
+        changes{
+            {"removed", [](const RasterCache&, const fs::path& p) { fs::remove(p); }},
+            {"cut short", [](const RasterCache&, const fs::path& p) { fs::resize_file(p, 1000); }},
+            {"a pixel flipped",
+             [](const RasterCache&, const fs::path& p) {
+                 std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                 f.seekp(40 + 999);
+                 f.put('\x7f');
+             }},
+            {"replaced by a raster of another size",
+             [](const RasterCache& cache, const fs::path&) {
+                 SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 70, 90, 32, SDL_PIXELFORMAT_ABGR8888);
+                 SDL_FillRect(other, nullptr, 0xFF00FF00u);
+                 cache.Store(source, 90, 70, *other);
+                 SDL_FreeSurface(other);
+             }},
+            {"replaced by a raster of another format",
+             [](const RasterCache& cache, const fs::path&) {
+                 SDL_Surface* same = Picture();
+                 SDL_Surface* other = SDL_ConvertSurfaceFormat(same, SDL_PIXELFORMAT_ARGB8888, 0);
+                 cache.Store(source, *other);
+                 SDL_FreeSurface(other);
+                 SDL_FreeSurface(same);
+             }},
+        };
+    std::vector<Uint32> pixels(90 * 70);
+    for (const auto& [what, change] : changes) {
+        fs::remove_all(folder);
+        const RasterCache cache(folder);
+        cache.Store(source, *picture);
+        const auto entry = cache.Peek(source, 90, 70);
+        ASSERT_TRUE(entry.has_value()) << what;
+        EXPECT_EQ(entry->w, 90);
+        EXPECT_EQ(entry->h, 70);
+        EXPECT_EQ(entry->format, SDL_PIXELFORMAT_ABGR8888);
+        EXPECT_FALSE(cache.LoadInto(source, 90, 70, *entry, pixels.data(), 90 * 4 + 4)) << "rows not packed";
+        ASSERT_TRUE(cache.LoadInto(source, 90, 70, *entry, pixels.data(), 90 * 4)) << what;
+        EXPECT_EQ(std::memcmp(pixels.data(), picture->pixels, pixels.size() * 4), 0) << what;
+        change(cache, OnlyEntry().empty() ? folder / "gone" : OnlyEntry());
+        EXPECT_FALSE(cache.LoadInto(source, 90, 70, *entry, pixels.data(), 90 * 4)) << what;
+    }
+    SDL_FreeSurface(picture);
+}
+
 TEST_F(RasterCacheTest, WithoutAFolderNothingIsReadOrWritten) {
     const RasterCache off;
     EXPECT_FALSE(off.Enabled());

@@ -9,11 +9,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -21,6 +24,72 @@ namespace engine::test {
 namespace {
 
 constexpr const char* Art = "art/crate.svg";
+
+struct SdlFunctions {
+    SDL_malloc_func malloc = nullptr;
+    SDL_calloc_func calloc = nullptr;
+    SDL_realloc_func realloc = nullptr;
+    SDL_free_func free = nullptr;
+};
+
+// Counts the bytes SDL's allocator holds for what is allocated while one lives, and the most it held;
+// SDL's own functions still do the work, so memory crosses in and out of its life safely.
+class SdlBytes {
+public:
+    SdlBytes() {
+        SDL_GetMemoryFunctions(&inner.malloc, &inner.calloc, &inner.realloc, &inner.free);
+        SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free);
+    }
+    ~SdlBytes() { SDL_SetMemoryFunctions(inner.malloc, inner.calloc, inner.realloc, inner.free); }
+    SdlBytes(const SdlBytes&) = delete;
+    SdlBytes& operator=(const SdlBytes&) = delete;
+    size_t Peak() const {
+        std::lock_guard lock(mutex);
+        return peak;
+    }
+
+private:
+    static void Count(void* p, size_t size) {
+        if (p != nullptr) {
+            std::lock_guard lock(mutex);
+            sizes[p] = size;
+            held += size;
+            peak = std::max(peak, held);
+        }
+    }
+    static void Forget(void* p) {
+        std::lock_guard lock(mutex);
+        if (auto it = sizes.find(p); it != sizes.end()) {
+            held -= it->second;
+            sizes.erase(it);
+        }
+    }
+    static void* Malloc(size_t size) {
+        void* p = inner.malloc(size);
+        Count(p, size);
+        return p;
+    }
+    static void* Calloc(size_t n, size_t size) {
+        void* p = inner.calloc(n, size);
+        Count(p, n * size);
+        return p;
+    }
+    static void* Realloc(void* old, size_t size) {
+        Forget(old);
+        void* p = inner.realloc(old, size);
+        Count(p, size);
+        return p;
+    }
+    static void Free(void* p) {
+        Forget(p);
+        inner.free(p);
+    }
+    static inline SdlFunctions inner;
+    static inline std::mutex mutex;
+    static inline std::unordered_map<void*, size_t> sizes;
+    static inline size_t held = 0;
+    static inline size_t peak = 0;
+};
 
 class TextureCacheTest : public ::testing::Test {
 protected:
@@ -170,6 +239,33 @@ TEST_F(TextureCacheTest, ArtPreparedAheadWaitsOnDiskNotInMemory) {
     EXPECT_TRUE(disk.Has(source, 200, 150));
     EXPECT_EQ(cache->Bytes(), 0u);
     cache.reset(); // waits for what it still writes
+    std::filesystem::remove_all(folder);
+}
+
+// On the software renderer a texture is a picture in memory of its own: a raster read back from disk
+// goes straight into it, so a window-wide background is held once, not as the raster read and again
+// as the texture made from it.
+TEST_F(TextureCacheTest, ARasterReadBackFromDiskIsHeldOnce) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cratefall-once-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const RasterCache disk(folder);
+    ASSERT_TRUE(TextureCache::PrepareOnDisk(disk, Art, 256, 256));
+    cache->SetRenderer(sdl, true);
+    cache->SetDiskCache(disk);
+    cache->SetExact(true);
+    SDL_Texture* tex = nullptr;
+    size_t peak = 0;
+    {
+        SdlBytes counted;
+        tex = Draw(256);
+        peak = counted.Peak();
+    }
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(Width(tex), 256);
+    const size_t picture = size_t{256} * 256 * 4;
+    EXPECT_GE(peak, picture) << "the texture's pixels are counted";
+    EXPECT_LT(peak, picture * 3 / 2) << "and nothing else of that size was held beside them";
     std::filesystem::remove_all(folder);
 }
 

@@ -95,50 +95,71 @@ std::filesystem::path RasterCache::EntryPath(uint64_t sourceHash, int w, int h) 
     return folder / name;
 }
 
-SDL_Surface* RasterCache::Load(uint64_t sourceHash, int w, int h) const {
+namespace {
+// Opens an entry and reads its header: the stream stands at the pixels when it answers true.
+bool OpenEntry(const std::filesystem::path& path, uint64_t sourceHash, std::ifstream& in, Header& header) {
+    in.open(path, std::ios::binary);
+    return in && in.read(reinterpret_cast<char*>(&header), sizeof header) && Fits(header, sourceHash) &&
+           EntryBytes(header) == FileSize(path);
+}
+} // namespace
+
+std::optional<RasterCache::Entry> RasterCache::Peek(uint64_t sourceHash, int w, int h) const {
     if (!Enabled() || w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) {
-        return nullptr;
+        return std::nullopt;
+    }
+    std::ifstream in;
+    Header header;
+    if (!OpenEntry(EntryPath(sourceHash, w, h), sourceHash, in, header)) {
+        return std::nullopt;
+    }
+    return Entry{static_cast<int>(header.width), static_cast<int>(header.height), header.format};
+}
+
+bool RasterCache::LoadInto(uint64_t sourceHash, int w, int h, const Entry& entry, void* pixels,
+                           int pitch) const {
+    if (!Enabled() || w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || pixels == nullptr || entry.w <= 0 ||
+        entry.h <= 0 || pitch != entry.w * 4) {
+        return false;
     }
     const std::filesystem::path path = EntryPath(sourceHash, w, h);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return nullptr;
-    }
+    std::ifstream in;
     Header header;
-    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || !Fits(header, sourceHash) ||
-        EntryBytes(header) != FileSize(path)) {
-        return nullptr;
+    // Another process may have replaced the entry since it was peeked at: only the same raster fits.
+    if (!OpenEntry(path, sourceHash, in, header) || static_cast<int>(header.width) != entry.w ||
+        static_cast<int>(header.height) != entry.h || header.format != entry.format) {
+        return false;
     }
-    const int rw = static_cast<int>(header.width);
-    const int rh = static_cast<int>(header.height);
-    const size_t pixelBytes = static_cast<size_t>(rw) * static_cast<size_t>(rh) * 4;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, header.format);
-    if (s == nullptr) {
-        return nullptr;
-    }
-    auto* pixels = static_cast<unsigned char*>(s->pixels);
-    bool ok = s->pitch == rw * 4 &&
-              in.read(reinterpret_cast<char*>(pixels), static_cast<std::streamsize>(pixelBytes));
-    ok = ok && Checksum(pixels, pixelBytes) == header.checksum;
-    if (!ok) {
-        SDL_FreeSurface(s);
-        return nullptr;
+    const size_t pixelBytes = static_cast<size_t>(entry.w) * static_cast<size_t>(entry.h) * 4;
+    auto* bytes = static_cast<unsigned char*>(pixels);
+    if (!in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(pixelBytes)) ||
+        Checksum(bytes, pixelBytes) != header.checksum) {
+        return false;
     }
     std::error_code ec;
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(),
                                      ec); // recently used
+    return true;
+}
+
+SDL_Surface* RasterCache::Load(uint64_t sourceHash, int w, int h) const {
+    const std::optional<Entry> entry = Peek(sourceHash, w, h);
+    if (!entry) {
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, entry->w, entry->h, 32, entry->format);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    if (!LoadInto(sourceHash, w, h, *entry, s->pixels, s->pitch)) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
     return s;
 }
 
 bool RasterCache::Has(uint64_t sourceHash, int w, int h) const {
-    if (!Enabled() || w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) {
-        return false;
-    }
-    const std::filesystem::path path = EntryPath(sourceHash, w, h);
-    std::ifstream in(path, std::ios::binary);
-    Header header;
-    return in && in.read(reinterpret_cast<char*>(&header), sizeof header) && Fits(header, sourceHash) &&
-           EntryBytes(header) == FileSize(path);
+    return Peek(sourceHash, w, h).has_value();
 }
 
 void RasterCache::Store(uint64_t sourceHash, const SDL_Surface& raster) const {

@@ -25,6 +25,18 @@ bool IsSvg(const std::string& asset) {
     return asset.size() > 4 && asset.compare(asset.size() - 4, 4, ".svg") == 0;
 }
 
+bool FullyOpaque(const void* pixels, int pitch, int w, int h, Uint32 amask) {
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitch);
+        for (int x = 0; x < w; ++x) {
+            if ((row[x] & amask) != amask) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool FullyOpaque(SDL_Surface* s) {
     if (s->format->Amask == 0) {
         return true;
@@ -32,16 +44,22 @@ bool FullyOpaque(SDL_Surface* s) {
     if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) {
         return false;
     }
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            if ((row[x] & s->format->Amask) != s->format->Amask) {
-                return false;
-            }
+    return FullyOpaque(s->pixels, s->pitch, s->w, s->h, s->format->Amask);
+}
+
+// True when the renderer makes textures of `format` as they are, with no copy of their own to
+// convert from.
+bool Native(SDL_Renderer* sdl, Uint32 format) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl, &info) != 0) {
+        return false;
+    }
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+        if (info.texture_formats[i] == format) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 // Reads the whole SVG text and closes `rw`. Only a text that can be drawn reaches SDL_image, whose
@@ -151,8 +169,10 @@ bool TextureCache::PrepareOnDisk(const RasterCache& disk, const std::string& ass
     return disk.Has(source, w, h);
 }
 
-// Rasterises an asset at w x h, through the disk cache where that pays. Safe on any thread.
-TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::string& asset, int w, int h) {
+// Rasterises an asset at w x h, through the disk cache where that pays; with `leaveOnDisk`, a raster
+// stored whole at that size is only looked at, for its texture to read it. Safe on any thread.
+TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::string& asset, int w, int h,
+                                        bool leaveOnDisk) {
     Made made;
     std::optional<uint64_t> source;
     if (ThroughDisk(disk, asset, w, h)) {
@@ -160,6 +180,13 @@ TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::stri
             source = RasterCache::HashSource(Assets::ReadText(asset));
         } catch (const std::exception&) {
             // unreadable: Load says why
+        }
+    }
+    if (source && leaveOnDisk) {
+        if (const auto stored = disk.Peek(*source, w, h); stored && stored->w == w && stored->h == h) {
+            made.onDisk = DiskKey{*source, w, h};
+            made.stored = *stored;
+            return made;
         }
     }
     if (source) {
@@ -180,12 +207,21 @@ TextureCache::Made TextureCache::Raster(const RasterCache& disk, const std::stri
 
 // Raster() as a job of its own thread, which then lets go of what SDL keeps for it (its error
 // message): SDL frees that only for threads of its own.
-TextureCache::Made TextureCache::RasterAside(const RasterCache& disk, const Key& key) {
-    Made made = Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+TextureCache::Made TextureCache::RasterAside(const RasterCache& disk, const Key& key, bool leaveOnDisk) {
+    Made made = Raster(disk, std::get<0>(key), std::get<1>(key), std::get<2>(key), leaveOnDisk);
     if (Threads::Available()) {
         SDL_TLSCleanup();
     }
     return made;
+}
+
+// A picture a frame waits for leaves what is on disk there, for FinishPending to read into its texture
+// (pictures begun before the renderer is known too: a GPU renderer then reads them through a
+// surface). One that must never hold up a frame is read whole aside, as the frame that takes it has
+// only its texture to make.
+std::future<TextureCache::Made> TextureCache::MakeAside(const Key& key, bool waitedFor) {
+    const bool leave = waitedFor && (sdl == nullptr || readIntoTextures);
+    return Threads::RunAside([disk = rasterCache, key, leave] { return RasterAside(disk, key, leave); });
 }
 
 // Frees a raster once its texture is made. A fresh one is first written to the disk cache, on
@@ -270,16 +306,102 @@ void TextureCache::BeginFrame() {
     }
 }
 
-// Opaque art (backgrounds) is copied without blending: much cheaper for big images.
 SDL_Texture* TextureCache::Insert(Key key, SDL_Surface* s) {
     const bool opaque = FullyOpaque(s);
     SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, s);
+    return Place(std::move(key), tex, opaque, static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4);
+}
+
+// The texture of what was made aside (null if nothing could be), which then lets go of its raster.
+SDL_Texture* TextureCache::Take(const Key& key, Made& m) {
+    if (m.onDisk) {
+        return ReadIn(key, m);
+    }
+    if (m.surface == nullptr) {
+        return nullptr;
+    }
+    MakeRoom(static_cast<size_t>(m.surface->w) * static_cast<size_t>(m.surface->h) * 4);
+    SDL_Texture* tex = Insert(key, m.surface);
+    Release(std::exchange(m.surface, nullptr), m.store);
+    return tex;
+}
+
+// A raster left on disk: on the software renderer a texture is the picture itself, so the entry is
+// read into its pixels and never held twice (a window-wide background is 3.5 MiB at 720p). A
+// renderer of its own textures reads it through a surface. An entry that has gone or spoilt since it
+// was looked at is rasterised again here.
+SDL_Texture* TextureCache::ReadIn(const Key& key, const Made& m) {
+    MakeRoom(static_cast<size_t>(std::get<1>(key)) * static_cast<size_t>(std::get<2>(key)) * 4);
+    if (std::optional<Reading> reading = BeginRead(key, m)) {
+        return EndRead(*reading);
+    }
+    return ReadThrough(key, m);
+}
+
+// Locks a new texture and reads the entry into it on a worker, which also looks whether it is opaque.
+std::optional<TextureCache::Reading> TextureCache::BeginRead(const Key& key, const Made& m) {
+    const auto& [asset, w, h] = key;
+    if (!readIntoTextures || !Native(sdl, m.stored.format)) {
+        return std::nullopt;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(sdl, m.stored.format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (tex == nullptr || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        if (tex != nullptr) {
+            SDL_DestroyTexture(tex);
+        }
+        return std::nullopt;
+    }
+    Reading reading{key, m, tex, {}};
+    reading.read = Threads::RunAside([disk = rasterCache, m, w = w, h = h, pixels, pitch] {
+        if (!disk.LoadInto(m.onDisk->source, w, h, m.stored, pixels, pitch)) {
+            return ReadResult::Failed;
+        }
+        int bpp = 0;
+        Uint32 r = 0, g = 0, b = 0, alpha = 0;
+        SDL_PixelFormatEnumToMasks(m.stored.format, &bpp, &r, &g, &b, &alpha);
+        return FullyOpaque(pixels, pitch, w, h, alpha) ? ReadResult::Opaque : ReadResult::Blended;
+    });
+    return reading;
+}
+
+SDL_Texture* TextureCache::EndRead(Reading& reading) {
+    const ReadResult got = reading.read.get();
+    SDL_UnlockTexture(reading.texture);
+    const auto& [asset, w, h] = reading.key;
+    if (got != ReadResult::Failed) {
+        return Place(reading.key, reading.texture, got == ReadResult::Opaque,
+                     static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    }
+    SDL_DestroyTexture(reading.texture);
+    return ReadThrough(reading.key, reading.made);
+}
+
+// The entry read into a surface that the texture is made from; rasterised afresh when it will not read.
+SDL_Texture* TextureCache::ReadThrough(const Key& key, const Made& m) {
+    const auto& [asset, w, h] = key;
+    SDL_Surface* s = ToSize(rasterCache.Load(m.onDisk->source, w, h), w, h);
+    std::optional<DiskKey> store;
+    if (s == nullptr) {
+        s = Load(asset, w, h);
+        store = m.onDisk;
+    }
+    if (s == nullptr) {
+        return nullptr;
+    }
+    SDL_Texture* tex = Insert(key, s);
+    Release(s, store);
+    return tex;
+}
+
+// Opaque art (backgrounds) is copied without blending: much cheaper for big images.
+SDL_Texture* TextureCache::Place(Key key, SDL_Texture* tex, bool opaque, size_t bytes) {
     if (tex != nullptr) {
         SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     made = true;
-    const size_t bytes = static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4;
     Texture& slot = textures[std::move(key)];
     if (slot.tex != nullptr) {
         SDL_DestroyTexture(slot.tex); // made twice (ahead and asked for): the older copy goes
@@ -311,7 +433,7 @@ SDL_Texture* TextureCache::Get(const std::string& asset, float pw, float ph) {
         pending.emplace(key, std::move(early->second));
         ahead.erase(early);
     } else if (pending.count(key) == 0) {
-        pending.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+        pending.emplace(key, MakeAside(key, true));
     }
     return nullptr;
 }
@@ -329,7 +451,7 @@ SDL_Texture* TextureCache::GetWhenReady(const std::string& asset, float pw, floa
     w.last = frame;
     auto job = aside.find(key);
     if (job == aside.end()) {
-        aside.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+        aside.emplace(key, MakeAside(key, false));
         return nullptr;
     }
     if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -338,13 +460,10 @@ SDL_Texture* TextureCache::GetWhenReady(const std::string& asset, float pw, floa
     Made made = job->second.get();
     aside.erase(job);
     wanted.erase(key);
-    if (made.surface == nullptr) {
-        return Get(asset, pw, ph); // made again in the frame, which reports why it cannot be
+    if (SDL_Texture* tex = Take(key, made)) {
+        return tex;
     }
-    MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
-    SDL_Texture* tex = Insert(key, made.surface);
-    Release(made.surface, made.store);
-    return tex;
+    return Get(asset, pw, ph); // made again in the frame, which reports why it cannot be
 }
 
 // The texture of the same asset nearest in size to `key` (a larger one first, which scales down
@@ -385,8 +504,7 @@ SDL_Texture* TextureCache::AtRest(const Key& key) {
     auto job = aside.find(key);
     if (job == aside.end()) {
         if (frame - w.since + 1 >= RestDraws) {
-            aside.emplace(key,
-                          Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+            aside.emplace(key, MakeAside(key, false));
         }
         return nullptr;
     }
@@ -396,13 +514,8 @@ SDL_Texture* TextureCache::AtRest(const Key& key) {
     Made made = job->second.get();
     aside.erase(job);
     wanted.erase(key);
-    if (made.surface == nullptr) {
-        return nullptr; // the stand-in goes on; the asset itself loads, so this is a passing failure
-    }
-    MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
-    SDL_Texture* tex = Insert(key, made.surface);
-    Release(made.surface, made.store);
-    return tex;
+    // Null: the stand-in goes on; the asset itself loads, so this is a passing failure.
+    return Take(key, made);
 }
 
 void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
@@ -411,7 +524,7 @@ void TextureCache::BeginAhead(const std::vector<ArtAhead>& art) {
         if (a.asset.empty() || ahead.count(key) != 0) {
             continue;
         }
-        ahead.emplace(key, Threads::RunAside([disk = rasterCache, key] { return RasterAside(disk, key); }));
+        ahead.emplace(key, MakeAside(key, true));
     }
 }
 
@@ -454,19 +567,36 @@ bool TextureCache::FinishPending() {
     if (pending.empty()) {
         return false;
     }
+    // Rasters left on disk are read into their textures side by side, the frame waiting for them all
+    // once; room is made for them all together, as none is counted in until it is read.
+    std::vector<Reading> readings;
+    size_t reading = 0;
     for (auto& [key, job] : pending) {
         Made made = job.get();
         const std::string& asset = std::get<0>(key);
-        if (made.surface == nullptr) {
+        if (made.surface == nullptr && !made.onDisk) {
             if (missing.insert(asset).second) {
                 std::fprintf(stderr, "cratefall: cannot load image %s: %s\n", asset.c_str(),
                              made.error.c_str());
             }
             continue;
         }
-        MakeRoom(static_cast<size_t>(made.surface->w) * static_cast<size_t>(made.surface->h) * 4);
-        Insert(key, made.surface);
-        Release(made.surface, made.store);
+        if (made.onDisk) {
+            const size_t bytes =
+                static_cast<size_t>(std::get<1>(key)) * static_cast<size_t>(std::get<2>(key)) * 4;
+            MakeRoom(reading + bytes);
+            if (std::optional<Reading> r = BeginRead(key, made)) {
+                reading += bytes;
+                readings.push_back(std::move(*r));
+            } else {
+                ReadThrough(key, made);
+            }
+            continue;
+        }
+        Take(key, made);
+    }
+    for (Reading& r : readings) {
+        EndRead(r);
     }
     pending.clear();
     return true;

@@ -39,9 +39,12 @@ public:
     /// The renderer that owns the textures (none: nothing is made). On SDL's `software` renderer a
     /// scaled copy (a stand-in while something zooms) takes the nearest pixels: its smooth scaling
     /// makes and fills a whole new picture for every copy.
+    /// On the software renderer a raster stored on disk is read straight into its texture, whose
+    /// pixels are then its only copy in memory.
     void SetRenderer(SDL_Renderer* renderer, bool software = false) {
         sdl = renderer;
         nearest = software;
+        readIntoTextures = software;
     }
     /// Keeps rasterised SVG art on disk across runs (an empty folder turns that off).
     void SetDiskCache(RasterCache cache) { rasterCache = std::move(cache); }
@@ -127,18 +130,37 @@ private:
         int w, h;
     };
     // A raster made aside: the surface (null and why, if it could not be made), and where it goes on
-    // disk when it was freshly rasterised.
+    // disk when it was freshly rasterised. Or, with no surface, a raster found whole on disk at the
+    // size asked for, left there for its texture to read (`stored`).
     struct Made {
         SDL_Surface* surface = nullptr;
         std::optional<DiskKey> store;
         std::string error;
+        std::optional<DiskKey> onDisk;
+        RasterCache::Entry stored;
     };
 
     static bool ThroughDisk(const RasterCache& disk, const std::string& asset, int w, int h);
-    static Made Raster(const RasterCache& disk, const std::string& asset, int w, int h);
-    static Made RasterAside(const RasterCache& disk, const Key& key);
+    static Made Raster(const RasterCache& disk, const std::string& asset, int w, int h, bool leaveOnDisk);
+    static Made RasterAside(const RasterCache& disk, const Key& key, bool leaveOnDisk);
+    std::future<Made> MakeAside(const Key& key, bool waitedFor);
     void Release(SDL_Surface* s, std::optional<DiskKey> store);
+    // A texture locked while a worker reads its raster from disk into it.
+    enum class ReadResult { Failed, Opaque, Blended };
+    struct Reading {
+        Key key;
+        Made made;
+        SDL_Texture* texture = nullptr;
+        std::future<ReadResult> read;
+    };
+
+    SDL_Texture* Take(const Key& key, Made& made);
+    SDL_Texture* ReadIn(const Key& key, const Made& made);
+    std::optional<Reading> BeginRead(const Key& key, const Made& made);
+    SDL_Texture* EndRead(Reading& reading);
+    SDL_Texture* ReadThrough(const Key& key, const Made& made);
     SDL_Texture* Insert(Key key, SDL_Surface* s);
+    SDL_Texture* Place(Key key, SDL_Texture* tex, bool opaque, size_t bytes);
     void MakeRoom(size_t incoming);
     SDL_Texture* StandIn(const Key& key);
     SDL_Texture* AtRest(const Key& key);
@@ -160,6 +182,7 @@ private:
     size_t held = 0;
     bool exact = false;
     bool nearest = false;
+    bool readIntoTextures = false;
     bool freed = false;
 };
 

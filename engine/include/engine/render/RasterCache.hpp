@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 struct SDL_Surface;
@@ -41,6 +42,18 @@ public:
     /// True when an entry of the right length is stored for a source at w x h. Not a promise that it
     /// loads: Load still checks it whole.
     bool Has(uint64_t sourceHash, int w, int h) const;
+    /// What a stored raster is, from its header alone.
+    struct Entry {
+        int w = 0;
+        int h = 0;
+        uint32_t format = 0; // an SDL pixel format of 32 bits with alpha
+    };
+    /// The header of the entry Has() would find, or nothing.
+    std::optional<Entry> Peek(uint64_t sourceHash, int w, int h) const;
+    /// Reads the raster `entry` describes straight into `pixels` (packed rows: `pitch` must be
+    /// entry.w * 4), for a texture that is its only copy in memory. False, with the pixels in any
+    /// state, unless the entry on disk is still that one, whole.
+    bool LoadInto(uint64_t sourceHash, int w, int h, const Entry& entry, void* pixels, int pitch) const;
     /// Stores a 32-bit raster made for w x h; failures only cost the next start its speed-up.
     void Store(uint64_t sourceHash, int w, int h, const SDL_Surface& raster) const;
     /// Stores a 32-bit raster made at its own size.
