@@ -46,6 +46,14 @@ Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+long long Pixels(const std::vector<SDL_Rect>& areas) {
+    long long sum = 0;
+    for (const SDL_Rect& r : areas) {
+        sum += static_cast<long long>(r.w) * r.h;
+    }
+    return sum;
+}
+
 } // namespace
 
 struct Renderer::Impl {
@@ -63,10 +71,11 @@ struct Renderer::Impl {
         WorldText* text;
     };
     std::vector<Item> items;
-    DrawList list;         // this frame's drawing, built before anything is drawn
-    DrawList presented;    // what the window shows
-    bool stale = true;     // the window may not show `presented` (first frame, expose, freed textures)
-    bool software = false; // the software renderer: its target keeps its pixels after a present
+    DrawList list;               // this frame's drawing, built before anything is drawn
+    DrawList presented;          // what the window shows
+    std::vector<SDL_Rect> areas; // scratch: where this frame differs from what is shown
+    bool stale = true;           // the window may not show `presented` (first frame, expose, freed textures)
+    bool software = false;       // the software renderer: its target keeps its pixels after a present
     ImagePainter images{textures, list};
     unsigned long long presentCount = 0;
     // A subtree drawn as one picture while it zooms: the picture, at the window's size, and the
@@ -87,6 +96,7 @@ struct Renderer::Impl {
     DrawList flatList;          // scratch: a subtree's drawing at scale 1
     std::vector<Scene*> scenes; // the scenes the last frame drew, to notice a swap
     Flat backdrop;              // what lies under the first zooming subtree, drawn as one picture
+    DrawList veil;              // scratch: the shade over the backdrop, drawn on its picture
     bool backdropUsed = false;
     bool flatChanged = false; // a flat picture was made again or freed since the last present
 
@@ -401,12 +411,17 @@ void Renderer::Render() {
     if (!m.stale && m.list == m.presented) {
         return; // the window already shows this picture
     }
-    // The software renderer keeps the last frame in the window's pixels, so a change that covers a
-    // part of the window (a countdown ring, a label) is drawn in that part only.
-    SDL_Rect area{};
-    const bool part = !m.stale && m.software && m.list.ChangedArea(m.presented, width, height, area) &&
-                      area.w * area.h < width * height / 2;
-    m.list.Replay(sdl, part ? &area : nullptr);
+    // The software renderer keeps the last frame in the window's pixels, so where the picture
+    // changed (a falling crate, the score, a countdown ring) is drawn again, and nothing else.
+    const bool part = !m.stale && m.software && m.list.ChangedAreas(m.presented, width, height, m.areas) &&
+                      Pixels(m.areas) < static_cast<long long>(width) * height / 2;
+    if (part) {
+        for (const SDL_Rect& area : m.areas) {
+            m.list.Replay(sdl, &area);
+        }
+    } else {
+        m.list.Replay(sdl);
+    }
     SDL_RenderPresent(sdl);
     if (++m.presentCount == 1 && verbose) {
         // For start-up measurements: a wall-clock time that a launching script can subtract from.
@@ -626,18 +641,23 @@ void Renderer::Impl::DrawFlattened(size_t first, size_t end, Vec3 scale, int wid
 }
 
 // Under a zooming panel the rest of the frame holds still: it becomes one opaque picture, so each
-// frame of the zoom copies it once instead of blending every layer under the panel again.
+// frame of the zoom copies it once instead of blending every layer under the panel again. A shade
+// that fades in over the whole window as the panel opens stays out of the picture and is drawn on it
+// each frame: in the picture, its every step would make the whole picture again.
 void Renderer::Impl::DrawBackdrop(int width, int height, const SDL_Rect& clip) {
     backdropUsed = true;
+    list.SplitAt(list.VeilStart(width, height), veil);
     list.Clip(nullptr);
     SDL_Texture* picture = Picture(backdrop, list, width, height, true);
     if (picture == nullptr) {
+        list.Append(veil);
         list.Clip(&clip);
         return;
     }
     list.Clear();
     list.Copy(picture, {255, 255, 255, 255}, nullptr,
               {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
+    list.Append(veil);
     list.Clip(&clip);
 }
 
@@ -656,17 +676,31 @@ SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width
         SDL_SetTextureScaleMode(f.texture, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     f.lastUsed = SDL_GetTicks64();
-    if (f.valid && f.holds == drawing && !textures.Freed() && !texts.Freed() && !images.Freed()) {
+    const bool trusted = f.valid && !textures.Freed() && !texts.Freed() && !images.Freed();
+    if (trusted && f.holds == drawing) {
         return f.texture;
     }
+    // The drawing under a zooming panel often changes in a small part only (a menu's animation):
+    // that part is drawn again into the picture, not the whole window's worth of layers.
+    const bool part = trusted && drawing.ChangedAreas(f.holds, width, height, areas) &&
+                      Pixels(areas) < static_cast<long long>(width) * height / 2;
     SDL_Texture* target = SDL_GetRenderTarget(sdl);
     if (SDL_SetRenderTarget(sdl, f.texture) != 0) {
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, opaque ? 255 : 0);
-    SDL_RenderClear(sdl);
-    drawing.Replay(sdl);
+    if (part) {
+        for (const SDL_Rect& area : areas) {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, opaque ? 255 : 0);
+            SDL_RenderFillRect(sdl, &area);
+            drawing.Replay(sdl, &area);
+        }
+    } else {
+        SDL_RenderClear(sdl);
+        drawing.Replay(sdl);
+    }
     SDL_SetRenderTarget(sdl, target);
     f.holds = drawing;
     f.valid = true;
