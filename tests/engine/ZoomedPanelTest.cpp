@@ -119,6 +119,52 @@ TEST_F(ZoomedPanelTest, AtRestItLooksAsIfItHadNeverZoomed) {
     EXPECT_TRUE(Pixels() == never);
 }
 
+// Under an open panel, at rest or zooming, the rest of the window is drawn through one picture of
+// it; what moves there must still show where it is now, as a whole redraw would show it.
+TEST(PanelBackdropTest, WhatMovesUnderAnOpenPanelShowsWhereItIs) {
+    Engine engine(Def());
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    GameObject* block = nullptr;
+    UiElement* panel = nullptr;
+    engine.Scenes().Register("Stage", [&](Scene& s) {
+        GameObject& b = s.CreateObject("Block");
+        b.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{60.0f, 60.0f});
+        b.AddComponent<Image>().color = {0.0f, 1.0f, 0.0f, 1.0f};
+        b.GetTransform().SetLocalPosition({-500.0f, 250.0f, 0.0f});
+        block = &b;
+        GameObject& shade = s.CreateObject("Shade");
+        shade.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{1280.0f, 720.0f});
+        shade.AddComponent<Image>().color = {0.0f, 0.0f, 0.0f, 0.5f};
+        GameObject& p = s.CreateObject("Panel");
+        panel = &p.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{400.0f, 300.0f});
+        panel->drawAsOne = true;
+        p.AddComponent<Image>().color = Red;
+    });
+    engine.Scenes().OpenFirst("Stage");
+    SDL_Renderer* r = SDL_GetRenderer(engine.GetRenderer().Window());
+    const auto pixels = [r] {
+        std::vector<Uint32> px(640 * 360);
+        EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 640 * 4), 0);
+        return px;
+    };
+    for (const float s : {0.5f, 0.8f, 1.0f, 1.0f, 1.0f, 0.7f}) {
+        panel->GetTransform().SetLocalScale({s, s, 1.0f});
+        block->GetTransform().SetLocalPosition(block->GetTransform().LocalPosition() +
+                                               Vec3{40.0f, -20.0f, 0.0f});
+        engine.Step();
+        const std::vector<Uint32> drawn = pixels();
+        engine.GetRenderer().Invalidate();
+        engine.Step();
+        EXPECT_TRUE(drawn == pixels()) << "at scale " << s;
+    }
+    // The block, under the shade, where it went: 6 steps of (40, -20) canvas units from (-500, 250).
+    const std::vector<Uint32> px = pixels();
+    EXPECT_EQ(px[static_cast<size_t>(180 - (250 - 120) / 2) * 640 + (320 + (-500 + 240) / 2)] & 0xFFFFFFu,
+              0x007F00u);
+}
+
 TEST(VeilStripTest, BigVeilsOfTwoColoursLeaveAStillScreenAlone) {
     Engine engine(Def());
     if (engine.GetRenderer().Headless()) {

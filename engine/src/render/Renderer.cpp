@@ -98,7 +98,8 @@ struct Renderer::Impl {
     Flat backdrop;              // what lies under the first zooming subtree, drawn as one picture
     DrawList veil;              // scratch: the shade over the backdrop, drawn on its picture
     bool backdropUsed = false;
-    bool flatChanged = false; // a flat picture was made again or freed since the last present
+    bool flatChanged = false;            // a flat picture was made again or freed since the last present
+    std::vector<SDL_Rect> backdropDrawn; // where the backdrop picture was drawn again since the last present
 
     int LayerIndex(const std::string& name) const {
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -408,13 +409,18 @@ void Renderer::Render() {
     const bool freedTexts = m.texts.TakeFreed();
     const bool freedStrip = m.images.TakeFreed();
     m.stale = m.stale || freedTextures || freedTexts || freedStrip || std::exchange(m.flatChanged, false);
-    if (!m.stale && m.list == m.presented) {
+    if (!m.stale && m.backdropDrawn.empty() && m.list == m.presented) {
         return; // the window already shows this picture
     }
     // The software renderer keeps the last frame in the window's pixels, so where the picture
-    // changed (a falling crate, the score, a countdown ring) is drawn again, and nothing else.
-    const bool part = !m.stale && m.software && m.list.ChangedAreas(m.presented, width, height, m.areas) &&
-                      Pixels(m.areas) < static_cast<long long>(width) * height / 2;
+    // changed (a falling crate, the score, a countdown ring, what moves under a panel) is drawn
+    // again, and nothing else.
+    bool part = !m.stale && m.software && m.list.ChangedAreas(m.presented, width, height, m.areas);
+    if (part) {
+        m.areas.insert(m.areas.end(), m.backdropDrawn.begin(), m.backdropDrawn.end());
+        part = Pixels(m.areas) < static_cast<long long>(width) * height / 2;
+    }
+    m.backdropDrawn.clear();
     if (part) {
         for (const SDL_Rect& area : m.areas) {
             m.list.Replay(sdl, &area);
@@ -547,10 +553,13 @@ void Renderer::Impl::DrawUi(int width, int height) {
             continue;
         }
         const Vec3 s = e.GetTransform().LocalScale();
+        // What lies under a panel is drawn through the backdrop picture while the panel is open, at
+        // rest too: the frame it comes to rest in and the first of its zoom shut then copy one
+        // picture instead of drawing every layer and the shade over the whole window again.
+        if (e.drawAsOne && !backdropUsed) {
+            DrawBackdrop(width, height, uiClip);
+        }
         if (e.drawAsOne && (s.x != 1.0f || s.y != 1.0f)) {
-            if (!backdropUsed) {
-                DrawBackdrop(width, height, uiClip);
-            }
             const size_t end = SubtreeEnd(i);
             DrawFlattened(i, end, s, width, height, k, uiClip);
             i = end - 1;
@@ -704,7 +713,12 @@ SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width
     SDL_SetRenderTarget(sdl, target);
     f.holds = drawing;
     f.valid = true;
-    flatChanged = true;
+    if (part && &f == &backdrop) {
+        // The backdrop covers the window pixel for pixel: the window needs those parts alone again.
+        backdropDrawn.insert(backdropDrawn.end(), areas.begin(), areas.end());
+    } else {
+        flatChanged = true;
+    }
     return f.texture;
 }
 
