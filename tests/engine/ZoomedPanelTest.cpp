@@ -120,15 +120,20 @@ TEST_F(ZoomedPanelTest, AtRestItLooksAsIfItHadNeverZoomed) {
 }
 
 // Under an open panel, at rest or zooming, the rest of the window is drawn through one picture of
-// it; what moves there must still show where it is now, as a whole redraw would show it.
+// it, started from what the window showed before the panel opened; what moves there must still show
+// where it is now, as a whole redraw would show it.
 TEST(PanelBackdropTest, WhatMovesUnderAnOpenPanelShowsWhereItIs) {
     Engine engine(Def());
     if (engine.GetRenderer().Headless()) {
         GTEST_SKIP() << "no offscreen video driver here";
     }
     GameObject* block = nullptr;
+    GameObject* veil = nullptr;
     UiElement* panel = nullptr;
     engine.Scenes().Register("Stage", [&](Scene& s) {
+        GameObject& ground = s.CreateObject("Ground");
+        ground.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{1280.0f, 720.0f});
+        ground.AddComponent<Image>().color = {1.0f, 1.0f, 1.0f, 1.0f};
         GameObject& b = s.CreateObject("Block");
         b.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{60.0f, 60.0f});
         b.AddComponent<Image>().color = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -137,12 +142,20 @@ TEST(PanelBackdropTest, WhatMovesUnderAnOpenPanelShowsWhereItIs) {
         GameObject& shade = s.CreateObject("Shade");
         shade.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{1280.0f, 720.0f});
         shade.AddComponent<Image>().color = {0.0f, 0.0f, 0.0f, 0.5f};
+        shade.SetActive(false);
+        veil = &shade;
         GameObject& p = s.CreateObject("Panel");
         panel = &p.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{400.0f, 300.0f});
         panel->drawAsOne = true;
         p.AddComponent<Image>().color = Red;
+        p.SetActive(false);
     });
     engine.Scenes().OpenFirst("Stage");
+    engine.Step();
+    engine.Step();
+    // It opens as the block moves on: the picture under it starts from the window's last frame.
+    panel->Object().SetActive(true);
+    veil->SetActive(true);
     SDL_Renderer* r = SDL_GetRenderer(engine.GetRenderer().Window());
     const auto pixels = [r] {
         std::vector<Uint32> px(640 * 360);
@@ -155,6 +168,8 @@ TEST(PanelBackdropTest, WhatMovesUnderAnOpenPanelShowsWhereItIs) {
                                                Vec3{40.0f, -20.0f, 0.0f});
         engine.Step();
         const std::vector<Uint32> drawn = pixels();
+        EXPECT_EQ(drawn[340 * 640 + 20] & 0xFFFFFFu, 0x7F7F7Fu)
+            << "the ground under the shade at scale " << s;
         engine.GetRenderer().Invalidate();
         engine.Step();
         EXPECT_TRUE(drawn == pixels()) << "at scale " << s;

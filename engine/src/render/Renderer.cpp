@@ -209,6 +209,7 @@ struct Renderer::Impl {
                        const SDL_Rect& clip);
     void DrawBackdrop(int width, int height, const SDL_Rect& clip);
     SDL_Texture* Picture(Flat& f, const DrawList& drawing, int width, int height, bool opaque);
+    void SeedFromWindow(Flat& f, int width, int height);
 };
 
 Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
@@ -655,6 +656,7 @@ void Renderer::Impl::DrawFlattened(size_t first, size_t end, Vec3 scale, int wid
 // each frame: in the picture, its every step would make the whole picture again.
 void Renderer::Impl::DrawBackdrop(int width, int height, const SDL_Rect& clip) {
     backdropUsed = true;
+    list.DropHidden(width, height); // as the window's frame would be, so the two compare alike
     list.SplitAt(list.VeilStart(width, height), veil);
     list.Clip(nullptr);
     SDL_Texture* picture = Picture(backdrop, list, width, height, true);
@@ -685,6 +687,9 @@ SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width
         SDL_SetTextureScaleMode(f.texture, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     f.lastUsed = SDL_GetTicks64();
+    if (!f.valid && &f == &backdrop) {
+        SeedFromWindow(f, width, height);
+    }
     const bool trusted = f.valid && !textures.Freed() && !texts.Freed() && !images.Freed();
     if (trusted && f.holds == drawing) {
         return f.texture;
@@ -720,6 +725,29 @@ SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width
         flatChanged = true;
     }
     return f.texture;
+}
+
+// When a panel starts to open, the window still shows the frame before, which is what lies under the
+// panel but for a detail or two (the button pressed): its pixels become the backdrop picture, and
+// only those details are drawn into it, instead of the whole window's layers. SDL's software renderer
+// alone keeps what a window shows; the pixels go across a band of rows at a time, so that no second
+// window's worth of memory is needed for the move.
+void Renderer::Impl::SeedFromWindow(Flat& f, int width, int height) {
+    if (!software || stale || presented.Size() == 0 || textures.Freed() || texts.Freed() || images.Freed() ||
+        SDL_GetRenderTarget(sdl) != nullptr) {
+        return;
+    }
+    constexpr int Band = 32;
+    std::vector<Uint32> rows(static_cast<size_t>(width) * Band);
+    for (int y = 0; y < height; y += Band) {
+        const SDL_Rect band{0, y, width, std::min(Band, height - y)};
+        if (SDL_RenderReadPixels(sdl, &band, SDL_PIXELFORMAT_ARGB8888, rows.data(), width * 4) != 0 ||
+            SDL_UpdateTexture(f.texture, &band, rows.data(), width * 4) != 0) {
+            return;
+        }
+    }
+    f.holds = presented;
+    f.valid = true;
 }
 
 void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h, Color color) {
