@@ -11,6 +11,7 @@
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
 
 #include <SDL2/SDL.h>
@@ -243,6 +244,52 @@ TEST(PanelArtAheadTest, APanelsPicturesWaitOnDiskAtTheirDrawnSizes) {
     EXPECT_TRUE(has("art/crate.svg", 200, 100)); // half the reference canvas
     EXPECT_TRUE(has("art/panel.svg", 150, 80));
     std::filesystem::remove_all(folder);
+}
+
+// A panel's texts are rendered ahead, a frame at a time, at the sizes its first opening draws them
+// at: the opening, zooming, renders none of them.
+TEST(PanelArtAheadTest, APanelsTextsAreMadeAheadAtTheSizesItsOpeningDrawsThem) {
+    Engine engine(Def());
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    GameObject* panel = nullptr;
+    GameObject* box = nullptr;
+    engine.Scenes().Register("Stage", [&](Scene& s) {
+        GameObject& p = s.CreateObject("Panel");
+        p.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{800.0f, 500.0f});
+        GameObject& b = p.CreateChild("Box");
+        auto& e = b.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{700.0f, 400.0f});
+        e.drawAsOne = true;
+        b.GetTransform().SetLocalScale({0.0f, 0.0f, 1.0f}); // shut
+        b.AddComponent<Image>().color = Red;
+        for (const char* text : {"Choose a character", "Close", "1,200"}) {
+            GameObject& t = b.CreateChild(text);
+            t.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{500.0f, 80.0f});
+            t.AddComponent<Label>(text, 48.0f);
+        }
+        p.SetActive(false);
+        panel = &p;
+        box = &b;
+    });
+    engine.Scenes().OpenFirst("Stage");
+    engine.Step();
+    const size_t before = engine.GetRenderer().TextBytes();
+    engine.GetRenderer().PrepareOnDiskAhead(*panel);
+    EXPECT_TRUE(engine.GetRenderer().Settling());
+    for (int i = 0; i < 4; ++i) {
+        engine.Step();
+    }
+    EXPECT_FALSE(engine.GetRenderer().Settling());
+    const size_t ahead = engine.GetRenderer().TextBytes();
+    EXPECT_GT(ahead, before);
+    EXPECT_EQ(box->GetTransform().LocalScale().x, 0.0f) << "laid out at rest, then left as it was";
+    panel->SetActive(true);
+    for (const float s : {0.2f, 0.5f, 0.9f}) {
+        box->GetTransform().SetLocalScale({s, s, 1.0f});
+        engine.Step();
+        EXPECT_EQ(engine.GetRenderer().TextBytes(), ahead) << "at scale " << s;
+    }
 }
 
 } // namespace

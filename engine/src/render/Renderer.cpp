@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <tuple>
 #include <utility>
 
@@ -100,6 +101,18 @@ struct Renderer::Impl {
     bool backdropUsed = false;
     bool flatChanged = false;            // a flat picture was made again or freed since the last present
     std::vector<SDL_Rect> backdropDrawn; // where the backdrop picture was drawn again since the last present
+    // Texts of a panel that has not opened yet, at the sizes it will draw them at rest: made one a
+    // frame at the menu, so the panel's first opening does not render them all in its first frame.
+    struct TextAhead {
+        std::string text;
+        float linePx;
+        Color outline;
+        TextAlign align;
+        float boxW;
+        float scaleX;
+    };
+    std::deque<TextAhead> textsAhead;
+    DrawList aheadList; // scratch: where a text made ahead is drawn, never shown
 
     int LayerIndex(const std::string& name) const {
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -198,6 +211,25 @@ struct Renderer::Impl {
             list.Copy(t->outline, Rgba({outline.r, outline.g, outline.b, outline.a * fill.a}), nullptr, od);
         }
         list.Copy(t->fill, Rgba(fill), nullptr, dst);
+    }
+
+    // Renders the next text waiting to be made ahead, exactly as the panel's draw will ask for it.
+    // Only while there is room: a text made ahead that pushed out another (or one made ahead just
+    // before) would be made again when drawn, and the pictures drawing the others made again too.
+    void MakeTextAhead() {
+        if (texts.Bytes() >= texts.Budget() - texts.Budget() / 4) {
+            textsAhead.clear();
+            return;
+        }
+        const TextAhead t = std::move(textsAhead.front());
+        textsAhead.pop_front();
+        std::swap(list, aheadList);
+        list.Clear();
+        texts.SetExact(true);
+        DrawText(t.text, 0.0f, 0.0f, t.linePx, {1.0f, 1.0f, 1.0f, 1.0f}, t.outline, t.align, t.boxW, t.scaleX,
+                 1.0f, true);
+        texts.SetExact(false);
+        std::swap(list, aheadList);
     }
 
     void DrawSprite(const Sprite& s, Vec2 centre, Vec3 scale, float ppu);
@@ -361,13 +393,55 @@ void CollectUiArt(const GameObject& o, float k, TextureCache& textures, std::vec
 }
 } // namespace
 
+namespace {
+// The labels of a panel as its draw at rest will ask for them (the panel's own scale taken as 1):
+// those shown when it opens, not the parts hidden in it.
+void CollectUiTexts(const GameObject& o, float k, std::deque<Renderer::Impl::TextAhead>& out) {
+    const auto* e = o.GetComponent<UiElement>();
+    const auto* label = o.GetComponent<Label>();
+    if (e != nullptr && label != nullptr && !label->text.empty() && label->color.a > 0.0f) {
+        const Vec2 s = e->CanvasScale();
+        const float base = std::max(std::abs(s.y), 0.0001f);
+        const float linePx = label->fontSize * k * base;
+        if (linePx >= 1.0f) {
+            out.push_back({label->text, linePx, label->outline, label->align, e->CanvasRect().size.x * k,
+                           std::abs(s.x) / base});
+        }
+    }
+    for (const Transform* child : o.GetTransform().Children()) {
+        if (child->Object().ActiveSelf()) {
+            CollectUiTexts(child->Object(), k, out);
+        }
+    }
+}
+} // namespace
+
 void Renderer::PrepareOnDiskAhead(const GameObject& uiRoot) {
     if (sdl == nullptr) {
         return;
     }
+    const float k = CanvasMetrics::Scale(width, height);
     std::vector<ArtAhead> art;
-    CollectUiArt(uiRoot, CanvasMetrics::Scale(width, height), impl->textures, art);
+    CollectUiArt(uiRoot, k, impl->textures, art);
     impl->textures.PrepareOnDiskAhead(art);
+    // Laid out at rest: the panel, and any part of it that zooms, at the scale its picture is drawn at.
+    std::vector<std::pair<Transform*, Vec3>> zooming;
+    const auto atRest = [&zooming](const GameObject& o, const auto& self) -> void {
+        const auto* e = o.GetComponent<UiElement>();
+        if (zooming.empty() || (e != nullptr && e->drawAsOne)) {
+            auto& t = const_cast<Transform&>(o.GetTransform());
+            zooming.emplace_back(&t, t.LocalScale());
+            t.SetLocalScale({1.0f, 1.0f, t.LocalScale().z});
+        }
+        for (const Transform* child : o.GetTransform().Children()) {
+            self(child->Object(), self);
+        }
+    };
+    atRest(uiRoot, atRest);
+    CollectUiTexts(uiRoot, k, impl->textsAhead);
+    for (auto it = zooming.rbegin(); it != zooming.rend(); ++it) {
+        it->first->SetLocalScale(it->second);
+    }
 }
 
 void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
@@ -402,6 +476,9 @@ void CollectWorld(GameObject& o, std::vector<Renderer::Impl::Item>& items, const
 void Renderer::Render() {
     if (sdl == nullptr || !drawEveryFrame) {
         return;
+    }
+    if (!impl->textsAhead.empty()) {
+        impl->MakeTextAhead(); // before this frame's draw, which then sees the cache as it is
     }
     Draw();
     Impl& m = *impl;
@@ -446,7 +523,11 @@ void Renderer::Invalidate() {
 }
 
 bool Renderer::Settling() const {
-    return impl->textures.Settling() || impl->texts.Settling();
+    return impl->textures.Settling() || impl->texts.Settling() || !impl->textsAhead.empty();
+}
+
+size_t Renderer::TextBytes() const {
+    return impl->texts.Bytes();
 }
 
 unsigned long long Renderer::PresentedFrames() const {
@@ -694,10 +775,10 @@ SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width
     if (trusted && f.holds == drawing) {
         return f.texture;
     }
-    // The drawing under a zooming panel often changes in a small part only (a menu's animation):
-    // that part is drawn again into the picture, not the whole window's worth of layers.
-    const bool part = trusted && drawing.ChangedAreas(f.holds, width, height, areas) &&
-                      Pixels(areas) < static_cast<long long>(width) * height / 2;
+    // The drawing under a zooming panel often changes in a small part only (a menu's animation), as
+    // does a panel whose pictures arrive after its first frame: that part is drawn again into the
+    // picture, not the whole window's worth of layers.
+    const bool part = trusted && drawing.ChangedAreas(f.holds, width, height, areas);
     SDL_Texture* target = SDL_GetRenderTarget(sdl);
     if (SDL_SetRenderTarget(sdl, f.texture) != 0) {
         return nullptr;
