@@ -152,5 +152,38 @@ TEST(DrawListChangeTest, TheShadeOverTheWholeWindowSplitsOffAndDrawsTheSame) {
     EXPECT_EQ(c.Pixels(), whole);
 }
 
+// A level's background, copied without blending over the whole window, hides the sky colour under
+// it: that fill is never drawn. Blended, flipped or translucent, it hides nothing.
+TEST(DrawListChangeTest, AnOpaqueBackgroundOverTheWholeWindowHidesWhatIsUnderIt) {
+    Canvas c;
+    SDL_Texture* opaque = c.Solid(W + 40, H + 40, 0xFF305070u, SDL_BLENDMODE_NONE);
+    const struct {
+        const char* what;
+        SDL_Texture* texture;
+        Uint8 alpha;
+        bool flip;
+        size_t left;
+    } cases[] = {
+        {"opaque", opaque, 255, false, 3},
+        {"blended", c.crate, 255, false, 4},
+        {"translucent", opaque, 200, false, 4},
+        {"flipped", opaque, 255, true, 4},
+    };
+    for (const auto& k : cases) {
+        DrawList list;
+        list.Fill({0, 0, W, H}, {90, 140, 200, 255}, SDL_BLENDMODE_NONE);
+        list.Copy(k.texture, {255, 255, 255, k.alpha}, nullptr, {-20, -20, W + 40, H + 40}, k.flip);
+        list.Copy(c.crate, {255, 255, 255, 255}, nullptr, {40, 20, 24, 24});
+        list.Fill({0, 0, 20, 20}, {0, 255, 0, 255}, SDL_BLENDMODE_BLEND);
+        list.Replay(c.sdl);
+        const std::vector<Uint32> whole = c.Pixels();
+        list.DropHidden(W, H);
+        EXPECT_EQ(list.Size(), k.left) << k.what;
+        list.Replay(c.sdl);
+        EXPECT_EQ(c.Pixels(), whole) << k.what;
+    }
+    SDL_DestroyTexture(opaque);
+}
+
 } // namespace
 } // namespace engine::test

@@ -217,6 +217,17 @@ SDL_FRect DrawList::Extent(const Command& c) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// A fill or a copy that writes its pixels over whatever lies under it: an opaque fill, or a whole
+// picture copied without blending (a level's background).
+bool DrawList::Opaque(const Command& c) {
+    if (c.kind == Kind::Fill) {
+        return c.blend == SDL_BLENDMODE_NONE && c.color.a == 255;
+    }
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    return c.kind == Kind::Copy && !c.flip && c.texture != nullptr && c.color.a == 255 &&
+           SDL_GetTextureBlendMode(c.texture, &blend) == 0 && blend == SDL_BLENDMODE_NONE;
+}
+
 void DrawList::DropHidden(int width, int height) {
     const auto covers = [width, height](float x, float y, float w, float h) {
         return x <= 0.0f && y <= 0.0f && x + w >= static_cast<float>(width) &&
@@ -231,8 +242,7 @@ void DrawList::DropHidden(int width, int height) {
             clip = &c;
         } else if (c.kind == Kind::Unclip) {
             clip = nullptr;
-        } else if (c.kind == Kind::Fill && c.blend == SDL_BLENDMODE_NONE && c.color.a == 255 &&
-                   covers(c.dst.x, c.dst.y, c.dst.w, c.dst.h) &&
+        } else if (Opaque(c) && covers(c.dst.x, c.dst.y, c.dst.w, c.dst.h) &&
                    (clip == nullptr ||
                     covers(static_cast<float>(clip->src.x), static_cast<float>(clip->src.y),
                            static_cast<float>(clip->src.w), static_cast<float>(clip->src.h)))) {

@@ -46,8 +46,9 @@ public:
     bool operator==(const DrawList& other) const;
     /// The whole pixels of a `width` x `height` target that the commands may draw on (empty when none).
     SDL_Rect Bounds(int width, int height) const;
-    /// Forgets what a later opaque fill of the whole `width` x `height` target hides (a full-screen
-    /// advertisement over a level), keeping the clip in force where that fill begins.
+    /// Forgets what a later opaque fill or unblended copy of the whole `width` x `height` target hides
+    /// (a full-screen advertisement over a level, a level's background over its sky colour), keeping
+    /// the clip in force where that fill begins.
     void DropHidden(int width, int height);
     /// Where the last translucent veil over the whole `width` x `height` target begins (a run of
     /// like commands of one colour, as the shade behind a panel is drawn), or Size() when there is none.
@@ -81,6 +82,7 @@ private:
         bool operator==(const Command& o) const;
     };
     SDL_FRect Extent(const Command& c) const;
+    static bool Opaque(const Command& c);
     bool SameCommand(size_t i, const DrawList& other, size_t j) const;
     std::vector<Command> commands;
     std::vector<SDL_Vertex> vertices;
