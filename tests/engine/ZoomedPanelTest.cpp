@@ -11,6 +11,7 @@
 #include "engine/render/RasterCache.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/ui/Image.hpp"
+#include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
 
 #include <SDL2/SDL.h>
@@ -119,6 +120,67 @@ TEST_F(ZoomedPanelTest, AtRestItLooksAsIfItHadNeverZoomed) {
     EXPECT_TRUE(Pixels() == never);
 }
 
+// Under an open panel, at rest or zooming, the rest of the window is drawn through one picture of
+// it, started from what the window showed before the panel opened; what moves there must still show
+// where it is now, as a whole redraw would show it.
+TEST(PanelBackdropTest, WhatMovesUnderAnOpenPanelShowsWhereItIs) {
+    Engine engine(Def());
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    GameObject* block = nullptr;
+    GameObject* veil = nullptr;
+    UiElement* panel = nullptr;
+    engine.Scenes().Register("Stage", [&](Scene& s) {
+        GameObject& ground = s.CreateObject("Ground");
+        ground.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{1280.0f, 720.0f});
+        ground.AddComponent<Image>().color = {1.0f, 1.0f, 1.0f, 1.0f};
+        GameObject& b = s.CreateObject("Block");
+        b.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{60.0f, 60.0f});
+        b.AddComponent<Image>().color = {0.0f, 1.0f, 0.0f, 1.0f};
+        b.GetTransform().SetLocalPosition({-500.0f, 250.0f, 0.0f});
+        block = &b;
+        GameObject& shade = s.CreateObject("Shade");
+        shade.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{1280.0f, 720.0f});
+        shade.AddComponent<Image>().color = {0.0f, 0.0f, 0.0f, 0.5f};
+        shade.SetActive(false);
+        veil = &shade;
+        GameObject& p = s.CreateObject("Panel");
+        panel = &p.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{400.0f, 300.0f});
+        panel->drawAsOne = true;
+        p.AddComponent<Image>().color = Red;
+        p.SetActive(false);
+    });
+    engine.Scenes().OpenFirst("Stage");
+    engine.Step();
+    engine.Step();
+    // It opens as the block moves on: the picture under it starts from the window's last frame.
+    panel->Object().SetActive(true);
+    veil->SetActive(true);
+    SDL_Renderer* r = SDL_GetRenderer(engine.GetRenderer().Window());
+    const auto pixels = [r] {
+        std::vector<Uint32> px(640 * 360);
+        EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 640 * 4), 0);
+        return px;
+    };
+    for (const float s : {0.5f, 0.8f, 1.0f, 1.0f, 1.0f, 0.7f}) {
+        panel->GetTransform().SetLocalScale({s, s, 1.0f});
+        block->GetTransform().SetLocalPosition(block->GetTransform().LocalPosition() +
+                                               Vec3{40.0f, -20.0f, 0.0f});
+        engine.Step();
+        const std::vector<Uint32> drawn = pixels();
+        EXPECT_EQ(drawn[340 * 640 + 20] & 0xFFFFFFu, 0x7F7F7Fu)
+            << "the ground under the shade at scale " << s;
+        engine.GetRenderer().Invalidate();
+        engine.Step();
+        EXPECT_TRUE(drawn == pixels()) << "at scale " << s;
+    }
+    // The block, under the shade, where it went: 6 steps of (40, -20) canvas units from (-500, 250).
+    const std::vector<Uint32> px = pixels();
+    EXPECT_EQ(px[static_cast<size_t>(180 - (250 - 120) / 2) * 640 + (320 + (-500 + 240) / 2)] & 0xFFFFFFu,
+              0x007F00u);
+}
+
 TEST(VeilStripTest, BigVeilsOfTwoColoursLeaveAStillScreenAlone) {
     Engine engine(Def());
     if (engine.GetRenderer().Headless()) {
@@ -182,6 +244,52 @@ TEST(PanelArtAheadTest, APanelsPicturesWaitOnDiskAtTheirDrawnSizes) {
     EXPECT_TRUE(has("art/crate.svg", 200, 100)); // half the reference canvas
     EXPECT_TRUE(has("art/panel.svg", 150, 80));
     std::filesystem::remove_all(folder);
+}
+
+// A panel's texts are rendered ahead, a frame at a time, at the sizes its first opening draws them
+// at: the opening, zooming, renders none of them.
+TEST(PanelArtAheadTest, APanelsTextsAreMadeAheadAtTheSizesItsOpeningDrawsThem) {
+    Engine engine(Def());
+    if (engine.GetRenderer().Headless()) {
+        GTEST_SKIP() << "no offscreen video driver here";
+    }
+    GameObject* panel = nullptr;
+    GameObject* box = nullptr;
+    engine.Scenes().Register("Stage", [&](Scene& s) {
+        GameObject& p = s.CreateObject("Panel");
+        p.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{800.0f, 500.0f});
+        GameObject& b = p.CreateChild("Box");
+        auto& e = b.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{700.0f, 400.0f});
+        e.drawAsOne = true;
+        b.GetTransform().SetLocalScale({0.0f, 0.0f, 1.0f}); // shut
+        b.AddComponent<Image>().color = Red;
+        for (const char* text : {"Choose a character", "Close", "1,200"}) {
+            GameObject& t = b.CreateChild(text);
+            t.AddComponent<UiElement>(Vec2{0.5f, 0.5f}, Vec2{500.0f, 80.0f});
+            t.AddComponent<Label>(text, 48.0f);
+        }
+        p.SetActive(false);
+        panel = &p;
+        box = &b;
+    });
+    engine.Scenes().OpenFirst("Stage");
+    engine.Step();
+    const size_t before = engine.GetRenderer().TextBytes();
+    engine.GetRenderer().PrepareOnDiskAhead(*panel);
+    EXPECT_TRUE(engine.GetRenderer().Settling());
+    for (int i = 0; i < 4; ++i) {
+        engine.Step();
+    }
+    EXPECT_FALSE(engine.GetRenderer().Settling());
+    const size_t ahead = engine.GetRenderer().TextBytes();
+    EXPECT_GT(ahead, before);
+    EXPECT_EQ(box->GetTransform().LocalScale().x, 0.0f) << "laid out at rest, then left as it was";
+    panel->SetActive(true);
+    for (const float s : {0.2f, 0.5f, 0.9f}) {
+        box->GetTransform().SetLocalScale({s, s, 1.0f});
+        engine.Step();
+        EXPECT_EQ(engine.GetRenderer().TextBytes(), ahead) << "at scale " << s;
+    }
 }
 
 } // namespace

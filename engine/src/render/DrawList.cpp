@@ -217,6 +217,17 @@ SDL_FRect DrawList::Extent(const Command& c) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// A fill or a copy that writes its pixels over whatever lies under it: an opaque fill, or a whole
+// picture copied without blending (a level's background).
+bool DrawList::Opaque(const Command& c) {
+    if (c.kind == Kind::Fill) {
+        return c.blend == SDL_BLENDMODE_NONE && c.color.a == 255;
+    }
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    return c.kind == Kind::Copy && !c.flip && c.texture != nullptr && c.color.a == 255 &&
+           SDL_GetTextureBlendMode(c.texture, &blend) == 0 && blend == SDL_BLENDMODE_NONE;
+}
+
 void DrawList::DropHidden(int width, int height) {
     const auto covers = [width, height](float x, float y, float w, float h) {
         return x <= 0.0f && y <= 0.0f && x + w >= static_cast<float>(width) &&
@@ -231,8 +242,7 @@ void DrawList::DropHidden(int width, int height) {
             clip = &c;
         } else if (c.kind == Kind::Unclip) {
             clip = nullptr;
-        } else if (c.kind == Kind::Fill && c.blend == SDL_BLENDMODE_NONE && c.color.a == 255 &&
-                   covers(c.dst.x, c.dst.y, c.dst.w, c.dst.h) &&
+        } else if (Opaque(c) && covers(c.dst.x, c.dst.y, c.dst.w, c.dst.h) &&
                    (clip == nullptr ||
                     covers(static_cast<float>(clip->src.x), static_cast<float>(clip->src.y),
                            static_cast<float>(clip->src.w), static_cast<float>(clip->src.h)))) {
@@ -261,6 +271,85 @@ void DrawList::DropHidden(int width, int height) {
     }
     commands = std::move(kept);
     vertices = std::move(keptVertices);
+}
+
+size_t DrawList::VeilStart(int width, int height) const {
+    const auto translucent = [](const Command& c) {
+        return (c.kind == Kind::Copy && c.color.a < 255) ||
+               (c.kind == Kind::Fill && c.blend != SDL_BLENDMODE_NONE);
+    };
+    const auto alike = [](const Command& a, const Command& b) {
+        return a.kind == b.kind && a.texture == b.texture && a.blend == b.blend && Same(a.color, b.color);
+    };
+    size_t found = commands.size();
+    for (size_t i = 0; i < commands.size();) {
+        if (!translucent(commands[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        float x0 = commands[i].dst.x;
+        float y0 = commands[i].dst.y;
+        float x1 = x0 + commands[i].dst.w;
+        float y1 = y0 + commands[i].dst.h;
+        for (; end < commands.size() && alike(commands[end], commands[i]); ++end) {
+            const SDL_FRect& r = commands[end].dst;
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        }
+        if (x0 <= 0.0f && y0 <= 0.0f && x1 >= static_cast<float>(width) && y1 >= static_cast<float>(height)) {
+            found = i;
+        }
+        i = end;
+    }
+    return found;
+}
+
+void DrawList::SplitAt(size_t first, DrawList& tail) {
+    tail.Clear();
+    first = std::min(first, commands.size());
+    const Command* clip = nullptr;
+    for (size_t i = 0; i < first; ++i) {
+        if (commands[i].kind == Kind::Clip) {
+            clip = &commands[i];
+        } else if (commands[i].kind == Kind::Unclip) {
+            clip = nullptr;
+        }
+    }
+    if (clip != nullptr) {
+        tail.commands.push_back(*clip);
+    }
+    for (size_t i = first; i < commands.size(); ++i) {
+        Command c = commands[i];
+        if (c.kind == Kind::Geometry) {
+            const auto from = vertices.begin() + static_cast<std::ptrdiff_t>(c.firstVertex);
+            c.firstVertex = tail.vertices.size();
+            tail.vertices.insert(tail.vertices.end(), from,
+                                 from + static_cast<std::ptrdiff_t>(c.vertexCount));
+        }
+        tail.commands.push_back(c);
+    }
+    commands.resize(first);
+    size_t kept = 0;
+    for (const Command& c : commands) {
+        if (c.kind == Kind::Geometry) {
+            kept = std::max(kept, c.firstVertex + c.vertexCount);
+        }
+    }
+    vertices.resize(kept);
+}
+
+void DrawList::Append(const DrawList& more) {
+    for (Command c : more.commands) {
+        if (c.kind == Kind::Geometry) {
+            const auto from = more.vertices.begin() + static_cast<std::ptrdiff_t>(c.firstVertex);
+            c.firstVertex = vertices.size();
+            vertices.insert(vertices.end(), from, from + static_cast<std::ptrdiff_t>(c.vertexCount));
+        }
+        commands.push_back(c);
+    }
 }
 
 SDL_Rect DrawList::Bounds(int width, int height) const {
@@ -293,49 +382,146 @@ SDL_Rect DrawList::Bounds(int width, int height) const {
     return {left, top, right - left, bottom - top};
 }
 
-bool DrawList::ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const {
-    if (commands.size() != shown.commands.size()) {
+bool DrawList::SameCommand(size_t i, const DrawList& other, size_t j) const {
+    const Command& a = commands[i];
+    const Command& b = other.commands[j];
+    if (!(a == b)) {
         return false;
     }
-    float x0 = static_cast<float>(width);
-    float y0 = static_cast<float>(height);
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    auto include = [&](const SDL_FRect& r) {
-        if (r.w > 0.0f && r.h > 0.0f) {
-            x0 = std::min(x0, r.x);
-            y0 = std::min(y0, r.y);
-            x1 = std::max(x1, r.x + r.w);
-            y1 = std::max(y1, r.y + r.h);
+    if (a.kind != Kind::Geometry) {
+        return true;
+    }
+    const auto first = vertices.begin() + static_cast<std::ptrdiff_t>(a.firstVertex);
+    const auto otherFirst = other.vertices.begin() + static_cast<std::ptrdiff_t>(b.firstVertex);
+    return std::equal(first, first + static_cast<std::ptrdiff_t>(a.vertexCount), otherFirst,
+                      otherFirst + static_cast<std::ptrdiff_t>(b.vertexCount),
+                      [](const SDL_Vertex& x, const SDL_Vertex& y) { return Same(x, y); });
+}
+
+namespace {
+long long AreaOf(const SDL_Rect& r) {
+    return static_cast<long long>(r.w) * r.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.w, b.x + b.w);
+    const int bottom = std::max(a.y + a.h, b.y + b.h);
+    return {left, top, right - left, bottom - top};
+}
+
+// Two rectangles are drawn as one when that costs little more than drawing both: each replay walks
+// every command and each blit has its own set-up, so near neighbours go together.
+bool WorthMerging(const SDL_Rect& a, const SDL_Rect& b) {
+    const long long both = AreaOf(a) + AreaOf(b);
+    return AreaOf(Union(a, b)) <= both + both / 4 + 32 * 32;
+}
+
+// Merges until no two rectangles are worth merging and at most `most` are left (then the pair whose
+// union adds the fewest pixels goes together).
+void MergeAreas(std::vector<SDL_Rect>& areas, size_t most) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                if (WorthMerging(areas[i], areas[j])) {
+                    areas[i] = Union(areas[i], areas[j]);
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
         }
-    };
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const Command& now = commands[i];
-        const Command& before = shown.commands[i];
-        const bool geometrySame =
-            now.kind != Kind::Geometry || before.kind != Kind::Geometry ||
-            std::equal(vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
-                       vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
-                       shown.vertices.begin() + static_cast<std::ptrdiff_t>(before.firstVertex),
-                       shown.vertices.begin() +
-                           static_cast<std::ptrdiff_t>(before.firstVertex + before.vertexCount),
-                       [](const SDL_Vertex& a, const SDL_Vertex& b) { return Same(a, b); });
-        if (now == before && geometrySame) {
-            continue;
+    }
+    while (areas.size() > most) {
+        size_t bi = 0;
+        size_t bj = 1;
+        long long best = -1;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                const long long growth =
+                    AreaOf(Union(areas[i], areas[j])) - AreaOf(areas[i]) - AreaOf(areas[j]);
+                if (best < 0 || growth < best) {
+                    best = growth;
+                    bi = i;
+                    bj = j;
+                }
+            }
         }
-        if (now.kind != before.kind || now.kind == Kind::ClearTarget || now.kind == Kind::Clip ||
-            now.kind == Kind::Unclip) {
+        areas[bi] = Union(areas[bi], areas[bj]);
+        areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+}
+} // namespace
+
+bool DrawList::ChangedAreas(const DrawList& shown, int width, int height,
+                            std::vector<SDL_Rect>& areas) const {
+    areas.clear();
+    const auto include = [&](const Command& c, const DrawList& owner) {
+        if (c.kind == Kind::ClearTarget || c.kind == Kind::Clip || c.kind == Kind::Unclip) {
             return false;
         }
-        include(Extent(now));
-        include(Extent(before));
+        const SDL_FRect r = owner.Extent(c);
+        if (r.w <= 0.0f || r.h <= 0.0f) {
+            return true;
+        }
+        // Whole pixels, with one to spare for the edges of scaled and filtered copies.
+        const int left = std::max(0, static_cast<int>(std::floor(r.x)) - 1);
+        const int top = std::max(0, static_cast<int>(std::floor(r.y)) - 1);
+        const int right = std::min(width, static_cast<int>(std::ceil(r.x + r.w)) + 1);
+        const int bottom = std::min(height, static_cast<int>(std::ceil(r.y + r.h)) + 1);
+        if (right > left && bottom > top) {
+            areas.push_back({left, top, right - left, bottom - top});
+        }
+        return true;
+    };
+    // The two lists are walked side by side; where they part, the nearest command of one that the
+    // other draws again a little later is where they meet again, and what either draws in between
+    // has changed. Commands the two share keep their order, so every pixel outside the changed
+    // commands sees the same drawing in the same order, under the same clip (a clip that changes
+    // or moves is never passed over: that is a whole redraw).
+    constexpr size_t LookAhead = 16;
+    const size_t n = commands.size();
+    const size_t m = shown.commands.size();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && SameCommand(i, shown, j)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        size_t skipNow = LookAhead + 1; // commands of this list before it meets shown[j] again
+        size_t skipShown = LookAhead + 1;
+        for (size_t d = 1; d <= LookAhead && j < m && i + d < n; ++d) {
+            if (SameCommand(i + d, shown, j)) {
+                skipNow = d;
+                break;
+            }
+        }
+        for (size_t d = 1; d <= LookAhead && i < n && j + d < m; ++d) {
+            if (shown.SameCommand(j + d, *this, i)) {
+                skipShown = d;
+                break;
+            }
+        }
+        if (i < n && j < m && skipNow > LookAhead && skipShown > LookAhead) {
+            // Neither meets the other soon: one command of each changed in place.
+            if (!include(commands[i++], *this) || !include(shown.commands[j++], shown)) {
+                return false;
+            }
+        } else if (j >= m || (i < n && skipNow <= skipShown)) {
+            if (!include(commands[i++], *this)) {
+                return false;
+            }
+        } else {
+            if (!include(shown.commands[j++], shown)) {
+                return false;
+            }
+        }
     }
-    // Whole pixels, with one to spare for the edges of scaled and filtered copies.
-    const int left = std::max(0, static_cast<int>(std::floor(x0)) - 1);
-    const int top = std::max(0, static_cast<int>(std::floor(y0)) - 1);
-    const int right = std::min(width, static_cast<int>(std::ceil(x1)) + 1);
-    const int bottom = std::min(height, static_cast<int>(std::ceil(y1)) + 1);
-    area = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    MergeAreas(areas, MaxAreas);
     return true;
 }
 

@@ -36,16 +36,28 @@ public:
     /// only the pixels inside it are drawn (the rest of the target keeps what it shows).
     void Replay(SDL_Renderer* renderer, const SDL_Rect* area = nullptr) const;
     /// Where this list draws differently from `shown`, in whole pixels of a `width` x `height`
-    /// target. False when the two differ in their make-up (commands added, removed or reclipped):
-    /// then only a whole redraw is right.
-    bool ChangedArea(const DrawList& shown, int width, int height, SDL_Rect& area) const;
+    /// target: a few rectangles (at most MaxAreas, those that overlap or nearly touch merged), so a
+    /// crate falling at one side and the score changing at the other do not make the whole window
+    /// between them be drawn. Commands added or removed (a crate appearing) count as changes where they
+    /// draw. False when only a whole redraw is right: a clip or a clear of the target changed.
+    bool ChangedAreas(const DrawList& shown, int width, int height, std::vector<SDL_Rect>& areas) const;
+    static constexpr size_t MaxAreas = 8;
     /// True when both lists would draw exactly the same picture from the same textures.
     bool operator==(const DrawList& other) const;
     /// The whole pixels of a `width` x `height` target that the commands may draw on (empty when none).
     SDL_Rect Bounds(int width, int height) const;
-    /// Forgets what a later opaque fill of the whole `width` x `height` target hides (a full-screen
-    /// advertisement over a level), keeping the clip in force where that fill begins.
+    /// Forgets what a later opaque fill or unblended copy of the whole `width` x `height` target hides
+    /// (a full-screen advertisement over a level, a level's background over its sky colour), keeping
+    /// the clip in force where that fill begins.
     void DropHidden(int width, int height);
+    /// Where the last translucent veil over the whole `width` x `height` target begins (a run of
+    /// like commands of one colour, as the shade behind a panel is drawn), or Size() when there is none.
+    size_t VeilStart(int width, int height) const;
+    /// Moves the commands from `first` on into `tail` (what it held is dropped), led by the clip in
+    /// force at `first`, so that `tail` replayed after this list draws what it drew here.
+    void SplitAt(size_t first, DrawList& tail);
+    /// Adds the commands of `more` at the end.
+    void Append(const DrawList& more);
     /// Number of commands.
     size_t Size() const { return commands.size(); }
     /// Cuts a scaled copy of `src` to `dst` down to the part inside a `width` x `height` target, both
@@ -70,6 +82,8 @@ private:
         bool operator==(const Command& o) const;
     };
     SDL_FRect Extent(const Command& c) const;
+    static bool Opaque(const Command& c);
+    bool SameCommand(size_t i, const DrawList& other, size_t j) const;
     std::vector<Command> commands;
     std::vector<SDL_Vertex> vertices;
 };

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <tuple>
 #include <utility>
 
@@ -44,6 +45,14 @@ int PixelSize(float px) {
 
 Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+long long Pixels(const std::vector<SDL_Rect>& areas) {
+    long long sum = 0;
+    for (const SDL_Rect& r : areas) {
+        sum += static_cast<long long>(r.w) * r.h;
+    }
+    return sum;
 }
 
 } // namespace
@@ -63,10 +72,11 @@ struct Renderer::Impl {
         WorldText* text;
     };
     std::vector<Item> items;
-    DrawList list;         // this frame's drawing, built before anything is drawn
-    DrawList presented;    // what the window shows
-    bool stale = true;     // the window may not show `presented` (first frame, expose, freed textures)
-    bool software = false; // the software renderer: its target keeps its pixels after a present
+    DrawList list;               // this frame's drawing, built before anything is drawn
+    DrawList presented;          // what the window shows
+    std::vector<SDL_Rect> areas; // scratch: where this frame differs from what is shown
+    bool stale = true;           // the window may not show `presented` (first frame, expose, freed textures)
+    bool software = false;       // the software renderer: its target keeps its pixels after a present
     ImagePainter images{textures, list};
     unsigned long long presentCount = 0;
     // A subtree drawn as one picture while it zooms: the picture, at the window's size, and the
@@ -87,8 +97,22 @@ struct Renderer::Impl {
     DrawList flatList;          // scratch: a subtree's drawing at scale 1
     std::vector<Scene*> scenes; // the scenes the last frame drew, to notice a swap
     Flat backdrop;              // what lies under the first zooming subtree, drawn as one picture
+    DrawList veil;              // scratch: the shade over the backdrop, drawn on its picture
     bool backdropUsed = false;
-    bool flatChanged = false; // a flat picture was made again or freed since the last present
+    bool flatChanged = false;            // a flat picture was made again or freed since the last present
+    std::vector<SDL_Rect> backdropDrawn; // where the backdrop picture was drawn again since the last present
+    // Texts of a panel that has not opened yet, at the sizes it will draw them at rest: made one a
+    // frame at the menu, so the panel's first opening does not render them all in its first frame.
+    struct TextAhead {
+        std::string text;
+        float linePx;
+        Color outline;
+        TextAlign align;
+        float boxW;
+        float scaleX;
+    };
+    std::deque<TextAhead> textsAhead;
+    DrawList aheadList; // scratch: where a text made ahead is drawn, never shown
 
     int LayerIndex(const std::string& name) const {
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -189,6 +213,25 @@ struct Renderer::Impl {
         list.Copy(t->fill, Rgba(fill), nullptr, dst);
     }
 
+    // Renders the next text waiting to be made ahead, exactly as the panel's draw will ask for it.
+    // Only while there is room: a text made ahead that pushed out another (or one made ahead just
+    // before) would be made again when drawn, and the pictures drawing the others made again too.
+    void MakeTextAhead() {
+        if (texts.Bytes() >= texts.Budget() - texts.Budget() / 4) {
+            textsAhead.clear();
+            return;
+        }
+        const TextAhead t = std::move(textsAhead.front());
+        textsAhead.pop_front();
+        std::swap(list, aheadList);
+        list.Clear();
+        texts.SetExact(true);
+        DrawText(t.text, 0.0f, 0.0f, t.linePx, {1.0f, 1.0f, 1.0f, 1.0f}, t.outline, t.align, t.boxW, t.scaleX,
+                 1.0f, true);
+        texts.SetExact(false);
+        std::swap(list, aheadList);
+    }
+
     void DrawSprite(const Sprite& s, Vec2 centre, Vec3 scale, float ppu);
     void DrawWorld(Camera& cam, int width, int height);
     void DrawUi(int width, int height);
@@ -198,6 +241,7 @@ struct Renderer::Impl {
                        const SDL_Rect& clip);
     void DrawBackdrop(int width, int height, const SDL_Rect& clip);
     SDL_Texture* Picture(Flat& f, const DrawList& drawing, int width, int height, bool opaque);
+    void SeedFromWindow(Flat& f, int width, int height);
 };
 
 Renderer::Renderer(bool headlessMode, int w, int h, bool fullscreen, bool resizable, const std::string& title,
@@ -349,13 +393,55 @@ void CollectUiArt(const GameObject& o, float k, TextureCache& textures, std::vec
 }
 } // namespace
 
+namespace {
+// The labels of a panel as its draw at rest will ask for them (the panel's own scale taken as 1):
+// those shown when it opens, not the parts hidden in it.
+void CollectUiTexts(const GameObject& o, float k, std::deque<Renderer::Impl::TextAhead>& out) {
+    const auto* e = o.GetComponent<UiElement>();
+    const auto* label = o.GetComponent<Label>();
+    if (e != nullptr && label != nullptr && !label->text.empty() && label->color.a > 0.0f) {
+        const Vec2 s = e->CanvasScale();
+        const float base = std::max(std::abs(s.y), 0.0001f);
+        const float linePx = label->fontSize * k * base;
+        if (linePx >= 1.0f) {
+            out.push_back({label->text, linePx, label->outline, label->align, e->CanvasRect().size.x * k,
+                           std::abs(s.x) / base});
+        }
+    }
+    for (const Transform* child : o.GetTransform().Children()) {
+        if (child->Object().ActiveSelf()) {
+            CollectUiTexts(child->Object(), k, out);
+        }
+    }
+}
+} // namespace
+
 void Renderer::PrepareOnDiskAhead(const GameObject& uiRoot) {
     if (sdl == nullptr) {
         return;
     }
+    const float k = CanvasMetrics::Scale(width, height);
     std::vector<ArtAhead> art;
-    CollectUiArt(uiRoot, CanvasMetrics::Scale(width, height), impl->textures, art);
+    CollectUiArt(uiRoot, k, impl->textures, art);
     impl->textures.PrepareOnDiskAhead(art);
+    // Laid out at rest: the panel, and any part of it that zooms, at the scale its picture is drawn at.
+    std::vector<std::pair<Transform*, Vec3>> zooming;
+    const auto atRest = [&zooming](const GameObject& o, const auto& self) -> void {
+        const auto* e = o.GetComponent<UiElement>();
+        if (zooming.empty() || (e != nullptr && e->drawAsOne)) {
+            auto& t = const_cast<Transform&>(o.GetTransform());
+            zooming.emplace_back(&t, t.LocalScale());
+            t.SetLocalScale({1.0f, 1.0f, t.LocalScale().z});
+        }
+        for (const Transform* child : o.GetTransform().Children()) {
+            self(child->Object(), self);
+        }
+    };
+    atRest(uiRoot, atRest);
+    CollectUiTexts(uiRoot, k, impl->textsAhead);
+    for (auto it = zooming.rbegin(); it != zooming.rend(); ++it) {
+        it->first->SetLocalScale(it->second);
+    }
 }
 
 void Renderer::Adopt(const std::string& asset, int pixelW, int pixelH, SDL_Surface* raster) {
@@ -391,6 +477,9 @@ void Renderer::Render() {
     if (sdl == nullptr || !drawEveryFrame) {
         return;
     }
+    if (!impl->textsAhead.empty()) {
+        impl->MakeTextAhead(); // before this frame's draw, which then sees the cache as it is
+    }
     Draw();
     Impl& m = *impl;
     // A freed texture's address may come back for another picture: then equal lists prove nothing.
@@ -398,15 +487,25 @@ void Renderer::Render() {
     const bool freedTexts = m.texts.TakeFreed();
     const bool freedStrip = m.images.TakeFreed();
     m.stale = m.stale || freedTextures || freedTexts || freedStrip || std::exchange(m.flatChanged, false);
-    if (!m.stale && m.list == m.presented) {
+    if (!m.stale && m.backdropDrawn.empty() && m.list == m.presented) {
         return; // the window already shows this picture
     }
-    // The software renderer keeps the last frame in the window's pixels, so a change that covers a
-    // part of the window (a countdown ring, a label) is drawn in that part only.
-    SDL_Rect area{};
-    const bool part = !m.stale && m.software && m.list.ChangedArea(m.presented, width, height, area) &&
-                      area.w * area.h < width * height / 2;
-    m.list.Replay(sdl, part ? &area : nullptr);
+    // The software renderer keeps the last frame in the window's pixels, so where the picture
+    // changed (a falling crate, the score, a countdown ring, what moves under a panel) is drawn
+    // again, and nothing else.
+    bool part = !m.stale && m.software && m.list.ChangedAreas(m.presented, width, height, m.areas);
+    if (part) {
+        m.areas.insert(m.areas.end(), m.backdropDrawn.begin(), m.backdropDrawn.end());
+        part = Pixels(m.areas) < static_cast<long long>(width) * height / 2;
+    }
+    m.backdropDrawn.clear();
+    if (part) {
+        for (const SDL_Rect& area : m.areas) {
+            m.list.Replay(sdl, &area);
+        }
+    } else {
+        m.list.Replay(sdl);
+    }
     SDL_RenderPresent(sdl);
     if (++m.presentCount == 1 && verbose) {
         // For start-up measurements: a wall-clock time that a launching script can subtract from.
@@ -424,7 +523,11 @@ void Renderer::Invalidate() {
 }
 
 bool Renderer::Settling() const {
-    return impl->textures.Settling() || impl->texts.Settling();
+    return impl->textures.Settling() || impl->texts.Settling() || !impl->textsAhead.empty();
+}
+
+size_t Renderer::TextBytes() const {
+    return impl->texts.Bytes();
 }
 
 unsigned long long Renderer::PresentedFrames() const {
@@ -532,10 +635,13 @@ void Renderer::Impl::DrawUi(int width, int height) {
             continue;
         }
         const Vec3 s = e.GetTransform().LocalScale();
+        // What lies under a panel is drawn through the backdrop picture while the panel is open, at
+        // rest too: the frame it comes to rest in and the first of its zoom shut then copy one
+        // picture instead of drawing every layer and the shade over the whole window again.
+        if (e.drawAsOne && !backdropUsed) {
+            DrawBackdrop(width, height, uiClip);
+        }
         if (e.drawAsOne && (s.x != 1.0f || s.y != 1.0f)) {
-            if (!backdropUsed) {
-                DrawBackdrop(width, height, uiClip);
-            }
             const size_t end = SubtreeEnd(i);
             DrawFlattened(i, end, s, width, height, k, uiClip);
             i = end - 1;
@@ -626,18 +732,24 @@ void Renderer::Impl::DrawFlattened(size_t first, size_t end, Vec3 scale, int wid
 }
 
 // Under a zooming panel the rest of the frame holds still: it becomes one opaque picture, so each
-// frame of the zoom copies it once instead of blending every layer under the panel again.
+// frame of the zoom copies it once instead of blending every layer under the panel again. A shade
+// that fades in over the whole window as the panel opens stays out of the picture and is drawn on it
+// each frame: in the picture, its every step would make the whole picture again.
 void Renderer::Impl::DrawBackdrop(int width, int height, const SDL_Rect& clip) {
     backdropUsed = true;
+    list.DropHidden(width, height); // as the window's frame would be, so the two compare alike
+    list.SplitAt(list.VeilStart(width, height), veil);
     list.Clip(nullptr);
     SDL_Texture* picture = Picture(backdrop, list, width, height, true);
     if (picture == nullptr) {
+        list.Append(veil);
         list.Clip(&clip);
         return;
     }
     list.Clear();
     list.Copy(picture, {255, 255, 255, 255}, nullptr,
               {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
+    list.Append(veil);
     list.Clip(&clip);
 }
 
@@ -656,22 +768,67 @@ SDL_Texture* Renderer::Impl::Picture(Flat& f, const DrawList& drawing, int width
         SDL_SetTextureScaleMode(f.texture, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     f.lastUsed = SDL_GetTicks64();
-    if (f.valid && f.holds == drawing && !textures.Freed() && !texts.Freed() && !images.Freed()) {
+    if (!f.valid && &f == &backdrop) {
+        SeedFromWindow(f, width, height);
+    }
+    const bool trusted = f.valid && !textures.Freed() && !texts.Freed() && !images.Freed();
+    if (trusted && f.holds == drawing) {
         return f.texture;
     }
+    // The drawing under a zooming panel often changes in a small part only (a menu's animation), as
+    // does a panel whose pictures arrive after its first frame: that part is drawn again into the
+    // picture, not the whole window's worth of layers.
+    const bool part = trusted && drawing.ChangedAreas(f.holds, width, height, areas);
     SDL_Texture* target = SDL_GetRenderTarget(sdl);
     if (SDL_SetRenderTarget(sdl, f.texture) != 0) {
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, opaque ? 255 : 0);
-    SDL_RenderClear(sdl);
-    drawing.Replay(sdl);
+    if (part) {
+        for (const SDL_Rect& area : areas) {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, opaque ? 255 : 0);
+            SDL_RenderFillRect(sdl, &area);
+            drawing.Replay(sdl, &area);
+        }
+    } else {
+        SDL_RenderClear(sdl);
+        drawing.Replay(sdl);
+    }
     SDL_SetRenderTarget(sdl, target);
     f.holds = drawing;
     f.valid = true;
-    flatChanged = true;
+    if (part && &f == &backdrop) {
+        // The backdrop covers the window pixel for pixel: the window needs those parts alone again.
+        backdropDrawn.insert(backdropDrawn.end(), areas.begin(), areas.end());
+    } else {
+        flatChanged = true;
+    }
     return f.texture;
+}
+
+// When a panel starts to open, the window still shows the frame before, which is what lies under the
+// panel but for a detail or two (the button pressed): its pixels become the backdrop picture, and
+// only those details are drawn into it, instead of the whole window's layers. SDL's software renderer
+// alone keeps what a window shows; the pixels go across a band of rows at a time, so that no second
+// window's worth of memory is needed for the move.
+void Renderer::Impl::SeedFromWindow(Flat& f, int width, int height) {
+    if (!software || stale || presented.Size() == 0 || textures.Freed() || texts.Freed() || images.Freed() ||
+        SDL_GetRenderTarget(sdl) != nullptr) {
+        return;
+    }
+    constexpr int Band = 32;
+    std::vector<Uint32> rows(static_cast<size_t>(width) * Band);
+    for (int y = 0; y < height; y += Band) {
+        const SDL_Rect band{0, y, width, std::min(Band, height - y)};
+        if (SDL_RenderReadPixels(sdl, &band, SDL_PIXELFORMAT_ARGB8888, rows.data(), width * 4) != 0 ||
+            SDL_UpdateTexture(f.texture, &band, rows.data(), width * 4) != 0) {
+            return;
+        }
+    }
+    f.holds = presented;
+    f.valid = true;
 }
 
 void Renderer::DrawImage(const Image& img, float cx, float cy, float w, float h, Color color) {

@@ -65,6 +65,8 @@ public:
     void SetBudget(size_t bytes) { budget = bytes; }
     /// Bytes of pixels held now.
     size_t Bytes() const { return held; }
+    /// The bound set by SetBudget.
+    size_t Budget() const { return budget; }
 
 private:
     Text Render(const std::string& s, int px, bool wantOutline);

@@ -59,6 +59,8 @@ public:
     void Invalidate();
     /// How many frames were presented so far: an unchanged picture is not presented again.
     unsigned long long PresentedFrames() const;
+    /// Bytes of pixels the rendered texts hold now.
+    size_t TextBytes() const;
     /// True while art or text that changed size is drawn scaled from another size and will be drawn
     /// sharp at its own once it holds still (a frame or a few later, its picture made on a worker).
     bool Settling() const;
@@ -87,7 +89,8 @@ public:
     /// rasterising them; nothing is held in memory. Nothing without a disk cache or a window.
     void PrepareOnDiskAhead(const std::vector<ArtAhead>& art);
     /// The same for the pictures of an interface subtree, shown or not, at the sizes it draws them
-    /// at as it is laid out now (a panel before it first opens).
+    /// at as it is laid out now (a panel before it first opens). Its shown texts are rendered too, at
+    /// the sizes it draws them at rest, one a frame while the text cache has room for them.
     void PrepareOnDiskAhead(const GameObject& uiRoot);
     /// Takes a copy of a raster made by Rasterise as the asset's picture at that pixel size, so its
     /// first draw costs only the copy (the caller keeps and frees the surface). Main thread.
