@@ -17,9 +17,9 @@ constexpr SpawnLine Drops{.left = -2.3f, .right = 2.3f, .height = 3.75f};
 constexpr LevelTuning Tuning{.fallSpeed = 1.0f,
                              .secondsBetweenDrops = 1.45f,
                              .stepScores = {1500, 6000, 14000, 24000, 36000, 50000, 68000},
-                             .firstStepBonus = 0.2f,
-                             .stepMultiplier = 1.5f,
-                             .stepAddition = 0.25f,
+                             .firstStepBonus = 0.1f,
+                             .stepMultiplier = 2.0f,
+                             .stepAddition = 0.2f,
                              .fastSecondsBetweenDrops = 1.05f,
                              .depositFlightSpeed = 8.0f,
                              .continueOfferSeconds = 5.0f};
