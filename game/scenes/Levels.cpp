@@ -11,13 +11,16 @@ namespace {
 // share) means the same on each, and the autoplayer's balance holds on all four. The levels differ
 // in how they look, and their lamps in how they blink.
 constexpr SpawnLine Drops{.left = -2.3f, .right = 2.3f, .height = 3.75f};
-constexpr LevelTuning Tuning{.fallSpeed = 0.8f,
-                             .secondsBetweenDrops = 1.8f,
-                             .stepScores = {1500, 6000, 12500, 20000, 29000, 39000, 51000},
-                             .firstStepBonus = 0.2f,
-                             .stepMultiplier = 1.5f,
-                             .stepAddition = 0.3f,
-                             .fastSecondsBetweenDrops = 1.0f,
+// The climb: an average run reaches a step about every 27 s over its first three minutes, each one a
+// little faster, and the drops come closer together only once, late and by a quarter, so lives are
+// lost all along the climb instead of against one wall where the interval halves.
+constexpr LevelTuning Tuning{.fallSpeed = 1.0f,
+                             .secondsBetweenDrops = 1.45f,
+                             .stepScores = {1500, 6000, 14000, 24000, 36000, 50000, 68000},
+                             .firstStepBonus = 0.1f,
+                             .stepMultiplier = 2.0f,
+                             .stepAddition = 0.2f,
+                             .fastSecondsBetweenDrops = 1.05f,
                              .depositFlightSpeed = 8.0f,
                              .continueOfferSeconds = 5.0f};
 

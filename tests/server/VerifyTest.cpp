@@ -128,13 +128,13 @@ const std::vector<Forgery>& Forgeries() {
 
 class VerifyTest : public ::testing::Test {
 protected:
-    // One autoplayed three-minute run, recorded by the game's own program, for every test here.
+    // One autoplayed run of two and a half minutes, recorded by the game's own program, for every test here.
     static void SetUpTestSuite() {
         folder = new fs::path(fs::temp_directory_path() / ("cratefall-verify-" + std::to_string(getpid())));
         fs::remove_all(*folder);
         fs::create_directories(*folder / "data");
         const std::string cmd = std::string(CRATEFALL_BINARY) +
-                                " --headless --autoplay --seed 3 --seconds 180 --data-dir " +
+                                " --headless --autoplay --seed 3 --seconds 150 --data-dir " +
                                 (*folder / "data").string() + " >/dev/null 2>&1";
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
