@@ -171,7 +171,7 @@ TEST_F(ReplayPlaybackTest, ADamagedFileExitsWithOneLine) {
 
 TEST_F(ReplayPlaybackTest, TheBestRunIsKeptBesideTheLast) {
     // Two runs in one session: a long one, then a short one that scores less.
-    const fs::path replays = Record(0, 0, "--seed 2 --seconds 400");
+    const fs::path replays = Record(0, 0, "--seed 3 --seconds 400");
     game::ReplayData last;
     game::ReplayData best;
     std::string error;
