@@ -16,7 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace server::test {
@@ -218,6 +221,72 @@ TEST_F(SharedBoardClientTest, UnderAServerTheSummaryIsWhatTheServerSaysNotTheSta
     summary = gs::GamesService::Summarize(Board);
     EXPECT_FALSE(summary.signedIn);
     EXPECT_FALSE(summary.best.has_value());
+}
+
+// A server that knows Ann and holds its board answers until the test lets them go (or a few seconds
+// have passed), so that what waits on them shows.
+struct HeldBoardServer {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<bool> answered{false};
+    HeldBoardServer() {
+        http.Get("/v1/me", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"id":"7","name":"Ann"})", "application/json");
+        });
+        http.Get("/v1/leaderboard/around-me", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock held(lock);
+            changed.wait_for(held, std::chrono::seconds(3), [this] { return released; });
+            res.set_content(R"({"entries":[{"rank":1,"name":"Ann","score":700,"run":"r1","you":true}]})",
+                            "application/json");
+            answered = true;
+        });
+        http.Get("/v1/achievements", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"achievements":[]})", "application/json");
+        });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+    }
+    ~HeldBoardServer() {
+        Release();
+        http.stop();
+        thread.join();
+    }
+    void Release() {
+        {
+            const std::lock_guard held(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+// The player's standing is asked for after signing in, not as part of it: a slow board must not hold
+// back the sign-in's answer (and a sign-in held past the game's wait would be reported as failed).
+TEST_F(SharedBoardClientTest, TheSignInIsAnsweredWithoutWaitingForTheStanding) {
+    HeldBoardServer held;
+    const gs::ClientStore::Account ann{held.Url(), "7", "token", "Ann"};
+    auto store = gs::ClientStore::OpenInMemory();
+    store->SaveAccount(ann);
+    store->RememberOnDevice(ann.server, ann.id);
+    gs::ServerClient::Start(ann.server, std::move(store), replays, 5.0);
+    std::optional<bool> signedIn;
+    bool standingAnsweredFirst = false;
+    gs::GamesClient::Authenticate(true, [&](bool ok) {
+        signedIn = ok;
+        standingAnsweredFirst = held.answered;
+    });
+    ASSERT_TRUE(Until([&] { return signedIn.has_value(); }));
+    held.Release();
+    EXPECT_TRUE(*signedIn);
+    EXPECT_FALSE(standingAnsweredFirst) << "the sign-in waited for the board";
+    // The standing still comes, once the board answers.
+    EXPECT_TRUE(Until([] { return gs::ServerClient::LastStanding().unlocked.has_value(); }));
+    EXPECT_EQ(gs::ServerClient::LastStanding().best, std::optional<int64_t>(700));
 }
 
 } // namespace

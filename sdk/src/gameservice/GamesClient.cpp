@@ -137,7 +137,6 @@ void FinishWithServer(const std::shared_ptr<Attempt>& attempt, const ServerClien
         ServerClient::SubmitKept(*reply.account); // runs that ended while this sign-in was on its way
         ServerClient::SendSoon();                 // runs that wait for this account
         ServerClient::StandFor(reply.account->id);
-        ServerClient::RefreshStanding(*reply.account);
     } else if (const size_t dropped = ServerClient::DropKept(); dropped > 0) {
         GamesService::Log(std::to_string(dropped) + " run(s) played before the sign-in are not sent");
     }
@@ -149,6 +148,11 @@ void FinishWithServer(const std::shared_ptr<Attempt>& attempt, const ServerClien
             Finish(attempt, std::nullopt, "");
         }
     });
+    if (reply.account) {
+        // Only once the answer is on its way: the standing takes two more exchanges, and a slow or
+        // unreachable server must not keep the sign-in waiting past the game's patience.
+        ServerClient::RefreshStanding(*reply.account);
+    }
 }
 
 void SignInOnServer(const std::shared_ptr<Attempt>& attempt, const std::string& name) {
