@@ -13,6 +13,7 @@
 #include "game/menus/MissionsManager.hpp"
 #include "game/objects/CoinBurst.hpp"
 #include "game/objects/ScoreManager.hpp"
+#include "game/replay/ReplayDesk.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,18 +44,22 @@ void GameOverPanel::OnCreated() {
 void GameOverPanel::ShowPanel() {
     ScoreManager* scores = ScoreManager::Instance();
     const int64_t score = scores != nullptr ? scores->Score() : 0;
+    // A run played back is someone's past run, watched: its end is no best of the watcher's, and it
+    // pays, counts and keeps nothing (its store is a fresh one, whose high score is always 0).
+    const bool watched = ReplayDesk::Current() == ReplayDesk::Mode::Play;
     const int64_t highScore = scores != nullptr ? scores->GetHighScore() : 0;
     // Decided against the old high score, before SaveScore raises it.
-    const bool newBest = score > highScore && score > 0;
-    SetActive(NewHighScore, score > highScore);
+    const bool newBest = !watched && score > highScore && score > 0;
+    SetActive(NewHighScore, !watched && score > highScore);
     if (engine::Label* label = ScoreText.Get()) {
         label->text = engine::Fill(engine::Tr("Score : {0}"), {engine::Locale::FormatN0(score)});
     }
-    if (scores != nullptr) {
+    if (scores != nullptr && !watched) {
         scores->SaveScore();
     }
-    int64_t gold = PayRunGold(score);
-    if (const GameManager* manager = GameManager::Instance(); manager != nullptr && manager->dailyRun) {
+    int64_t gold = watched ? 0 : PayRunGold(score);
+    if (const GameManager* manager = GameManager::Instance();
+        manager != nullptr && manager->dailyRun && !watched) {
         gold = MissionsManager::AddGold(gold, DailyChallenge::PayToday()); // once a day, the first time
     }
     if (engine::Label* label = RunGoldText.Get()) {

@@ -144,11 +144,12 @@ bool ObjectSpawner::LessonHoldsDrop() {
     return true;
 }
 
-// A bonus item counts too: it takes a place on the stack like a crate.
+// A bonus item counts too: it takes a place on the stack like a crate. Once missed it falls on for
+// good, under the ground and out of sight, so only what is still above the floor counts.
 bool ObjectSpawner::SomethingFalling() const {
-    return std::any_of(ObjectsInScene.begin(), ObjectsInScene.end(), [](const auto& h) {
+    return std::any_of(ObjectsInScene.begin(), ObjectsInScene.end(), [this](const auto& h) {
         const engine::GameObject* o = h.Get();
-        return o != nullptr && !o->IsDestroyed();
+        return o != nullptr && !o->IsDestroyed() && o->GetTransform().Position().y >= FloorY;
     });
 }
 

@@ -46,11 +46,14 @@ public:
     bool FirstRun = false;
     float FirstRunReach = 0.4f;     ///< world units either side of the character
     float FirstRunPatience = 45.0f; ///< game seconds a full stack waits for the first deposit
-    engine::Template NormalBox;     ///< the box the player catches (tag "NormalBox")
-    engine::Template BonusItem;     ///< the item that gives a life (tag "Bonus")
-    engine::Template ExplosiveBox;  ///< the bomb (tag "Bomb")
-    bool KeepSpawning = false;      ///< the drop loop goes on while true; set by each spawn routine start
-    float speedFactor = 0.0f;       ///< speed bonus added to `Speed`, world units per second
+    /// World height under the ground: a dropped object lower than this went past everything that could
+    /// catch or end it (a bonus item is not ended by the ground) and no longer holds the lesson's drops.
+    float FloorY = -3.0f;
+    engine::Template NormalBox;    ///< the box the player catches (tag "NormalBox")
+    engine::Template BonusItem;    ///< the item that gives a life (tag "Bonus")
+    engine::Template ExplosiveBox; ///< the bomb (tag "Bomb")
+    bool KeepSpawning = false;     ///< the drop loop goes on while true; set by each spawn routine start
+    float speedFactor = 0.0f;      ///< speed bonus added to `Speed`, world units per second
     /// One-shot flags of the speed steps; every spawn routine start sets them all true.
     std::array<bool, SpeedSteps> ScoreUpdate{};
     /// Dropped objects still falling. The list does not own them; caught and exploded ones leave it.

@@ -527,6 +527,7 @@ void BuildLevelScene(engine::Scene& scene, const LevelDefinition& level) {
     spawner.FastSpawnTimer = level.tuning.fastSecondsBetweenDrops;
     const GameManager* gm = GameManager::Instance();
     spawner.FirstRun = ReplayDesk::FirstRun(gm != nullptr && gm->FirstTime());
+    spawner.FloorY = layout::GroundTop - 1.0f;
     // Until the first speed step the display shows the base speed.
     if (engine::Label* shown = score.SpeedText.Get()) {
         shown->text =

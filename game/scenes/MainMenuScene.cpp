@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -38,7 +39,7 @@ using engine::Vec3;
 constexpr int PanelOrder = 50;
 constexpr int QuestionOrder = 60;
 constexpr int SettingsOrder = 70;
-constexpr int FocusRingOrder = 200;
+constexpr int FocusRingOrder = std::numeric_limits<int>::max(); // over every layer
 
 /// Level cards stand side by side this far apart, centre to centre.
 constexpr float LevelCardSpacing = 270.0f;
@@ -464,12 +465,16 @@ void BuildSettingsAndQuit(GameObject& canvas, SettingsPanel& settings) {
 void BuildFocus(GameObject& canvas) {
     auto& focus = canvas.AddComponent<engine::KeyFocus>();
     focus.preferred = canvas.FindChild(ui::PlayButton);
-    GameObject& ring = kit::MakeUi(canvas, "FocusRing", {0.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f});
-    ring.GetComponent<engine::UiElement>()->order = FocusRingOrder;
+    // The games service's screens open over the menu as layers of the persistent scene, which draws
+    // last: the ring is a root there too, above every layer, or it would show under those screens.
+    GameObject& ring = engine::Engine::Current().Scenes().Persistent().CreateObject("FocusRing");
+    ring.AddComponent<engine::UiElement>(engine::Vec2{0.0f, 0.0f}, engine::Vec2{100.0f, 100.0f}).order =
+        FocusRingOrder;
     kit::AddImage(ring, "art/focus_ring.svg").preserveAspect = false;
     Decoration(ring);
     ring.SetActive(false);
     focus.ring = &ring;
+    focus.ownsRing = true;
     // The information overlay's OK button takes the focus while it is up.
     if (GameObject* overlay = canvas.FindChild(ui::InformationOverlay)) {
         if (GameObject* box = overlay->FindChild(ui::PanelBox)) {

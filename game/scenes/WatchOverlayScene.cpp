@@ -21,9 +21,11 @@ engine::Label* Caption(GameObject& button) {
     return caption != nullptr ? caption->GetComponent<engine::Label>() : nullptr;
 }
 
-// Across the top, clear of the score on the left and the pause button on the right.
+// On the ground strip between the move buttons and the deposit button, which do nothing in a watch:
+// across the top it covered the speed and a heart. Centred between those buttons (their inner edges at
+// 287 and 151 from the sides), it keeps clear of both on every window shape.
 void BuildBar(GameObject& canvas, WatchOverlay& overlay) {
-    GameObject& bar = kit::MakeUi(canvas, "WatchBar", {0.5f, 1.0f}, {-15.0f, -52.0f}, {580.0f, 88.0f});
+    GameObject& bar = kit::MakeUi(canvas, "WatchBar", {0.5f, 0.0f}, {68.0f, 66.0f}, {580.0f, 88.0f});
     kit::AddImage(bar, "art/bar_back.svg", {1, 1, 1, 0.85f}).preserveAspect = false;
     GameObject& title = kit::MakeUi(bar, "Title", {0.0f, 0.5f}, {62.0f, 0.0f}, {100.0f, 40.0f});
     kit::AddLabel(title, engine::Tr("REPLAY"), 26.0f, kit::Gold);

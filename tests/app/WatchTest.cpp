@@ -8,6 +8,8 @@
 #include "engine/platform/Translation.hpp"
 #include "engine/ui/Label.hpp"
 #include "game/ObjectNames.hpp"
+#include "game/flow/GameManager.hpp"
+#include "game/objects/ScoreManager.hpp"
 #include "game/replay/ReplayFile.hpp"
 #include "game/replay/WatchOverlay.hpp"
 #include "tests/app/RunProgram.hpp"
@@ -126,6 +128,41 @@ TEST_F(WatchTest, AWatchEndsOnItsOwnPanelTheWatcherReachesOnlyTheBarAndNothingIs
     const game::ReplayDesk::Verdict verdict = watcher.Finish();
     EXPECT_TRUE(verdict.finished && !verdict.diverged) << verdict.reason;
     EXPECT_EQ(Files(dir / "data"), before) << "a watch changed what the player has";
+}
+
+// The run's own game-over panel shows under the overlay's once a watched run is over: it is someone's
+// past run, so the panel says no "NEW BEST!" and pays no gold, however high the score (the playback's
+// store is a fresh one, whose best is 0).
+TEST_F(WatchTest, AWatchedGameOverIsNoBestOfTheWatchersAndPaysNothing) {
+    const app::test::Outcome recorded =
+        app::test::RunCratefall(dir / "data", "--headless --autoplay --seed 2 --seconds 20", dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    game::ReplayData replay;
+    std::string error;
+    ASSERT_TRUE(game::ReplayFile::Load(dir / "data" / "replays" / "last-Game.cfreplay", replay, error))
+        << error;
+
+    app::Watcher watcher(replay, "en_US", nullptr, ReplayWatch::Back::Menu);
+    for (int i = 0; i < 2000 && game::ScoreManager::Instance() == nullptr; ++i) {
+        ASSERT_TRUE(watcher.Frame());
+    }
+    game::ScoreManager* scores = game::ScoreManager::Instance();
+    ASSERT_NE(scores, nullptr) << "the run's level never came";
+    scores->SetScore(5000); // well past the fresh store's best
+    game::GameManager::Instance()->GameOver();
+    engine::GameObject* over = nullptr;
+    engine::GameObject* best = nullptr;
+    engine::GameObject* gold = nullptr;
+    for (const auto& root : scores->Object().GetScene()->Roots()) {
+        over = over != nullptr ? over : Named(*root, "GameOverPanel");
+        best = best != nullptr ? best : Named(*root, "NewHighScore");
+        gold = gold != nullptr ? gold : Named(*root, "RunGold");
+    }
+    ASSERT_TRUE(over != nullptr && best != nullptr && gold != nullptr);
+    ASSERT_TRUE(over->ActiveSelf());
+    EXPECT_FALSE(best->ActiveSelf()) << "NEW BEST! over a watched run";
+    EXPECT_FALSE(gold->ActiveSelf()) << "a watched run paid gold";
+    EXPECT_EQ(scores->GetHighScore(), 0) << "a watched run raised the best";
 }
 
 // The game's engine ends for the watch, and its language with it: the playback speaks the player's

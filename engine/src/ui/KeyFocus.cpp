@@ -115,6 +115,12 @@ void KeyFocus::OnUpdate() {
     PlaceRing();
 }
 
+void KeyFocus::OnDestroyed() {
+    if (GameObject* r = ring.Get(); ownsRing && r != nullptr && !r->IsDestroyed()) {
+        GameObject::Destroy(r);
+    }
+}
+
 void KeyFocus::Step(int by) {
     if (!shown) {
         // The first key only shows where the focus is.

@@ -8,6 +8,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/platform/Locale.hpp"
 #include "engine/platform/Translation.hpp"
+#include "engine/ui/Focusable.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "gameservice/ScreenKit.hpp"
@@ -35,12 +36,15 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
               engine::Tr(PlayerName::Clean(title)), 42.0f, kit::Ink);
     kit::Text(card, "Span", {0.5f, 1.0f}, {0.0f, -82.0f}, {500.0f, 30.0f}, engine::Tr("All time"), 24.0f,
               kit::Muted);
-    kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f}, engine::Tr("Close"),
-                kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
-                    if (LeaderboardScreen* s = me.Get()) {
-                        s->Close();
-                    }
-                });
+    // Keys and a controller reach every button of the screen (the screen's ring is drawn over it).
+    engine::GameObject& close =
+        kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f},
+                    engine::Tr("Close"), kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
+                        if (LeaderboardScreen* s = me.Get()) {
+                            s->Close();
+                        }
+                    });
+    close.AddComponent<engine::Focusable>();
     self.card = &card;
     self.list = &kit::Ui(card, "Rows", {0.5f, 1.0f}, {0.0f, -130.0f}, {RowWidth, 10.0f});
     self.status = &kit::Text(card, "Status", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 40.0f},
@@ -137,6 +141,7 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
                                                        (*choose)(level, s->chosenPeriod);
                                                    }
                                                }));
+        levelButtons.back()->AddComponent<engine::Focusable>();
     }
     const char* periods[] = {engine::TrLater("All time"), engine::TrLater("This week"),
                              engine::TrLater("Today")};
@@ -151,6 +156,7 @@ void LeaderboardScreen::ShowChoices(const std::vector<std::string>& levels,
                                                         (*choose)(s->chosenLevel, p);
                                                     }
                                                 }));
+        periodButtons.back()->AddComponent<engine::Focusable>();
     }
     if (engine::GameObject* rows = list.Get()) {
         rows->GetTransform().SetLocalPosition({0.0f, -176.0f, 0.0f});
@@ -216,7 +222,8 @@ void LeaderboardScreen::AddSharedRow(const SharedRow& entry, float y,
               engine::Locale::FormatN0(entry.score), 26.0f, kit::Ink, engine::TextAlign::Right);
     if (!entry.run.empty() && onWatch) {
         kit::Button(row, WatchButtonName, {1.0f, 0.5f}, {-70.0f, 0.0f}, {120.0f, 34.0f}, engine::Tr("Watch"),
-                    kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [onWatch, run = entry.run] { onWatch(run); });
+                    kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [onWatch, run = entry.run] { onWatch(run); })
+            .AddComponent<engine::Focusable>();
     }
     if (entry.own) {
         highlighted = static_cast<int>(lines.size());

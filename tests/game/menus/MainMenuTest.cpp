@@ -252,7 +252,8 @@ TEST_F(MainMenuTest, TheKeyboardReachesEverythingAndEscapeClosesTheTopPanel) {
           ui::SettingsButton, ui::SignInButton, "AchievementsButton", "LeaderboardButton"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
     }
-    EXPECT_TRUE(Find("FocusRing").ActiveSelf()) << "the ring shows where the focus is";
+    ASSERT_NE(focus->ring.Get(), nullptr);
+    EXPECT_TRUE(focus->ring->ActiveSelf()) << "the ring shows where the focus is";
 
     // To the character button by arrows, Enter opens the panel and the focus moves into it.
     while (focus->Focused()->name != ui::CharacterButton) {

@@ -4,7 +4,9 @@
 
 #include "tests/game/GameTestFixture.hpp"
 
+#include "engine/core/Time.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/physics/Body.hpp"
 #include "engine/platform/Random.hpp"
 #include "engine/store/Preferences.hpp"
 #include "engine/ui/Button.hpp"
@@ -182,6 +184,77 @@ TEST_F(FirstRunTest, TheHintTeachesMoveCatchThenTheChest) {
     input.ClickControl(*FindInScene(ui::DepositButton));
     StepFrames(2);
     EXPECT_FALSE(Hint()->Showing()) << "deposited: the lesson is over";
+}
+
+// Played with the move buttons as a new player would: catch three crates, then miss one by walking
+// away, then stand still. However the player plays, crates keep coming at the usual pace.
+TEST_F(FirstRunTest, TheLessonKeepsDroppingWhetherThePlayerCatchesMissesOrStands) {
+    Play(true);
+    CharacterController& me = *CharacterController::Instance();
+    ObjectSpawner& spawner = *ObjectSpawner::Instance.Get();
+    engine::Input& input = engine.GetInput();
+    engine::GameObject& left = *FindInScene(ui::MoveLeftButton);
+    engine::GameObject& right = *FindInScene(ui::MoveRightButton);
+    const auto steer = [&](float towards) {
+        const float at = me.GetTransform().Position().x;
+        input.ReleaseControl(left);
+        input.ReleaseControl(right);
+        if (std::abs(towards - at) > 0.05f) {
+            input.PressControl(towards < at ? left : right);
+        }
+    };
+    // The crate falling now, if any.
+    const auto falling = [&]() -> engine::GameObject* {
+        for (const auto& h : spawner.ObjectsInScene) {
+            if (engine::GameObject* o = h.Get(); o != nullptr && !o->IsDestroyed()) {
+                return o;
+            }
+        }
+        return nullptr;
+    };
+    std::vector<double> dropTimes;
+    std::vector<engine::Handle<engine::GameObject>> seen;
+    const auto step = [&] {
+        engine.Step();
+        for (const auto& h : spawner.ObjectsInScene) {
+            if (std::find(seen.begin(), seen.end(), h) == seen.end()) {
+                seen.push_back(h);
+                dropTimes.push_back(engine::Time::GameTime());
+            }
+        }
+    };
+    // Under each crate until three are on the stack.
+    for (int frame = 0; frame < 60 * 60 && me.GetTotalObjects() < 3; ++frame) {
+        if (engine::GameObject* crate = falling()) {
+            steer(crate->GetTransform().Position().x);
+        }
+        step();
+    }
+    ASSERT_EQ(me.GetTotalObjects(), 3);
+    // A bonus item comes too (one drop in twenty is one), and the player walks away from it and from
+    // the crates after it for a while, then stands still.
+    const float at = me.GetTransform().Position().x;
+    engine::GameObject& bonus = engine::Instantiate(spawner.BonusItem, {at + 0.3f, spawner.TopY, 0.0f});
+    bonus.GetComponent<engine::Body>()->SetVelocity({0.0f, -spawner.Speed});
+    spawner.ObjectsInScene.emplace_back(&bonus);
+    seen.emplace_back(&bonus);
+    const size_t caught = dropTimes.size();
+    for (int frame = 0; frame < 60 * 8; ++frame) {
+        steer(-1000.0f);
+        step();
+    }
+    input.ReleaseControl(left);
+    for (int frame = 0; frame < 60 * 20; ++frame) {
+        step();
+    }
+    EXPECT_EQ(me.Lifes(), 3);
+    ASSERT_GT(dropTimes.size(), caught);
+    double longest = 0.0;
+    for (size_t i = caught; i < dropTimes.size(); ++i) {
+        longest = std::max(longest, dropTimes[i] - dropTimes[i - 1]);
+    }
+    const double gap = engine::Time::GameTime() - dropTimes.back();
+    EXPECT_LT(std::max(longest, gap), 8.0) << dropTimes.size() - caught << " drops after the third catch";
 }
 
 TEST_F(FirstRunTest, ALaterRunShowsNoHintAndPlaysTheUsualDrops) {

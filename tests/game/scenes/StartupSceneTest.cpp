@@ -12,6 +12,8 @@
 #include "game/services/AchievementsManager.hpp"
 #include "game/services/AuthenticationController.hpp"
 
+#include <algorithm>
+
 namespace game::test {
 namespace {
 
@@ -29,8 +31,20 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
     EXPECT_EQ(AdsManager::Instance()->Object().GetScene(), persistent);
     EXPECT_EQ(AchievementsManager::Instance()->Object().GetScene(), persistent);
     EXPECT_EQ(AuthenticationController::Instance()->Object().GetScene(), persistent);
-    // The games services ride on the game manager's object: six roots for the seven managers.
-    EXPECT_EQ(persistent->Roots().size(), 6u);
+    // The games services ride on the game manager's object: six roots for the seven managers, and the
+    // menu's focus ring, which draws over every layer there.
+    const auto managers = [persistent] {
+        return std::count_if(persistent->Roots().begin(), persistent->Roots().end(), [](const auto& root) {
+            return root->name != "FocusRing" && !root->IsDestroyed();
+        });
+    };
+    const auto rings = [persistent] {
+        return std::count_if(persistent->Roots().begin(), persistent->Roots().end(), [](const auto& root) {
+            return root->name == "FocusRing" && !root->IsDestroyed();
+        });
+    };
+    EXPECT_EQ(managers(), 6);
+    EXPECT_EQ(rings(), 1);
     EXPECT_EQ(CharacterSpawner::Instance()->characters.size(), 8u);
 
     // Back to the menu again and again: still one of each.
@@ -38,7 +52,8 @@ TEST_F(StartupSceneTest, SevenManagersLiveOnceInThePersistentSceneAndTheMenuOpen
         GameManager::Instance()->ExitMatch();
         StepFrames(1);
     }
-    EXPECT_EQ(persistent->Roots().size(), 6u);
+    EXPECT_EQ(managers(), 6);
+    EXPECT_EQ(rings(), 1) << "the menu's ring goes with the menu";
 }
 
 TEST_F(StartupSceneTest, MusicPlaysUntilThePlayerSwitchesItOff) {

@@ -21,6 +21,9 @@ public:
     /// The ring drawn around the focused control: a UI object under the canvas root, anchored at the
     /// canvas's bottom left; it is moved and sized over the focused control. Not owned.
     Handle<GameObject> ring;
+    /// The ring was made for this focus outside its screen (a root of the persistent scene, so that it
+    /// draws over the overlays opened there too): it goes when this focus goes.
+    bool ownsRing = false;
     float ringMargin = 10.0f; ///< reference pixels between the control's edge and the ring
     /// The control that takes the focus first whenever it can be reached (the screen's main action).
     /// Weak: it may be destroyed.
@@ -35,6 +38,8 @@ public:
 
     /// Moves or presses by this frame's keys, follows panels opening and closing, and places the ring.
     void OnUpdate() override;
+    /// Destroys an owned ring.
+    void OnDestroyed() override;
 
 private:
     void Step(int by);
