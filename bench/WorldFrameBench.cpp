@@ -44,7 +44,8 @@ void BM_WorldFrame(benchmark::State& state) {
         engine::GameObject& eye = s.CreateObject("Camera");
         camera = &eye.AddComponent<engine::Camera>();
         engine::GameObject& back = s.CreateObject("Background");
-        back.AddComponent<engine::Sprite>("art/background_autumn.svg", engine::Vec2{28.5f, 16.0f}, "Default", 0);
+        back.AddComponent<engine::Sprite>("art/background_autumn.svg", engine::Vec2{28.5f, 16.0f}, "Default",
+                                          0);
         engine::GameObject& ground = s.CreateObject("Ground");
         ground.GetTransform().SetLocalPosition({0.0f, -4.2f, 0.0f});
         ground.AddComponent<engine::Sprite>("art/bar_back.svg", engine::Vec2{28.5f, 2.8f}, "Default", 1);
@@ -67,7 +68,8 @@ void BM_WorldFrame(benchmark::State& state) {
     for (auto _ : state) {
         ++frame;
         for (size_t i = 0; i < crates.size(); ++i) {
-            const float y = 4.0f - std::fmod(0.05f * static_cast<float>(frame + 7 * static_cast<int>(i)), 8.0f);
+            const float y =
+                4.0f - std::fmod(0.05f * static_cast<float>(frame + 7 * static_cast<int>(i)), 8.0f);
             engine::Transform& t = crates[i]->GetTransform();
             t.SetLocalPosition({t.LocalPosition().x, y, 0.0f});
         }

@@ -113,9 +113,26 @@ AutoPlayer* AutoPlayer::Instance() {
 
 void AutoPlayer::OnStart() {
     KeepAcrossLoads();
+    // The misjudgements come from a generator of the player's own, started from the game's seed: a
+    // draw from the game's random numbers would move every later drop, and the run played back
+    // without the player (a replay, the server's check) would drop other crates.
+    for (const char c : engine::Random::State()) {
+        aimDraws = (aimDraws ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    }
     planner.SetSkill(skill);
     sight.SetReaction(skill.reactionSeconds);
     StartRoutine(Play());
+}
+
+// A uniform draw in [-aimError, aimError] (SplitMix64: the same numbers in every build).
+float AutoPlayer::NextAimError() {
+    aimDraws += 0x9E3779B97F4A7C15ull;
+    uint64_t z = aimDraws;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const float unit = static_cast<float>(z >> 40) / 16777216.0f; // [0, 1)
+    return skill.aimError * (2.0f * unit - 1.0f);
 }
 
 engine::Routine AutoPlayer::Play() {
@@ -412,7 +429,7 @@ void AutoPlayer::InLevel() {
         // A new place to go gets a new misjudgement; small corrections keep the old one, which
         // shrinks as the player keeps watching.
         if (std::abs(target - aimedAt) > 0.3f) {
-            aimOffset = engine::Random::Range(-skill.aimError, skill.aimError);
+            aimOffset = NextAimError();
         } else {
             aimOffset *= static_cast<float>(engine::SteadyExp(-engine::Time::DeltaTime() / AimSettleSeconds));
         }

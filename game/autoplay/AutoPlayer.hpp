@@ -117,6 +117,8 @@ private:
     std::vector<double> stepSeconds; // this run's seconds at each step
     float aimedAt = 0.0f;            // the target the aim error was drawn for
     float aimOffset = 0.0f;
+    uint64_t aimDraws = 0; // the aim errors' own generator (see NextAimError)
+    float NextAimError();
     engine::Handle<engine::Component> lastCharacter;
     engine::RoutineHandle gameOverRoutine;
     engine::RoutineHandle depositRoutine;

@@ -67,6 +67,9 @@ TEST_F(ReplayPlaybackTest, RecordedRunsPlayBackToTheSameState) {
         // Play Again starts the next run from the game over of the one before, not from the menu.
         {"runs begun by Play Again, ads failing half the time", 0, 0,
          "--seed 4 --seconds 700 --ads fill=1,fail-show=0.5", "Game"},
+        // The novice misjudges where to stand: its misjudgements must not come out of the game's
+        // random numbers, or the run played back without it drops other crates.
+        {"a novice's run", 0, 0, "--seed 2 --seconds 90 --autoplay-skill novice", "Game"},
     };
     for (const auto& c : cases) {
         const fs::path replays = Record(c.level, c.character, c.arguments);
