@@ -289,5 +289,44 @@ TEST_F(SharedBoardClientTest, TheSignInIsAnsweredWithoutWaitingForTheStanding) {
     EXPECT_EQ(gs::ServerClient::LastStanding().best, std::optional<int64_t>(700));
 }
 
+// The server answers the board but refuses the page around the player: a player-centred load
+// has failed, it is not an empty page.
+TEST_F(SharedBoardClientTest, APageAroundThePlayerTheServerRefusesIsAFailedLoad) {
+    httplib::Server http;
+    http.Get("/v1/me", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":"7","name":"Ann"})", "application/json");
+    });
+    http.Get("/v1/leaderboard", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"entries":[{"rank":1,"name":"Bo","score":900,"run":"r2"}]})", "application/json");
+    });
+    http.Get("/v1/leaderboard/around-me", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content(R"({"error":"try again shortly"})", "application/json");
+    });
+    http.Get("/v1/achievements", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"achievements":[]})", "application/json");
+    });
+    const int port = http.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { http.listen_after_bind(); });
+    const std::string at = "http://127.0.0.1:" + std::to_string(port);
+    {
+        const gs::ClientStore::Account ann{at, "7", "token", "Ann"};
+        auto store = gs::ClientStore::OpenInMemory();
+        store->SaveAccount(ann);
+        store->RememberOnDevice(ann.server, ann.id);
+        gs::ServerClient::Start(ann.server, std::move(store), replays, 5.0);
+        std::optional<bool> signedIn;
+        gs::GamesClient::Authenticate(true, [&](bool ok) { signedIn = ok; });
+        ASSERT_TRUE(Until([&] { return signedIn.has_value(); }));
+        ASSERT_TRUE(*signedIn);
+        EXPECT_FALSE(Load(gs::LeaderboardStart::PlayerCentered, 5).valid);
+        const gs::LeaderboardScoreData top = Load(gs::LeaderboardStart::TopScores, 5);
+        EXPECT_TRUE(top.valid) << "the top of the board came";
+        EXPECT_EQ(top.scores.size(), 1u);
+    }
+    http.stop();
+    serving.join();
+}
+
 } // namespace
 } // namespace server::test

@@ -610,29 +610,31 @@ void GamesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart 
             // Around the player: enough rows on either side to fill `rows` also at the top of the board.
             const int span = start == LeaderboardStart::PlayerCentered ? std::min(rows - 1, 25) : 0;
             const int top = start == LeaderboardStart::TopScores ? rows : 1;
-            ServerClient::LoadBoard(account, -1, period, top, span,
-                                    [leaderboardId, start, rows, deliver](const ServerClient::Board& board) {
-                                        LeaderboardScoreData data;
-                                        data.leaderboardId = leaderboardId;
-                                        data.valid = board.ok;
-                                        const auto toScore = [](const ServerClient::BoardRow& r) {
-                                            return LeaderboardScore{r.rank, r.name, r.score};
-                                        };
-                                        if (board.mine) {
-                                            data.playerScore = toScore(*board.mine);
-                                        }
-                                        if (start == LeaderboardStart::TopScores) {
-                                            for (const ServerClient::BoardRow& r : board.top) {
-                                                data.scores.push_back(toScore(r));
-                                            }
-                                        } else {
-                                            for (const ServerClient::BoardRow& r :
-                                                 CentredOn(board.around, rows)) {
-                                                data.scores.push_back(toScore(r));
-                                            }
-                                        }
-                                        deliver(std::move(data));
-                                    });
+            ServerClient::LoadBoard(
+                account, -1, period, top, span,
+                [leaderboardId, start, rows, deliver](const ServerClient::Board& board) {
+                    LeaderboardScoreData data;
+                    data.leaderboardId = leaderboardId;
+                    // A page around the player that the server did not give is
+                    // a failed load, not an empty page.
+                    data.valid = board.ok && (start == LeaderboardStart::TopScores || board.aroundRead);
+                    const auto toScore = [](const ServerClient::BoardRow& r) {
+                        return LeaderboardScore{r.rank, r.name, r.score};
+                    };
+                    if (board.mine) {
+                        data.playerScore = toScore(*board.mine);
+                    }
+                    if (start == LeaderboardStart::TopScores) {
+                        for (const ServerClient::BoardRow& r : board.top) {
+                            data.scores.push_back(toScore(r));
+                        }
+                    } else {
+                        for (const ServerClient::BoardRow& r : CentredOn(board.around, rows)) {
+                            data.scores.push_back(toScore(r));
+                        }
+                    }
+                    deliver(std::move(data));
+                });
         });
         return;
     }

@@ -573,6 +573,7 @@ void ServerClient::LoadBoard(const std::optional<ClientStore::Account>& account,
                                           if (mine.status == 200 && rowsAround.is_object() &&
                                               rowsAround.contains("entries") &&
                                               rowsAround["entries"].is_array()) {
+                                              board.aroundRead = true;
                                               // No more rows than asked for, whatever the server sends.
                                               const auto most = static_cast<size_t>(2 * span + 1);
                                               for (const json& entry : rowsAround["entries"]) {

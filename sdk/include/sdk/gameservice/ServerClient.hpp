@@ -42,6 +42,7 @@ public:
         std::vector<BoardRow> top;    ///< best first
         std::optional<BoardRow> mine; ///< the player's own row, also when outside the top
         std::vector<BoardRow> around; ///< the rows around the player's own (it among them), in board order
+        bool aroundRead = false;      ///< the server answered for the page around (empty: no run there yet)
     };
     /// Which scores a board counts.
     enum class Period { All, Week, Day };
