@@ -120,6 +120,18 @@ TEST_F(ZoomedPanelTest, AtRestItLooksAsIfItHadNeverZoomed) {
     EXPECT_TRUE(Pixels() == never);
 }
 
+// The pictures kept for a panel's closing zoom are a window's worth of pixels each: once the scene
+// that drew the panel has gone they go too, before the next scene makes its own art.
+TEST_F(ZoomedPanelTest, ItsPicturesGoWithItsScene) {
+    Zoom(0.5f);
+    Frames(2);
+    ASSERT_GT(engine.GetRenderer().PanelPictureBytes(), 0u);
+    engine.Scenes().Register("Empty", [](Scene& s) { s.CreateObject("Nothing"); });
+    engine.Scenes().LoadScene("Empty");
+    Frames(2);
+    EXPECT_EQ(engine.GetRenderer().PanelPictureBytes(), 0u);
+}
+
 // Under an open panel, at rest or zooming, the rest of the window is drawn through one picture of
 // it, started from what the window showed before the panel opened; what moves there must still show
 // where it is now, as a whole redraw would show it.

@@ -161,6 +161,18 @@ struct Renderer::Impl {
         }
     }
 
+    // A panel picture kept for its closing zoom is of no use once its scene has gone, and at a
+    // large window it and its backdrop are as big as the new scene's art: they go before that is made.
+    void ReleaseFlatsOfLastScene() {
+        while (flats.size() > flatsUsed) {
+            Release(flats.back());
+            flats.pop_back();
+        }
+        if (!backdropUsed) {
+            Release(backdrop);
+        }
+    }
+
     // Draws text centred on (cx, cy) in window pixels, with a line height of `px`.
     void DrawText(const std::string& s, float cx, float cy, float linePx, Color fill, Color outline,
                   TextAlign align, float boxW, float scaleX = 1.0f, float scaleY = 1.0f,
@@ -530,6 +542,17 @@ size_t Renderer::TextBytes() const {
     return impl->texts.Bytes();
 }
 
+size_t Renderer::PanelPictureBytes() const {
+    const auto bytes = [](const Impl::Flat& f) {
+        return f.texture != nullptr ? static_cast<size_t>(f.w) * static_cast<size_t>(f.h) * 4 : 0;
+    };
+    size_t held = bytes(impl->backdrop);
+    for (const Impl::Flat& f : impl->flats) {
+        held += bytes(f);
+    }
+    return held;
+}
+
 unsigned long long Renderer::PresentedFrames() const {
     return impl->presentCount;
 }
@@ -542,6 +565,7 @@ void Renderer::Draw() {
     if (scenes != impl->scenes) {
         if (!impl->scenes.empty()) {
             impl->textures.DropAllButThisFrames(); // a new scene: the last one's art goes first
+            impl->ReleaseFlatsOfLastScene();
         }
         impl->scenes = std::move(scenes);
     }

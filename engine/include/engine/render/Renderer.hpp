@@ -61,6 +61,8 @@ public:
     unsigned long long PresentedFrames() const;
     /// Bytes of pixels the rendered texts hold now.
     size_t TextBytes() const;
+    /// Bytes of pixels held in window-sized pictures of zooming panels and what lies under them.
+    size_t PanelPictureBytes() const;
     /// True while art or text that changed size is drawn scaled from another size and will be drawn
     /// sharp at its own once it holds still (a frame or a few later, its picture made on a worker).
     bool Settling() const;
