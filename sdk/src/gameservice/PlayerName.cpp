@@ -1,4 +1,5 @@
 #include "sdk/gameservice/PlayerName.hpp"
+#include "gameservice/Utf8.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -57,23 +58,6 @@ bool Blank(char32_t c) {
     return c == ' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
 }
 
-void Append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 } // namespace
 
 std::string PlayerName::Clean(std::string_view typed) {
@@ -97,7 +81,7 @@ std::string PlayerName::Clean(std::string_view typed) {
             ++length;
             pendingBlank = false;
         }
-        Append(out, *c);
+        AppendUtf8(out, *c);
         ++length;
     }
     return out;

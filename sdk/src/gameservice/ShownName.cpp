@@ -1,4 +1,5 @@
 #include "gameservice/ShownName.hpp"
+#include "gameservice/Utf8.hpp"
 
 #include "engine/core/Engine.hpp"
 #include "engine/platform/LatinSpelling.hpp"
@@ -59,24 +60,6 @@ std::u32string Decode(std::string_view text) {
     return out;
 }
 
-void Append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // White space that separates words (the no-break spaces hold words together and stay).
 bool Separating(char32_t c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 || c == 0x1680 ||
@@ -88,7 +71,7 @@ bool Separating(char32_t c) {
 std::string Spelled(const std::u32string& run, engine::TextMetrics& metrics) {
     std::string utf8;
     for (const char32_t c : run) {
-        Append(utf8, c);
+        AppendUtf8(utf8, c);
     }
     std::u32string shown;
     for (const char32_t c : Decode(engine::LatinSpelling::Of(utf8))) {
@@ -104,7 +87,7 @@ std::string Spelled(const std::u32string& run, engine::TextMetrics& metrics) {
     }
     std::string out;
     for (size_t k = first; k < last; ++k) {
-        Append(out, shown[k]);
+        AppendUtf8(out, shown[k]);
     }
     return out;
 }
@@ -132,7 +115,7 @@ std::string ShownName::Readable(std::string_view name) {
         if (metrics.Draws(c)) {
             flush();
             if (!(c == ' ' && spaceAdded)) {
-                Append(out, c);
+                AppendUtf8(out, c);
             }
             spaceAdded = false;
         } else {
