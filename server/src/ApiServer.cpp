@@ -254,25 +254,34 @@ bool ApiServer::BodyWithinLimit(const Request& req, Response& res) const {
     return true;
 }
 
+std::optional<std::string> ApiServer::NameFromBody(const Request& req, Response& res) const {
+    if (!BodyWithinLimit(req, res)) {
+        return std::nullopt;
+    }
+    const json body = json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) {
+        Refuse(res, 400, "the body must be a JSON object with a text \"name\"");
+        return std::nullopt;
+    }
+    std::string name = sdk::gameservice::PlayerName::Clean(body["name"].get<std::string>());
+    if (name.empty()) {
+        Refuse(res, 400, "the name has no characters that can be shown");
+        return std::nullopt;
+    }
+    return name;
+}
+
 void ApiServer::Register(const Request& req, Response& res) {
     if (!registrations.Allow(ClientAddress(req))) {
         res.set_header("Retry-After", std::to_string(registrations.RetryAfterSeconds()));
         Refuse(res, 429, "too many new accounts from this address; try again later");
         return;
     }
-    if (!BodyWithinLimit(req, res)) {
+    const std::optional<std::string> cleaned = NameFromBody(req, res);
+    if (!cleaned) {
         return;
     }
-    const json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) {
-        Refuse(res, 400, "the body must be a JSON object with a text \"name\"");
-        return;
-    }
-    const std::string name = sdk::gameservice::PlayerName::Clean(body["name"].get<std::string>());
-    if (name.empty()) {
-        Refuse(res, 400, "the name has no characters that can be shown");
-        return;
-    }
+    const std::string& name = *cleaned;
     const std::string id = SecretToken::NewId();
     const std::string token = SecretToken::NewToken();
     store.CreateAccount(id, SecretToken::Hash(token), name, now());
@@ -288,19 +297,14 @@ void ApiServer::Me(const Request& req, Response& res) {
 
 void ApiServer::Rename(const Request& req, Response& res) {
     const auto account = Authenticate(req, res);
-    if (!account || !BodyWithinLimit(req, res)) {
+    if (!account) {
         return;
     }
-    const json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) {
-        Refuse(res, 400, "the body must be a JSON object with a text \"name\"");
+    const std::optional<std::string> cleaned = NameFromBody(req, res);
+    if (!cleaned) {
         return;
     }
-    const std::string name = sdk::gameservice::PlayerName::Clean(body["name"].get<std::string>());
-    if (name.empty()) {
-        Refuse(res, 400, "the name has no characters that can be shown");
-        return;
-    }
+    const std::string& name = *cleaned;
     // Checked after the body, so a typing slip does not spend one of the few renames.
     if (!renames.Allow(account->id)) {
         res.set_header("Retry-After", std::to_string(renames.RetryAfterSeconds()));

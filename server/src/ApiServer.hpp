@@ -56,6 +56,9 @@ private:
     std::optional<Account> Authenticate(const Request& req, Response& res);
     /// Answers 413 and returns false when the JSON body is over the limit.
     bool BodyWithinLimit(const Request& req, Response& res) const;
+    /// The name a JSON body `{"name": ...}` asks for, cleaned as every stored name is; answers 413 or
+    /// 400 and returns nullopt when the body is too large, not such an object, or leaves no name.
+    std::optional<std::string> NameFromBody(const Request& req, Response& res) const;
 
     void Register(const Request& req, Response& res);
     void Me(const Request& req, Response& res);
