@@ -549,6 +549,7 @@ std::vector<engine::ArtAhead> LevelArtAhead(int level, int windowW, int windowH)
     // a stack can lift the picture; then the same at the design view's height, which a tall stack
     // widens the picture to.
     const LevelDefinition& shown = levels[static_cast<size_t>(level)];
+    const ViewFraming framing;
     std::vector<engine::ArtAhead> art;
     for (const float zoom : {layout::PlayZoomHalfHeight, layout::CameraHalfHeight}) {
         engine::Camera camera;
@@ -560,7 +561,6 @@ std::vector<engine::ArtAhead> LevelArtAhead(int level, int windowW, int windowH)
         const auto px = [ppu](float units) { return static_cast<int>(std::lround(units * ppu)); };
         const engine::Vec2 backdrop =
             ViewFraming::CoverSize({layout::ViewHalfWidth * 2.0f, layout::CameraHalfHeight * 2.0f}, half);
-        const ViewFraming framing;
         float centreY = layout::CameraY;
         if (half.y < camera.halfHeight) {
             centreY = layout::GroundTop - framing.groundShare * 2.0f * half.y + half.y;
