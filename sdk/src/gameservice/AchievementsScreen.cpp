@@ -6,7 +6,6 @@
 #include "engine/core/Scene.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/platform/Translation.hpp"
-#include "engine/ui/Focusable.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Label.hpp"
 #include "engine/ui/UiElement.hpp"
@@ -36,14 +35,7 @@ AchievementsScreen& AchievementsScreen::Open(const std::vector<Registration::Ach
     self.summary = &kit::Text(card, "Summary", {0.5f, 1.0f}, {0.0f, -82.0f}, {600.0f, 30.0f},
                               engine::Tr("Loading..."), 24.0f, kit::Muted);
     // Keys and a controller reach every button of the screen (the screen's ring is drawn over it).
-    engine::GameObject& close =
-        kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f},
-                    engine::Tr("Close"), kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
-                        if (AchievementsScreen* s = me.Get()) {
-                            s->Close();
-                        }
-                    });
-    close.AddComponent<engine::Focusable>();
+    kit::CloseButton(card, CloseButtonName, me);
 
     // Two columns of rows, in the order the game registered them.
     for (size_t i = 0; i < achievements.size(); ++i) {

@@ -37,14 +37,7 @@ LeaderboardScreen& LeaderboardScreen::Open(const std::string& title) {
     kit::Text(card, "Span", {0.5f, 1.0f}, {0.0f, -82.0f}, {500.0f, 30.0f}, engine::Tr("All time"), 24.0f,
               kit::Muted);
     // Keys and a controller reach every button of the screen (the screen's ring is drawn over it).
-    engine::GameObject& close =
-        kit::Button(card, CloseButtonName, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f},
-                    engine::Tr("Close"), kit::Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [me] {
-                        if (LeaderboardScreen* s = me.Get()) {
-                            s->Close();
-                        }
-                    });
-    close.AddComponent<engine::Focusable>();
+    kit::CloseButton(card, CloseButtonName, me);
     self.card = &card;
     self.list = &kit::Ui(card, "Rows", {0.5f, 1.0f}, {0.0f, -130.0f}, {RowWidth, 10.0f});
     self.status = &kit::Text(card, "Status", {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 40.0f},

@@ -9,7 +9,10 @@
 #include "common/ModalLayer.hpp"
 #include "common/UiKit.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
+#include "engine/platform/Translation.hpp"
+#include "engine/ui/Focusable.hpp"
 #include "engine/ui/Label.hpp"
 
 #include <functional>
@@ -43,6 +46,18 @@ engine::Label& Text(engine::GameObject& parent, const char* name, engine::Vec2 a
 engine::GameObject& Button(engine::GameObject& parent, const char* name, engine::Vec2 anchor,
                            engine::Vec2 offset, engine::Vec2 size, const std::string& caption,
                            engine::Color back, engine::Color ink, std::function<void()> onClick);
+/// A screen's Close button, named `name`, at its card's top right; keys and a controller reach it.
+template <class Screen>
+engine::GameObject& CloseButton(engine::GameObject& card, const char* name, engine::Handle<Screen> screen) {
+    engine::GameObject& close = Button(card, name, {1.0f, 1.0f}, {-100.0f, -42.0f}, {160.0f, 60.0f},
+                                       engine::Tr("Close"), Accent, {1.0f, 1.0f, 1.0f, 1.0f}, [screen] {
+                                           if (Screen* s = screen.Get()) {
+                                               s->Close();
+                                           }
+                                       });
+    close.AddComponent<engine::Focusable>();
+    return close;
+}
 /// The dimmed backdrop and the centred card of a screen on `layer`; answers the card.
 engine::GameObject& Card(engine::GameObject& layer, engine::Vec2 size);
 
